@@ -1,0 +1,27 @@
+#pragma once
+// kesti-cli commands. Each gets the arguments after its own name and
+// returns the exit status: 0 success, 2 usage error, 1 failure (message
+// already written to standard error).
+#include <string>
+#include <vector>
+
+namespace kesti::cli {
+
+using Args = std::vector<std::string>;
+
+struct Command {
+    const char *name;
+    const char *usage;   // arguments, for the usage text
+    int (*run)(const Args &args);
+};
+
+int createDb(const Args &args);   // create-db PATH
+int show(const Args &args);       // show DB MAS_ID TABLE
+
+// Writes "kesti-cli: <message>" to standard error and returns 1.
+int fail(const std::string &message);
+// Writes the usage of one command to standard error and returns 2.
+int usage(const Command &command);
+const Command &command(const char *name);
+
+} // namespace kesti::cli

@@ -1,0 +1,120 @@
+#pragma once
+// Table objects of the main data module TDB: BASIS and the 36 statement
+// tables, each a detail of BASIS by MAS_ID, all in one transaction TRANS.
+#include "data/catalogue.h"
+#include "data/error.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace kesti {
+
+struct ConnectParams {
+    QString database;   // a bare path (embedded engine) or "host:path" (server)
+    QString user;
+    QString password;
+};
+
+class TDB;
+
+class TTable : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    const Table &def() const;
+    State state() const;
+    bool isOpen() const { return state() != State::Inactive; }
+    bool isEditing() const { return state() == State::Edit || state() == State::Insert; }
+
+    // BASIS: all periods in the order the database returns them.
+    // A statement table: the current period's rows (0 or 1).
+    int recordCount() const;
+    bool isEmpty() const { return recordCount() == 0; }
+    int recNo() const;              // current row, 0-based; -1 when empty
+    void moveTo(int row);           // BASIS: another period becomes current
+    void first() { moveTo(0); }
+    bool locate(int masId);         // BASIS: make the period with this MAS_ID current
+
+    // The current row, or the edit buffer while editing. Empty reads as a
+    // null QVariant, 0 through asDouble/asInt and "" through asText.
+    QVariant value(int column) const;
+    QVariant value(std::string_view column) const;
+    bool isNull(int column) const;
+    double asDouble(int column) const;
+    double asDouble(std::string_view column) const;
+    int asInt(std::string_view column) const;
+    QString asText(std::string_view column) const;
+
+    // Edit or Insert state only (throws otherwise). Recomputes the
+    // calculated lines through the hook after an entered line changes.
+    void setValue(int column, const QVariant &value);
+    void setValue(std::string_view column, const QVariant &value);
+    // Used by the recompute hook: sets a calculated line of the buffer
+    // (or of the current row while browsing) without any further event.
+    void setCalculated(int column, double value);
+
+    void edit();            // current row into editing (fires beforeEdit)
+    void append();          // a new row; MAS_ID left empty
+    // Statement tables: the period's row into editing, or a new row that
+    // carries the current period's MAS_ID. Nothing is written until post.
+    void startEditing();
+    void post();            // writes the posted columns; on failure throws Error and stays in editing
+    void cancel();
+    void remove();          // deletes the current row; throws Error when there is none
+
+signals:
+    void beforeEdit();
+    void afterScroll();          // another row is current, or the set was reopened
+    void stateChanged();
+    void fieldChanged(int column); // a value of the current row or buffer changed
+
+protected:
+    explicit TTable(QObject *parent) : QObject(parent) {}
+};
+
+// Why the calculated lines of a row are recomputed.
+enum class RecalcReason { Read, Changed, Edit, Post };
+using RecalcHook = std::function<void(TTable &, RecalcReason)>;
+
+class TDB : public QObject {
+    Q_OBJECT
+public:
+    explicit TDB(QObject *parent = nullptr);
+    ~TDB() override;            // commits and detaches when still connected
+
+    // Attach KESTIDB, start TRANS (concurrency, nowait), open BASIS and the
+    // statement tables in the opening order, BASIS on its first row.
+    void open(const ConnectParams &params);   // throws Error
+    void close();               // commit TRANS, close every table, detach
+    void refresh();             // commit, reopen everything, BASIS on its first row
+    void commit();              // commit TRANS and keep working (tables reopened)
+    bool connected() const;
+    QString databaseName() const;
+
+    TTable &BASIS();
+    TTable &table(std::string_view name);     // throws std::out_of_range
+    const std::vector<TTable *> &statementTables() const;  // opening order
+
+    // Installed by the calculated lines; called whenever a row is read,
+    // an entered line changes, a row goes into editing or is posted.
+    void setRecalcHook(RecalcHook hook);
+
+signals:
+    void afterConnect();        // KESTIDBAfterConnect
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Creates an empty database with the schema; throws Error (and leaves no
+// file behind) when the path is unusable or already exists.
+void createDatabase(const ConnectParams &params);
+
+} // namespace kesti

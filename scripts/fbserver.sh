@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Starts the local Firebird server (127.0.0.1:3050) when it is not running.
+# The remote-mode tests read the administrator password from the file the
+# package wrote; database files of those tests live in a folder the
+# firebird user can write.
+set -euo pipefail
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+if ! (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; then
+  as_root runuser -u firebird -- /usr/sbin/fbguard -daemon -forever
+  for _ in $(seq 50); do
+    (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null && break
+    sleep 0.2
+  done
+fi

@@ -1,0 +1,87 @@
+#pragma once
+// Shared by every page writer of libKestiRep: number forms, the page file
+// (windows-1251, CR LF after every line), the title block, the C boundary.
+#include "writers/kestirep.h"
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestirep {
+
+// ---- number forms -------------------------------------------------------
+enum class Form { Bare, Plain, Signed };
+
+// Fixed-point text of v with `digits` digits after the regional decimal
+// separator (digits clamped to 0..18); 18 significant digits, half away
+// from zero; exponent notation beyond 18 digits before the separator.
+std::string fixed(long double v, int digits);
+// bare: fixed(v); plain: "-" for an exact zero; signed: also "+" before positives.
+std::string format(long double v, int digits, Form form);
+// Converts elements 0..count-1 of `values` into `cells` (resized to count).
+void formatArray(const std::vector<long double> &values, int count, int digits, Form form,
+                 std::vector<std::string> &cells);
+// The decimal separator of the regional settings, read when the library loads.
+char decimalSeparator();
+void setDecimalSeparator(char separator);   // tests only
+
+// ---- the C boundary -----------------------------------------------------
+// A private copy of `count` packed 10-byte elements (missing ones read 0
+// when the caller's last index is smaller).
+std::vector<long double> copyArray(const KestiExtended *first, int lastIndex, int count);
+
+// ---- the page -----------------------------------------------------------
+// Thrown by Page on a failed open, write or close; carries errno.
+struct IoError {
+    int code;
+};
+
+class Page {
+public:
+    // Opens (creates or truncates) "Temp/<name>" under the working folder.
+    explicit Page(const char *name);
+    ~Page();                                  // closes if still open, never throws
+    Page(const Page &) = delete;
+    Page &operator=(const Page &) = delete;
+
+    // A fixed text of the page, written in UTF-8 in the source and
+    // converted to windows-1251; CR LF follows.
+    void line(std::string_view utf8);
+    // Parts of one line: fixed texts (UTF-8) and caller texts (windows-1251).
+    void text(std::string_view utf8);         // fixed text, no line end
+    void bytes(std::string_view cp1251);      // windows-1251 bytes as they are
+    void endLine();                           // CR LF
+    // A caller's windows-1251 text with & < > " escaped as HTML entities.
+    void escaped(const char *cp1251);
+
+    // Six lines (or eight with linePerPiece) of the firm / period / unit block.
+    void titleBlock(const char *firm, const char *period, const char *unit,
+                    bool linePerPiece = false);
+
+    // Flushes and closes; throws IoError. Returns the malloc'ed relative
+    // path ("Temp/2-02") for the caller to free.
+    char *finish();
+
+private:
+    void put(const char *data, size_t size);
+    int fd_ = -1;
+    std::string path_;
+    std::string buffer_;
+};
+
+// Runs a writer body; an IoError becomes a NULL result with errno set.
+template <class Body> char *guarded(Body &&body) noexcept
+{
+    try {
+        return body();
+    } catch (const IoError &e) {
+        errno = e.code;
+        return nullptr;
+    } catch (...) {
+        errno = EIO;
+        return nullptr;
+    }
+}
+
+} // namespace kestirep
