@@ -39,7 +39,8 @@ struct IoError {
 
 class Page {
 public:
-    // Opens (creates or truncates) "Temp/<name>" under the working folder.
+    // Opens (creates) "Temp/<name>" under the working folder; an earlier
+    // page of that name is overwritten and cut to the new length by finish().
     explicit Page(const char *name);
     ~Page();                                  // closes if still open, never throws
     Page(const Page &) = delete;

@@ -1,0 +1,125 @@
+// Page 2-02: comparative analytical balance, 27 items by eight columns.
+#include "writers/common.h"
+#include "writers/pages/lines.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using kestirep::Form;
+
+constexpr int kRows = 27;
+constexpr int kColumns = 8;
+
+constexpr std::string_view kHead =
+    "<html><head><meta http-equiv=\"Content-Language\" content=\"ru\"><meta http-equiv=\"Content-Type\" content=\"text/html;" "\n"
+    "charset=windows-1251\"><style><!--table { font-family: Arial; color: #000000; font-size: 10pt; padding-left:1;" "\n"
+    "padding-right:2 }--></style></head><body bgcolor=\"#FFFFFF\"><center>" "\n";
+
+constexpr std::string_view kTableHead =
+    "<table border=\"1\" cellpadding=\"0\"cellspacing=\"0\" style=\"border-collapse: collapse\" bordercolor=\"#000000\" width=\"638\"><tr>" "\n"
+    "<td width=\"636\" colspan=\"9\" align=\"center\"> <p align=\"center\"><br><b>Сравнительный аналитический баланс</b><br> &nbsp;</td>" "\n"
+    "</tr> <tr> <td width=\"158\" rowspan=\"2\" align=\"center\">Наименование<br>статей</td> <td width=\"209\" colspan=\"3\"" "\n"
+    "align=\"center\">Абсолютные величины</td> <td width=\"267\" colspan=\"5\" align=\"center\">Относительные величины, %</td>" "\n"
+    "</tr> <tr> <td align=\"center\">на<br>начало<br>периода</td> <td align=\"center\">на<br>конец<br>" "\n"
+    "периода</td> <td align=\"center\">изме-<br>нение<br>(+, -)</td> <td align=\"center\">на<br>начало<br>" "\n"
+    "периода</td> <td align=\"center\">на<br>конец<br>периода</td> <td align=\"center\">изме-<br>нение<br>" "\n"
+    "(+, -)</td> <td align=\"center\">в % к<br>вели-<br>чине<br>на<br>начало<br>периода</td> <td" "\n"
+    "align=\"center\">в % к<br>изме-<br>нению<br>итога<br>баланса</td> </tr> <tr> <td width=\"636\" colspan=\"9\">" "\n";
+
+// Each opens row k up to its first value cell and closes the row before.
+constexpr std::array<std::string_view, kRows> kRowOpenings{{
+    /* 0 */ "<b>1. Внеоборотные активы</b></td> </tr> <tr> <td width=\"158\">1.1. Нематериальные активы</td><td align=\"right\">",
+    /* 1 */ "</td> </tr> <tr> <td width=\"158\">1.2. Основные средства</td> <td align=\"right\">",
+    /* 2 */ "</td> </tr> <tr> <td width=\"158\">1.3. Прочие внеоборотные средства</td> <td align=\"right\">",
+    /* 3 */ "</td> </tr> <tr> <td width=\"158\">ИТОГО по разделу 1</td> <td align=\"right\">",
+    /* 4 */ "</td> </tr> <tr> <td width=\"631\" colspan=\"9\"><b>2. Оборотные активы</b></td> </tr> <tr> <td width=\"158\">" "\n" "2.1. Запасы</td> <td align=\"right\">",
+    /* 5 */ "</td> </tr> <tr> <td width=\"158\">2.2. Дебиторская задолженность (платежи после 12 месяцев)</td> <td align=\"right\">",
+    /* 6 */ "</td> </tr> <tr> <td width=\"158\">Медленнореализуемые активы</td> <td align=\"right\">",
+    /* 7 */ "</td> </tr> <tr> <td width=\"158\">2.3. Дебиторская задолженность (платежи до 12 месяцев)</td> <td align=\"right\">",
+    /* 8 */ "</td> </tr> <tr> <td width=\"158\">2.4. Краткосрочные финансовые вложения</td> <td align=\"right\">",
+    /* 9 */ "</td> </tr> <tr> <td width=\"158\">2.5. Денежные средства</td> <td align=\"right\">",
+    /* 10 */ "</td> </tr> <tr> <td width=\"158\">Наиболее ликвидные активы</td> <td align=\"right\">",
+    /* 11 */ "</td> </tr> <tr> <td width=\"158\">ИТОГО по разделу 2</td> <td align=\"right\">",
+    /* 12 */ "</td> </tr> <tr> <td width=\"158\">Стоимость имущества</td> <td align=\"right\">",
+    /* 13 */ "</td> </tr> <tr> <td width=\"631\" colspan=\"9\"><b>3. Капитал и резервы</b></td> </tr> <tr> " "\n" "<td width=\"158\">3.1. Уставный капитал</td> <td align=\"right\">",
+    /* 14 */ "</td> </tr> <tr> <td width=\"158\">3.2. Добавочный и резервный капитал</td> <td align=\"right\">",
+    /* 15 */ "</td> </tr> <tr> <td width=\"158\">3.3. Фонд социальной сферы и целевые финансирования</td> <td align=\"right\">",
+    /* 16 */ "</td> </tr> <tr> <td width=\"158\">3.4. Нераспределенная прибыль</td> <td align=\"right\">",
+    /* 17 */ "</td> </tr> <tr> <td width=\"158\">ИТОГО по разделу 3</td> <td align=\"right\">",
+    /* 18 */ "</td> </tr> <tr> <td width=\"631\" colspan=\"9\"><b>4. Долгосрочные обязательства</b></td> </tr> <tr> " "\n" "<td width=\"158\">Всего</td> <td align=\"right\">",
+    /* 19 */ "</td> </tr> <tr> <td width=\"631\" colspan=\"9\"><b>5. Краткосрочные обязательства</b></td> </tr> <tr> " "\n" "<td width=\"158\">5.1. Заемные средства</td> <td align=\"right\">",
+    /* 20 */ "</td> </tr> <tr> <td width=\"158\">5.2. Кредиторская задолженность</td> <td align=\"right\">",
+    /* 21 */ "</td> </tr> <tr> <td width=\"158\">5.3. Прочие обязательства</td> <td align=\"right\">",
+    /* 22 */ "</td> </tr> <tr> <td width=\"158\">Краткосрочные пассивы</td> <td align=\"right\">",
+    /* 23 */ "</td> </tr> <tr> <td width=\"158\">ИТОГО по разделу 5</td> <td align=\"right\">",
+    /* 24 */ "</td> </tr> <tr> <td width=\"158\">Всего заемных средств</td> <td align=\"right\">",
+    /* 25 */ "</td> </tr> <tr> <td width=\"158\">Итог баланса</td> <td align=\"right\">",
+    /* 26 */ "</td> </tr> <tr> <td width=\"158\">Величина собственных средств в обороте</td> <td align=\"right\">",
+}};
+
+constexpr std::string_view kValueSeparator = "</td> <td align=\"right\">";
+constexpr std::string_view kClosing = "</td> </tr> </table> </center></body></html>";
+
+enum class Digits { Money, Percent };
+struct Column {
+    Form form;
+    Digits digits;
+};
+// Absolute values, then shares and changes in per cent.
+constexpr std::array<Column, kColumns> kColumnForms{{
+    {Form::Bare, Digits::Money},
+    {Form::Bare, Digits::Money},
+    {Form::Signed, Digits::Money},
+    {Form::Bare, Digits::Percent},
+    {Form::Bare, Digits::Percent},
+    {Form::Signed, Digits::Percent},
+    {Form::Signed, Digits::Percent},
+    {Form::Signed, Digits::Percent},
+}};
+
+} // namespace
+
+char *KestiSend202(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
+                   const KestiExtended *a3, int a3Last, const KestiExtended *a4, int a4Last,
+                   const KestiExtended *a5, int a5Last, const KestiExtended *a6, int a6Last,
+                   const KestiExtended *a7, int a7Last, const KestiExtended *a8, int a8Last,
+                   int decimals, const char *firmName, const char *periodText,
+                   const char *currencyUnit, int /*coefPrecision*/, int percentPrecision)
+{
+    using namespace kestirep;
+    return guarded([&]() -> char * {
+        const std::array<const KestiExtended *, kColumns> arrays{a1, a2, a3, a4, a5, a6, a7, a8};
+        const std::array<int, kColumns> lasts{a1Last, a2Last, a3Last, a4Last,
+                                              a5Last, a6Last, a7Last, a8Last};
+        std::array<std::vector<long double>, kColumns> values;
+        for (int c = 0; c < kColumns; ++c)
+            values[c] = copyArray(arrays[c], lasts[c], kRows);
+
+        Page page("2-02");
+        std::array<std::vector<std::string>, kColumns> cells;
+        for (int c = 0; c < kColumns; ++c) {
+            const Column &col = kColumnForms[c];
+            formatArray(values[c], kRows, col.digits == Digits::Money ? decimals : percentPrecision,
+                        col.form, cells[c]);
+        }
+
+        writeLines(page, kHead);
+        page.titleBlock(firmName, periodText, currencyUnit);
+        writeLines(page, kTableHead);
+        for (int k = 0; k < kRows; ++k) {
+            writeLines(page, kRowOpenings[k]);
+            for (int c = 0; c < kColumns; ++c) {
+                if (c > 0)
+                    page.line(kValueSeparator);
+                page.bytes(cells[c][k]);
+                page.endLine();
+            }
+        }
+        page.line(kClosing);
+        return page.finish();
+    });
+}

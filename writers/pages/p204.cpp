@@ -1,0 +1,129 @@
+// Page 2-04: liquidity of the balance, asset groups А1..А4 against
+// liability groups П1..П4, then the legend and the picture of the formula.
+#include "writers/common.h"
+#include "writers/pages/lines.h"
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using kestirep::Form;
+
+constexpr int kGroups = 4;
+constexpr int kElements = kGroups + 1; // the groups and the total row "БАЛАНС"
+
+// This page has no opening html tag.
+constexpr std::string_view kHead =
+    "<head><meta http-equiv=\"Content-Language\" content=\"ru\"><meta http-equiv=\"Content-Type\" content=\"text/html;" "\n"
+    "charset=windows-1251\"><style><!--table { font-family: Arial; color: #000000; font-size: 10pt; padding-left:2;" "\n"
+    "padding-right:2 } --></style></head><body bgcolor=\"#FFFFFF\"><center>" "\n";
+
+constexpr std::string_view kTableHead =
+    "<table border=\"1\" cellpadding=\"0\" cellspacing=\"0\" style=\"border-collapse: collapse\" bordercolor=\"#000000\" width=\"638\">" "\n"
+    "<tr><td width=\"100%\" colspan=\"8\"><p align=\"center\"><br><b>Анализ ликвидности баланса</b><br>&nbsp;</td></tr>" "\n"
+    "<tr><td width=\"12%\" align=\"center\">АКТИВ</td><td width=\"12%\" align=\"center\">На начало<br>периода</td>" "\n"
+    "<td width=\"12%\" align=\"center\">На конец<br>периода</td><td width=\"12%\" align=\"center\">ПАССИВ</td>" "\n"
+    "<td width=\"13%\" align=\"center\">На начало<br>периода</td><td width=\"13%\" align=\"center\">На конец<br>периода</td>" "\n"
+    "<td width=\"26%\" colspan=\"2\" align=\"center\">Платежный излишек<br>или недостаток (+, -)</td></tr>" "\n"
+    "<tr><td width=\"12%\" align=\"center\"><b>1</b></td><td width=\"12%\" align=\"center\"><b>2</b></td>" "\n"
+    "<td width=\"12%\" align=\"center\"><b>3</b></td><td width=\"12%\" align=\"center\"><b>4</b></td>" "\n"
+    "<td width=\"13%\" align=\"center\"><b>5</b></td><td width=\"13%\" align=\"center\"><b>6</b></td>" "\n"
+    "<td width=\"13%\" align=\"center\"><b>7=2-5</b></td><td width=\"13%\" align=\"center\"><b>8=3-6</b></td></tr>" "\n";
+
+struct Group {
+    std::string_view assetLabel;
+    std::string_view liabilityLabel;
+};
+// Each asset label also closes the row before it.
+constexpr std::array<Group, kGroups> kGroupLabels{{
+    {"<tr><td width=\"12%\"><p align=\"center\">А1", "</td><td width=\"12%\"><p align=\"center\">П1"},
+    {"</td></tr><tr><td width=\"12%\" align=\"center\">А2", "</td><td width=\"12%\" align=\"center\">П2"},
+    {"</td></tr><tr><td width=\"12%\" align=\"center\">А3", "</td><td width=\"12%\" align=\"center\">П3"},
+    {"</td></tr><tr><td width=\"12%\" align=\"center\">А4", "</td><td width=\"12%\" align=\"center\">П4"},
+}};
+
+constexpr std::string_view kValueSeparator = "</td><td width=\"12%\" align=\"right\">";
+constexpr std::string_view kTotalAssets = "</td></tr><tr><td width=\"12%\" align=\"center\">БАЛАНС";
+constexpr std::string_view kTotalLiabilities = "</td><td width=\"12%\" align=\"center\">БАЛАНС";
+// The total row has no surplus of its own.
+constexpr std::string_view kTotalSurplus =
+    "</td><td width=\"13%\" align=\"center\">-</td><td width=\"13%\" align=\"center\">-</td></tr><tr>";
+
+constexpr std::string_view kLegend =
+    "<td width=\"100%\" align=\"center\" colspan=\"8\">&nbsp;</td></tr><tr><td width=\"100%\" align=\"center\" colspan=\"8\">" "\n"
+    "<b>Расшифровка показателей</b></td></tr><tr><td width=\"12%\" align=\"center\">&nbsp;</td>" "\n"
+    "<td width=\"36%\" colspan=\"3\" align=\"center\">Формула<br>(S - сумма; стр. - строка баланса)</td>" "\n"
+    "<td width=\"52%\" colspan=\"4\" align=\"center\">Значение</td></tr><tr><td width=\"12%\" align=\"center\">А1</td>" "\n"
+    "<td width=\"36%\" align=\"center\" colspan=\"3\"><p align=\"center\">S стр. (250, 260)</td><td width=\"52%\" align=\"left\"" "\n"
+    "colspan=\"4\"><p align=\"left\">Наиболее ликвидные активы</td></tr><tr><td width=\"12%\" align=\"center\">А2</td>" "\n"
+    "<td width=\"36%\" align=\"center\" colspan=\"3\"><p align=\"center\">стр. 240</td><td width=\"52%\" align=\"left\" colspan=\"4\">" "\n"
+    "<p align=\"left\">Быстрореализуемые активы</td></tr><tr><td width=\"12%\" align=\"center\">А3</td>" "\n"
+    "<td width=\"36%\" align=\"center\" colspan=\"3\">S стр. (210, 220, 230, 270)</td><td width=\"52%\" align=\"left\" colspan=\"4\">" "\n"
+    "Медленно реализуемые активы</td></tr><tr><td width=\"12%\" align=\"center\">А4</td><td width=\"36%\" align=\"center\"" "\n"
+    "colspan=\"3\">стр. 190</td><td width=\"52%\" align=\"left\" colspan=\"4\">Труднореализуемые активы</td></tr><tr>" "\n"
+    "<td width=\"12%\" align=\"center\">П1</td><td width=\"36%\" align=\"center\" colspan=\"3\">стр. 620</td><td width=\"52%\"" "\n"
+    "align=\"left\" colspan=\"4\">Наиболее срочные обязательства</td></tr><tr><td width=\"12%\" align=\"center\">П2</td>" "\n"
+    "<td width=\"36%\" align=\"center\" colspan=\"3\">S стр. (610, 630, 660)</td><td width=\"52%\" align=\"left\" colspan=\"4\">" "\n"
+    "Краткосрочные пассивы</td></tr><tr><td width=\"12%\" align=\"center\">П3</td><td width=\"36%\" align=\"center\" colspan=\"3\">S" "\n"
+    "стр. (590, 640, 650)</td><td width=\"52%\" align=\"left\" colspan=\"4\">Долгосрочные пассивы</td></tr><tr>" "\n"
+    "<td width=\"12%\" align=\"center\">П4</td><td width=\"36%\" align=\"center\" colspan=\"3\">стр. 490</td>" "\n"
+    "<td width=\"52%\" align=\"left\" colspan=\"4\">Постоянные, или устойчивые пассивы</td></tr><tr>" "\n"
+    "<td width=\"100%\" align=\"center\" colspan=\"8\"><b>Формула абсолютной ликвидности баланса:<br>" "\n"
+    "<img border=\"0\" src=\"Images/2-4.gif\" width=\"71\" height=\"96\"></b></td></tr><tr>" "\n"
+    "<td width=\"100%\" align=\"center\" colspan=\"8\"><b>Дополнительные показатели:</b></td></tr><tr>" "\n"
+    "<td width=\"50%\" align=\"center\" colspan=\"4\"><i>Текущая ликвидность</i></td>" "\n"
+    "<td width=\"50%\" align=\"center\" colspan=\"4\">ТЛ</td></tr><tr><td width=\"50%\" align=\"center\" colspan=\"4\">" "\n"
+    "<i>Перспективная ликвидность</i></td><td width=\"50%\" align=\"center\" colspan=\"4\">ПЛ</td></tr></table>" "\n"
+    "</center></body></html>" "\n";
+
+} // namespace
+
+char *KestiSend204(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
+                   const KestiExtended *a3, int a3Last, const KestiExtended *a4, int a4Last,
+                   const KestiExtended *a5, int a5Last, const KestiExtended *a6, int a6Last,
+                   int decimals, const char *firmName, const char *periodText,
+                   const char *currencyUnit, int /*coefPrecision*/, int /*percentPrecision*/)
+{
+    using namespace kestirep;
+    return guarded([&]() -> char * {
+        const std::vector<long double> startAssets = copyArray(a1, a1Last, kElements);
+        const std::vector<long double> endAssets = copyArray(a2, a2Last, kElements);
+        const std::vector<long double> startLiabilities = copyArray(a3, a3Last, kElements);
+        const std::vector<long double> endLiabilities = copyArray(a4, a4Last, kElements);
+        const std::vector<long double> startSurplus = copyArray(a5, a5Last, kGroups);
+        const std::vector<long double> endSurplus = copyArray(a6, a6Last, kGroups);
+        Page page("2-04");
+
+        // The separator line, then the value on a line of its own.
+        const auto cell = [&](long double v, Form form) {
+            page.line(kValueSeparator);
+            page.bytes(format(v, decimals, form));
+            page.endLine();
+        };
+
+        writeLines(page, kHead);
+        page.titleBlock(firmName, periodText, currencyUnit);
+        writeLines(page, kTableHead);
+        for (int k = 0; k < kGroups; ++k) {
+            page.line(kGroupLabels[k].assetLabel);
+            cell(startAssets[k], Form::Plain);
+            cell(endAssets[k], Form::Plain);
+            page.line(kGroupLabels[k].liabilityLabel);
+            cell(startLiabilities[k], Form::Plain);
+            cell(endLiabilities[k], Form::Plain);
+            cell(startSurplus[k], Form::Signed);
+            cell(endSurplus[k], Form::Signed);
+        }
+        page.line(kTotalAssets);
+        cell(startAssets[kGroups], Form::Plain);
+        cell(endAssets[kGroups], Form::Plain);
+        page.line(kTotalLiabilities);
+        cell(startLiabilities[kGroups], Form::Plain);
+        cell(endLiabilities[kGroups], Form::Plain);
+        page.line(kTotalSurplus);
+        writeLines(page, kLegend);
+        return page.finish();
+    });
+}

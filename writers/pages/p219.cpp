@@ -1,0 +1,168 @@
+// Pages 2-19 and 2-20: quarterly dynamics of the assets and of the sources
+// of the property. Both share one shape: per row five values at the quarter
+// dates, four quarterly growth rates and the growth over the year.
+#include "writers/common.h"
+#include "writers/pages/lines.h"
+
+#include <array>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using kestirep::Form;
+
+constexpr int kArrays = 10;
+constexpr int kDateColumns = 5; // the rest are growth rates in per cent
+
+struct Layout {
+    const char *name;
+    std::string_view head;
+    std::string_view tableHead;
+    std::span<const std::string_view> rowOpenings;
+};
+
+constexpr std::string_view kHead219 =
+    "<html><head><meta http-equiv=\"Content-Language\" content=\"ru\"><meta http-equiv=\"Content-Type\" content=\"text/html;" "\n"
+    "charset=windows-1251\"><style><!-- table { padding:1; font-family: Arial; color: #000000; font-size: 8pt }" "\n"
+    "--></style></head><body bgcolor=\"#FFFFFF\"><center>" "\n";
+
+// As 2-19 but without the blank after the comment opener.
+constexpr std::string_view kHead220 =
+    "<html><head><meta http-equiv=\"Content-Language\" content=\"ru\"><meta http-equiv=\"Content-Type\" content=\"text/html;" "\n"
+    "charset=windows-1251\"><style><!--table { padding:1; font-family: Arial; color: #000000; font-size: 8pt }" "\n"
+    "--></style></head><body bgcolor=\"#FFFFFF\"><center>" "\n";
+
+constexpr std::string_view kTableHead219 =
+    "<table border=\"1\" cellspacing=\"0\" style=\"border-collapse: collapse\" bordercolor=\"#111111\" width=\"657\" cellpadding=\"0\">" "\n"
+    "<tr><td width=\"632\" colspan=\"11\"><p align=\"center\"><font size=\"2\"><br><b>Динамика состояния активов по кварталам" "\n"
+    "отчетного периода</b><br>&nbsp;</font></td></tr><tr><td width=\"207\" align=\"center\" rowspan=\"2\"><b>Показатели</b></td>" "\n"
+    "<td width=\"208\" colspan=\"5\" align=\"center\"><b>Абсолютные значения</b></td><td width=\"162\" colspan=\"4\" align=\"center\">" "\n"
+    "<b>Темпы прироста, % (+, -)</b></td><td width=\"59\" align=\"center\" rowspan=\"2\"><b>Годовой<br>при-<br>рост, %</b></td>" "\n"
+    "</tr><tr><td width=\"44\" align=\"center\"><b>на<br>01.01</b></td><td width=\"44\" align=\"center\"><b>на<br>01.04</b></td>" "\n"
+    "<td width=\"44\" align=\"center\"><b>на<br>01.07</b></td><td width=\"44\" align=\"center\"><b>на<br>01.10</b></td>" "\n"
+    "<td width=\"44\" align=\"center\"><b>на<br>01.01</b></td><td width=\"44\" align=\"center\"><b>за I<br>кв.</b></td>" "\n"
+    "<td width=\"45\" align=\"center\"><b>за II<br>кв.</b></td><td width=\"45\" align=\"center\"><b>за III<br>кв.</b></td>" "\n"
+    "<td width=\"45\" align=\"center\"><b>за IV<br>кв.</b></td></tr><tr><td width=\"207\" align=\"left\">" "\n";
+
+constexpr std::string_view kTableHead220 =
+    "<table border=\"1\" cellspacing=\"0\" style=\"border-collapse: collapse\" bordercolor=\"#111111\" width=\"638\" cellpadding=\"0\">" "\n"
+    "<tr><td colspan=\"11\" width=\"634\"><p align=\"center\"><font size=\"2\"><br><b>Динамика источников имущества по кварталам" "\n"
+    "отчетного периода</b><br>&nbsp;</font></td></tr><tr><td align=\"center\" rowspan=\"2\" width=\"223\"><b>Показатели</b></td>" "\n"
+    "<td colspan=\"5\" align=\"center\" width=\"202\"><b>Абсолютные значения</b></td>" "\n"
+    "<td colspan=\"4\" align=\"center\" width=\"161\"><b>Темпы прироста, % (+, -)</b></td>" "\n"
+    "<td align=\"center\" rowspan=\"2\" width=\"41\"><b>Годовой<br>при-<br>рост, %</b></td></tr><tr>" "\n"
+    "<td align=\"center\" width=\"41\"><b>на<br>01.01</b></td><td align=\"center\" width=\"41\"><b>на<br>01.04</b></td>" "\n"
+    "<td align=\"center\" width=\"41\"><b>на<br>01.07</b></td><td align=\"center\" width=\"41\"><b>на<br>01.10</b></td>" "\n"
+    "<td align=\"center\" width=\"41\"><b>на<br>01.01</b></td><td align=\"center\" width=\"41\"><b>за I<br>кв.</b></td>" "\n"
+    "<td align=\"center\" width=\"41\"><b>за II<br>кв.</b></td><td align=\"center\" width=\"41\"><b>за III<br>кв.</b></td>" "\n"
+    "<td align=\"center\" width=\"41\"><b>за IV<br>кв.</b></td></tr><tr><td align=\"left\" width=\"223\">" "\n";
+
+constexpr std::array<std::string_view, 13> kRowOpenings219{{
+    /* 0 */ "<p align=\"left\">Всего имущества</td><td align=\"right\">",
+    /* 1 */ "</td></tr><tr><td width=\"665\" align=\"left\" colspan=\"11\"><p align=\"left\">в том числе:</td></tr><tr>" "\n" "<td width=\"207\" align=\"left\"><p align=\"left\">1. Внеоборотные активы</td><td align=\"right\">",
+    /* 2 */ "</td></tr><tr><td width=\"207\" align=\"left\"><p align=\"left\">- в % к имуществу</td><td align=\"right\">",
+    /* 3 */ "</td></tr><tr><td width=\"665\" align=\"left\" colspan=\"11\">из них:</td></tr><tr>" "\n" "<td width=\"207\" align=\"left\">1.1. Основные средства</td><td align=\"right\">",
+    /* 4 */ "</td></tr><tr><td width=\"207\" align=\"left\">- в % к имуществу</td><td align=\"right\">",
+    /* 5 */ "</td></tr><tr>" "\n" "<td width=\"207\" align=\"left\">2. Оборотные активы</td><td align=\"right\">",
+    /* 6 */ "</td></tr><tr><td width=\"207\" align=\"left\">- в % к имуществу</td><td align=\"right\">",
+    /* 7 */ "</td></tr><tr><td width=\"665\" align=\"left\" colspan=\"11\">из них:</td></tr><tr>" "\n" "<td width=\"207\" align=\"left\">2.1. Материальные оборотные средства</td><td align=\"right\">",
+    /* 8 */ "</td></tr><tr><td width=\"207\" align=\"left\">- в % ко всем оборотным активам</td><td align=\"right\">",
+    /* 9 */ "</td></tr><tr><td width=\"207\" align=\"left\">2.2. Денежные средства</td><td align=\"right\">",
+    /* 10 */ "</td></tr><tr><td width=\"207\" align=\"left\">- в % ко всем оборотным активам</td><td align=\"right\">",
+    /* 11 */ "</td></tr><tr><td width=\"207\" align=\"left\">2.3. Средства в расчетах</td><td align=\"right\">",
+    /* 12 */ "</td></tr><tr><td width=\"207\" align=\"left\">- в % ко всем оборотным активам</td><td align=\"right\">",
+}};
+
+constexpr std::array<std::string_view, 15> kRowOpenings220{{
+    /* 0 */ "Всего источников финансирования</td><td align=\"right\">",
+    /* 1 */ "</td></tr><tr><td align=\"left\" colspan=\"11\" width=\"634\">из них:</td></tr><tr><td align=\"left\" width=\"223\">" "\n" "1. Собственный капитал</td><td align=\"right\">",
+    /* 2 */ "</td></tr><tr><td align=\"left\" width=\"223\">- в % ко всему капиталу</td><td align=\"right\">",
+    /* 3 */ "</td></tr><tr><td align=\"left\" width=\"223\">2. Заемный капитал, всего</td><td align=\"right\">",
+    /* 4 */ "</td></tr><tr><td align=\"left\" width=\"223\">- в % ко всему капиталу</td><td align=\"right\">",
+    /* 5 */ "</td></tr><tr><td align=\"left\" colspan=\"11\" width=\"634\">в том числе:</td></tr><tr>" "\n" "<td align=\"left\" width=\"223\">2.1. Долгосрочные кредиты и займы</td><td align=\"right\">",
+    /* 6 */ "</td></tr><tr><td align=\"left\" width=\"223\">- в % ко всему заемному капиталу</td><td align=\"right\">",
+    /* 7 */ "</td></tr><tr><td align=\"left\" width=\"223\">2.2. Краткосрочные обязательства, всего</td><td align=\"right\">",
+    /* 8 */ "</td></tr><tr><td align=\"left\" width=\"223\">- в % ко всему заемному капиталу</td><td align=\"right\">",
+    /* 9 */ "</td></tr><tr><td align=\"left\" colspan=\"11\" width=\"634\">в том числе:</td></tr><tr>" "\n" "<td align=\"left\" width=\"223\">2.2.1. Краткосрочные кредиты и займы</td><td align=\"right\">",
+    /* 10 */ "</td></tr><tr><td align=\"left\" width=\"223\">- в % ко всему заемному капиталу</td><td align=\"right\">",
+    /* 11 */ "</td></tr><tr><td align=\"left\" width=\"223\">2.2.2. Кредиторская задолженность</td><td align=\"right\">",
+    /* 12 */ "</td></tr><tr><td align=\"left\" width=\"223\">- в % ко всему заемному капиталу</td><td align=\"right\">",
+    /* 13 */ "</td></tr><tr><td align=\"left\" width=\"223\">2.2.3. Прочие обязательства</td><td align=\"right\">",
+    /* 14 */ "</td></tr><tr><td align=\"left\" width=\"223\">- в % ко всему заемному капиталу</td><td align=\"right\">",
+}};
+
+constexpr Layout kAssets{"2-19", kHead219, kTableHead219, kRowOpenings219};
+constexpr Layout kSources{"2-20", kHead220, kTableHead220, kRowOpenings220};
+
+constexpr std::string_view kValueSeparator = "</td><td align=\"right\">";
+constexpr std::string_view kClosing = "</td></tr></table></center></body></html>";
+
+// Row 0 and the odd rows are amounts, the even rows from 2 on shares in per cent.
+bool isShareRow(int row)
+{
+    return row >= 2 && row % 2 == 0;
+}
+
+char *writeQuarterly(const Layout &layout, const std::array<const KestiExtended *, kArrays> &arrays,
+                     const std::array<int, kArrays> &lasts, int decimals, const char *firmName,
+                     const char *periodText, const char *currencyUnit, int percentPrecision)
+{
+    using namespace kestirep;
+    return guarded([&]() -> char * {
+        const int rows = static_cast<int>(layout.rowOpenings.size());
+        std::array<std::vector<long double>, kArrays> values;
+        for (int a = 0; a < kArrays; ++a)
+            values[a] = copyArray(arrays[a], lasts[a], rows);
+        Page page(layout.name);
+
+        writeLines(page, layout.head);
+        page.titleBlock(firmName, periodText, currencyUnit);
+        writeLines(page, layout.tableHead);
+        for (int k = 0; k < rows; ++k) {
+            writeLines(page, layout.rowOpenings[k]);
+            const int valueDigits = isShareRow(k) ? percentPrecision : decimals;
+            for (int a = 0; a < kArrays; ++a) {
+                if (a > 0)
+                    page.line(kValueSeparator);
+                const bool growth = a >= kDateColumns;
+                page.bytes(format(values[a][k], growth ? percentPrecision : valueDigits,
+                                  growth ? Form::Signed : Form::Plain));
+                page.endLine();
+            }
+        }
+        page.line(kClosing);
+        return page.finish();
+    });
+}
+
+} // namespace
+
+char *KestiSend219(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
+                   const KestiExtended *a3, int a3Last, const KestiExtended *a4, int a4Last,
+                   const KestiExtended *a5, int a5Last, const KestiExtended *a6, int a6Last,
+                   const KestiExtended *a7, int a7Last, const KestiExtended *a8, int a8Last,
+                   const KestiExtended *a9, int a9Last, const KestiExtended *a10, int a10Last,
+                   int decimals, const char *firmName, const char *periodText,
+                   const char *currencyUnit, int /*coefPrecision*/, int percentPrecision)
+{
+    return writeQuarterly(kAssets, {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10},
+                          {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last,
+                           a10Last},
+                          decimals, firmName, periodText, currencyUnit, percentPrecision);
+}
+
+char *KestiSend220(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
+                   const KestiExtended *a3, int a3Last, const KestiExtended *a4, int a4Last,
+                   const KestiExtended *a5, int a5Last, const KestiExtended *a6, int a6Last,
+                   const KestiExtended *a7, int a7Last, const KestiExtended *a8, int a8Last,
+                   const KestiExtended *a9, int a9Last, const KestiExtended *a10, int a10Last,
+                   int decimals, const char *firmName, const char *periodText,
+                   const char *currencyUnit, int /*coefPrecision*/, int percentPrecision)
+{
+    return writeQuarterly(kSources, {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10},
+                          {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last,
+                           a10Last},
+                          decimals, firmName, periodText, currencyUnit, percentPrecision);
+}
