@@ -1,0 +1,51 @@
+#pragma once
+// How the viewer reaches a word processor and a spreadsheet. The viewer
+// only ever asks for two things: write the report page as a document or a
+// workbook under an exact name, and show such a file to the user. Another
+// platform supplies its own bridge (automation of a native office suite).
+#include <QString>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+
+namespace kestiexp {
+
+class OfficeBridge {
+public:
+    enum class Kind { Document, Workbook };
+
+    virtual ~OfficeBridge() = default;
+    // Writes the HTML page `source` as a word-processor document or a
+    // workbook at exactly `target`, replacing a file of that name. False on
+    // any failure (office missing, not starting, failing, too slow).
+    virtual bool convert(Kind kind, const QString &source, const QString &target) = 0;
+    // Opens `file` in the word processor or the spreadsheet for the user
+    // and leaves it open. False when the application cannot be started.
+    virtual bool show(Kind kind, const QString &file) = 0;
+};
+
+// LibreOffice: a headless soffice per conversion, with a private profile so
+// that a LibreOffice the user has open is neither disturbed nor in the way.
+class LibreOfficeBridge : public OfficeBridge {
+public:
+    // `program` is looked up on PATH unless it is a path; a conversion that
+    // has not ended after `timeout` is killed and counts as a failure.
+    explicit LibreOfficeBridge(QString program = QStringLiteral("soffice"),
+                               std::chrono::milliseconds timeout = std::chrono::seconds(90));
+    ~LibreOfficeBridge() override;
+
+    bool convert(Kind kind, const QString &source, const QString &target) override;
+    bool show(Kind kind, const QString &file) override;
+
+    QString program() const;   // the resolved executable, empty when not found
+
+private:
+    QString profileUrl();
+
+    QString program_;
+    std::chrono::milliseconds timeout_;
+    std::unique_ptr<QTemporaryDir> profile_;
+};
+
+} // namespace kestiexp

@@ -1,0 +1,307 @@
+#include "viewer/trepform.h"
+#include "viewer/viewer.h"
+
+#include <QAction>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+#include <QTimer>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace {
+
+constexpr int kClientWidth = 740;
+constexpr int kClientHeight = 531;
+// No paint for this long after the load: the page is complete on screen.
+constexpr int kQuietMs = 200;
+
+QIcon picture(int index)
+{
+    return QIcon(QStringLiteral(":/kestiexp/icons/%1.png").arg(index));
+}
+
+// Back to the folder the program works in, however the save ends: the
+// analyses build their report paths from it.
+class WorkingFolderGuard {
+public:
+    WorkingFolderGuard() : saved_(QDir::currentPath()) {}
+    ~WorkingFolderGuard() { QDir::setCurrent(saved_); }
+    const QString &path() const { return saved_; }
+
+private:
+    QString saved_;
+};
+
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+TRepForm::TRepForm(QWidget *owner)
+    : QDialog(owner ? owner->window() : nullptr,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    Q_INIT_RESOURCE(viewer);
+    setObjectName(QStringLiteral("RepForm"));
+    setWindowIcon(QIcon(QStringLiteral(":/kestiexp/icons/window.png")));
+    setModal(true);
+
+    auto action = [this](const char *name, const QString &hint, int pictureIndex, void (TRepForm::*slot)()) {
+        auto *a = new QAction(picture(pictureIndex), hint, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(hint);
+        a->setProperty("category", QStringLiteral("ActionList1"));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    OpenWord = action("OpenWord", QStringLiteral("Отправить в Microsoft Word"), 0, &TRepForm::OpenWordExecute);
+    OpenExcel = action("OpenExcel", QStringLiteral("Отправить в Microsoft Excel"), 1, &TRepForm::OpenExcelExecute);
+    OpenHtml = action("OpenHtml", QStringLiteral("Отправить в броузер"), 2, &TRepForm::OpenHtmlExecute);
+    Exit = action("Exit", QStringLiteral("Выход"), 6, &TRepForm::ExitExecute);
+    SaveAs = new QAction(QStringLiteral("Сохранить как..."), this);
+    SaveAs->setObjectName(QStringLiteral("SaveAs"));
+    SaveAs->setProperty("category", QStringLiteral("ActionList1"));
+    connect(SaveAs, &QAction::triggered, this, &TRepForm::SaveAsExecute);
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setIconSize(QSize(26, 26));
+    ToolBar1->setContentsMargins(0, 0, 0, 0);
+    ToolBar1->setStyleSheet(QStringLiteral("QToolBar#ToolBar1 { border: none; border-bottom: 1px solid palette(mid);"
+                                           " padding: 0px 1px; spacing: 0px; }"));
+
+    auto button = [this](const char *name) {
+        auto *b = new QToolButton(ToolBar1);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoRaise(true);
+        b->setFixedSize(33, 32);
+        b->setIconSize(QSize(26, 26));
+        b->setFocusPolicy(Qt::NoFocus);
+        ToolBar1->addWidget(b);
+        return b;
+    };
+    auto actionButton = [&](const char *name, QAction *a) {
+        QToolButton *b = button(name);
+        b->setDefaultAction(a);
+        return b;
+    };
+    auto handlerButton = [&](const char *name, const QString &hint, int pictureIndex, void (TRepForm::*slot)()) {
+        QToolButton *b = button(name);
+        b->setIcon(picture(pictureIndex));
+        b->setToolTip(hint);
+        connect(b, &QToolButton::clicked, this, slot);
+        return b;
+    };
+    auto separator = [this](const char *name) {
+        auto *line = new QFrame(ToolBar1);
+        line->setObjectName(QString::fromLatin1(name));
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
+        line->setFixedSize(8, 26);
+        ToolBar1->addWidget(line);
+    };
+
+    ToolButton1 = actionButton("ToolButton1", OpenWord);
+    ToolButton2 = actionButton("ToolButton2", OpenExcel);
+    ToolButton3 = actionButton("ToolButton3", OpenHtml);
+    separator("ToolButton4");
+    ToolButton5 = handlerButton("ToolButton5", QStringLiteral("Сохранить в Microsoft Word"), 3, &TRepForm::ToolButton5Click);
+    ToolButton6 = handlerButton("ToolButton6", QStringLiteral("Сохранить в Microsoft Excel"), 4, &TRepForm::ToolButton6Click);
+    ToolButton7 = handlerButton("ToolButton7", QStringLiteral("Сохранить в HTML"), 5, &TRepForm::ToolButton7Click);
+    separator("ToolButton8");
+    ToolButton9 = actionButton("ToolButton9", Exit);
+    // After the buttons: the tool bar recomputes its bounds as they come.
+    ToolBar1->setFixedHeight(35);
+
+    RepPreview = new QWebEngineView(this);
+    RepPreview->setObjectName(QStringLiteral("RepPreview"));
+    RepPreview->setFocusPolicy(Qt::ClickFocus);
+    // A report is a document: no scripts, and nothing may open new windows.
+    QWebEngineSettings *settings = RepPreview->page()->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    // The page is drawn by a child widget the view makes on its own.
+    RepPreview->installEventFilter(this);
+    quiet_ = new QTimer(this);
+    quiet_->setSingleShot(true);
+    quiet_->setInterval(kQuietMs);
+    connect(quiet_, &QTimer::timeout, this, [this] {
+        pageShown_ = true;
+        emit pageShown();
+    });
+    connect(RepPreview, &QWebEngineView::loadStarted, this, [this] {
+        loaded_ = false;
+        pageShown_ = false;
+        quiet_->stop();
+    });
+    connect(RepPreview, &QWebEngineView::loadFinished, this, [this] {
+        loaded_ = true;
+        const auto now = std::chrono::steady_clock::now();
+        if (shownAt_ < now)
+            shownAt_ = now;
+        for (QWidget *child : RepPreview->findChildren<QWidget *>())
+            child->installEventFilter(this);
+        quiet_->start();
+    });
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setFixedHeight(22);
+    StatusBar->setSizeGripEnabled(false);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ToolBar1);
+    layout->addWidget(RepPreview, 1);
+    layout->addWidget(StatusBar);
+
+    resize(kClientWidth, kClientHeight);
+    const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+TRepForm::~TRepForm() = default;
+
+void TRepForm::Navigate(const QString &fileName)
+{
+    // Report files carry no extension, so the page is handed over as HTML
+    // with its code page; the file's own URL as base finds its pictures.
+    QByteArray bytes;
+    QFile file(fileName);
+    if (!fileName.isEmpty() && file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    const QUrl base = fileName.isEmpty() ? QUrl() : QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath());
+    RepPreview->setContent(bytes, QStringLiteral("text/html;charset=windows-1251"), base);
+}
+
+bool TRepForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == RepPreview && event->type() == QEvent::ChildAdded) {
+        static_cast<QChildEvent *>(event)->child()->installEventFilter(this);
+    } else if (event->type() == QEvent::Paint && !pageShown_) {
+        // Text comes first and pictures a frame or two later: the page
+        // counts as shown once painting after the load has gone quiet.
+        shownAt_ = std::chrono::steady_clock::now();
+        if (loaded_)
+            quiet_->start();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TRepForm::ExitExecute()
+{
+    close();
+}
+
+void TRepForm::sendCopy(const char *ext)
+{
+    WaitCursor wait;
+    kestiexp::SendReportCopy(this, kestiexp::ReportFileName, QString::fromLatin1(ext));
+}
+
+void TRepForm::OpenWordExecute()
+{
+    sendCopy("doc");
+}
+
+void TRepForm::OpenExcelExecute()
+{
+    sendCopy("xls");
+}
+
+void TRepForm::OpenHtmlExecute()
+{
+    sendCopy("htm");
+}
+
+void TRepForm::ToolButton5Click()
+{
+    filterIndex_ = 1;
+    SaveAs->trigger();
+}
+
+void TRepForm::ToolButton6Click()
+{
+    filterIndex_ = 2;
+    SaveAs->trigger();
+}
+
+void TRepForm::ToolButton7Click()
+{
+    filterIndex_ = 3;
+    SaveAs->trigger();
+}
+
+void TRepForm::SaveAsExecute()
+{
+    WorkingFolderGuard workingFolder;
+    const QStringList filters = kestiexp::saveFilters();
+
+    QFileDialog dialog(this, QStringLiteral("Сохранить как..."),
+                       workingFolder.path() + QStringLiteral("/Reports"));
+    dialog.setObjectName(QStringLiteral("SaveDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.value(filterIndex_ - 1, filters.first()));
+    dialog.setSizeGripEnabled(true);
+    // The extension is added below once the type is known, and the
+    // overwrite question asked for the name that will really be written.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.selectFile(kestiexp::ReportTitle);
+
+    QString target;
+    int index = 0;
+    for (;;) {
+        if (kestiexp::runSaveDialog(dialog) != QDialog::Accepted)
+            return;
+        const QStringList chosen = dialog.selectedFiles();
+        if (chosen.isEmpty() || chosen.first().isEmpty())
+            return;
+        index = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+        if (index < 1)
+            index = filterIndex_;
+        target = chosen.first();
+        if (QFileInfo(target).suffix().isEmpty() && !target.endsWith(QLatin1Char('.')))
+            target += QLatin1Char('.') + QString::fromLatin1(kestiexp::saveType(index).extension);
+        if (!QFileInfo::exists(target))
+            break;
+        const auto answer = kestiexp::message(
+            this, QMessageBox::Warning,
+            QStringLiteral("Файл %1 уже существует.\nЗаменить его?").arg(QDir::toNativeSeparators(target)),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::Yes)
+            break;
+        dialog.selectFile(QFileInfo(target).fileName());
+    }
+
+    WaitCursor wait;
+    if (!kestiexp::saveReport(index, target))
+        kestiexp::message(this, QMessageBox::Warning, kestiexp::officeErrorText());
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The modal viewer window: tool bar, the report page, status bar.
+#include <QDialog>
+
+#include <chrono>
+
+class QAction;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QWebEngineView;
+
+class TRepForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TRepForm(QWidget *owner = nullptr);
+    ~TRepForm() override;
+
+    // Shows the page at `fileName` (HTML in windows-1251, any name); a file
+    // that cannot be read shows an empty page.
+    void Navigate(const QString &fileName);
+    // True once the page has finished loading and has been painted
+    // completely; shownAt() is when that last paint (or the load) happened.
+    bool isPageShown() const { return pageShown_; }
+    std::chrono::steady_clock::time_point shownAt() const { return shownAt_; }
+
+    QToolBar *ToolBar1 = nullptr;
+    QWebEngineView *RepPreview = nullptr;
+    QStatusBar *StatusBar = nullptr;
+
+    QAction *Exit = nullptr;
+    QAction *OpenWord = nullptr;
+    QAction *OpenHtml = nullptr;
+    QAction *OpenExcel = nullptr;
+    QAction *SaveAs = nullptr;
+
+    QToolButton *ToolButton1 = nullptr;
+    QToolButton *ToolButton2 = nullptr;
+    QToolButton *ToolButton3 = nullptr;
+    QToolButton *ToolButton5 = nullptr;
+    QToolButton *ToolButton6 = nullptr;
+    QToolButton *ToolButton7 = nullptr;
+    QToolButton *ToolButton9 = nullptr;
+
+    // File type the save dialog opens with (1 document, 2 workbook, 3 HTML).
+    int saveFilterIndex() const { return filterIndex_; }
+
+signals:
+    // The page has finished loading and has been painted completely
+    // (emitted once painting has been quiet for a moment after the load).
+    void pageShown();
+
+public slots:
+    void ExitExecute();
+    void OpenWordExecute();
+    void OpenExcelExecute();
+    void OpenHtmlExecute();
+    void SaveAsExecute();
+    void ToolButton5Click();
+    void ToolButton6Click();
+    void ToolButton7Click();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void sendCopy(const char *ext);
+
+    int filterIndex_ = 1;
+    bool loaded_ = false;
+    bool pageShown_ = false;
+    QTimer *quiet_ = nullptr;
+    std::chrono::steady_clock::time_point shownAt_{};
+};
