@@ -14,6 +14,10 @@
 
 namespace kesti {
 
+namespace fb {
+class Attachment;
+}
+
 struct ConnectParams {
     QString database;   // a bare path (embedded engine) or "host:path" (server)
     QString user;
@@ -105,10 +109,18 @@ public:
     // an entered line changes, a row goes into editing or is posted.
     void setRecalcHook(RecalcHook hook);
 
+    // The connection, for the query module that shares it; nullptr while
+    // disconnected.
+    fb::Attachment *attachment() const;
+
 signals:
     void afterConnect();        // KESTIDBAfterConnect
+    // Before the connection ends (close, destruction): users of the
+    // connection end their own transactions here.
+    void beforeDisconnect();
 
 private:
+    friend class TableObj;
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -1,0 +1,637 @@
+#include "data/fb.h"
+
+#include "data/codec.h"
+#include "data/tdb.h"
+
+#include <ibase.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kesti::fb {
+
+using Firebird::FbException;
+using Firebird::IStatus;
+using Firebird::IXpbBuilder;
+
+namespace {
+
+// The embedded engine keeps its lock files in /tmp/firebird, which the
+// server package creates for its own user only. A program run by anyone
+// else would fail to open any local database there, so it gets a lock
+// folder of its own. A database file is opened exclusively by the engine,
+// so separate lock folders never share one file.
+void prepareLockFolder()
+{
+    if (std::getenv("FIREBIRD_LOCK"))
+        return;
+    const char *standard = "/tmp/firebird";
+    struct stat st {};
+    if (::stat(standard, &st) != 0 || ::access(standard, R_OK | W_OK | X_OK) == 0)
+        return;   // missing (the engine creates it) or usable
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string folder = (runtime && *runtime) ? std::string(runtime) + "/kesti-firebird"
+                                               : "/tmp/kesti-firebird-" + std::to_string(::getuid());
+    ::mkdir(folder.c_str(), 0700);
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return;   // someone else's: leave the engine to report the problem
+    ::setenv("FIREBIRD_LOCK", folder.c_str(), 0);
+}
+
+class Builder {
+public:
+    explicit Builder(unsigned kind)
+        : b_(master()->getUtilInterface()->getXpbBuilder(status(), kind, nullptr, 0)) {}
+    ~Builder() { b_->dispose(); }
+    Builder(const Builder &) = delete;
+    Builder &operator=(const Builder &) = delete;
+    IXpbBuilder *operator->() { return b_; }
+    const unsigned char *buffer() { return b_->getBuffer(status()); }
+    unsigned length() { return b_->getBufferLength(status()); }
+
+private:
+    IXpbBuilder *b_;
+};
+
+void fillDpb(Builder &dpb, const ConnectParams &p, bool remote)
+{
+    auto *st = status();
+    const std::string user = cp1251::encode(p.user);
+    const std::string password = cp1251::encode(p.password);
+    if (!user.empty())
+        dpb->insertString(st, isc_dpb_user_name, user.c_str());
+    if (!password.empty())
+        dpb->insertString(st, isc_dpb_password, password.c_str());
+    dpb->insertString(st, isc_dpb_lc_ctype, "WIN1251");
+    dpb->insertInt(st, isc_dpb_sql_dialect, 3);
+    // The name alone decides the provider: a bare path never reaches a
+    // server by accident, "host:path" never opens a local file.
+    dpb->insertString(st, isc_dpb_config, remote ? "Providers=Remote" : "Providers=Engine12");
+    // The embedded engine's default page cache (16 MB) holds less than a
+    // register of some thousand periods; moving between periods then
+    // rereads pages from the system. The server keeps its own setting.
+    if (!remote)
+        dpb->insertInt(st, isc_dpb_num_buffers, 4096);
+}
+
+std::string databaseName(const ConnectParams &p)
+{
+    if (p.database.trimmed().isEmpty())
+        throw Error("Не указан файл базы данных");
+    return isRemote(p.database) ? cp1251::encode(p.database) : QFile::encodeName(p.database).toStdString();
+}
+
+const char *kLost = "Соединение с базой данных потеряно";
+
+bool lostCode(intptr_t code)
+{
+    switch (code) {
+    case isc_att_shutdown:
+    case isc_shutdown:
+    case isc_network_error:
+    case isc_net_read_err:
+    case isc_net_write_err:
+    case isc_lost_db_connection:
+    case isc_conn_lost:
+        return true;
+    }
+    return false;
+}
+
+// Ends an interface object quietly. On a lost connection the handle is
+// abandoned instead: no request may go to a dead server.
+template <typename T, typename F>
+void quietly(T *&obj, F end, const std::shared_ptr<Link> &link)
+{
+    if (!obj)
+        return;
+    if (link && link->lost) {
+        obj = nullptr;
+        return;
+    }
+    Firebird::IStatus *s = master()->getStatus();
+    Firebird::CheckStatusWrapper w(s);
+    end(obj, &w);
+    if (w.getState() & IStatus::STATE_ERRORS)
+        obj->release();
+    s->dispose();
+    obj = nullptr;
+}
+
+} // namespace
+
+Firebird::IMaster *master()
+{
+    static Firebird::IMaster *m = [] {
+        prepareLockFolder();
+        return Firebird::fb_get_master_interface();
+    }();
+    return m;
+}
+
+Firebird::ThrowStatusWrapper *status()
+{
+    struct Holder {
+        IStatus *s = master()->getStatus();
+        Firebird::ThrowStatusWrapper w{s};
+        ~Holder() { s->dispose(); }
+    };
+    thread_local Holder h;
+    return &h.w;
+}
+
+std::string message(const FbException &e)
+{
+    char buf[2048];
+    master()->getUtilInterface()->formatStatus(buf, sizeof buf, e.getStatus());
+    return cp1251::decodeMessage(buf).toStdString();
+}
+
+void raise(const FbException &e)
+{
+    throw Error(message(e));
+}
+
+void raise(const FbException &e, const std::shared_ptr<Link> &link)
+{
+    if (link && lostCode(errorCode(e))) {
+        link->lost = true;
+        throw ConnectionLost(message(e));
+    }
+    raise(e);
+}
+
+void checkLink(const std::shared_ptr<Link> &link)
+{
+    if (link && link->lost)
+        throw ConnectionLost(kLost);
+}
+
+intptr_t errorCode(const FbException &e)
+{
+    const intptr_t *v = e.getStatus()->getErrors();
+    return (v && v[0] == isc_arg_gds) ? v[1] : 0;
+}
+
+bool isRemote(const QString &database)
+{
+    const qsizetype colon = database.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return false;
+    if (colon == 1 && database.at(0).isLetter())
+        return false;   // C:\Data\x.gdb
+    // host, host/port or an address; a path never starts like one.
+    const QString host = database.left(colon);
+    static const QString pathStarts = QStringLiteral("/.\\~");
+    return !host.isEmpty() && !pathStarts.contains(host.at(0)) && !host.contains(QLatin1Char('\\'));
+}
+
+std::string quoteName(std::string_view name)
+{
+    std::string q = "\"";
+    for (char c : name) {
+        q += c;
+        if (c == '"')
+            q += '"';
+    }
+    q += '"';
+    return q;
+}
+
+// --- Attachment -------------------------------------------------------------
+
+Attachment &Attachment::operator=(Attachment &&other) noexcept
+{
+    if (this != &other) {
+        quietly(att_, [](Firebird::IAttachment *a, Firebird::CheckStatusWrapper *w) { a->detach(w); }, link_);
+        att_ = other.att_;
+        link_ = std::move(other.link_);
+        other.att_ = nullptr;
+    }
+    return *this;
+}
+
+Attachment::~Attachment()
+{
+    quietly(att_, [](Firebird::IAttachment *a, Firebird::CheckStatusWrapper *w) { a->detach(w); }, link_);
+}
+
+Attachment Attachment::attach(const ConnectParams &params)
+{
+    const std::string name = databaseName(params);
+    const bool remote = isRemote(params.database);
+    try {
+        Builder dpb(IXpbBuilder::DPB);
+        fillDpb(dpb, params, remote);
+        Firebird::IProvider *prov = master()->getDispatcher();
+        Firebird::IAttachment *a = nullptr;
+        try {
+            a = prov->attachDatabase(status(), name.c_str(), dpb.length(), dpb.buffer());
+        } catch (...) {
+            prov->release();
+            throw;
+        }
+        prov->release();
+        return Attachment(a);
+    } catch (const FbException &e) {
+        raise(e);
+    }
+}
+
+Attachment Attachment::create(const ConnectParams &params)
+{
+    const std::string name = databaseName(params);
+    const bool remote = isRemote(params.database);
+    if (!remote && QFileInfo::exists(params.database))
+        throw Error("файл уже существует");
+    try {
+        Builder dpb(IXpbBuilder::DPB);
+        fillDpb(dpb, params, remote);
+        dpb->insertInt(status(), isc_dpb_page_size, 8192);
+        dpb->insertString(status(), isc_dpb_set_db_charset, "WIN1251");
+        Firebird::IProvider *prov = master()->getDispatcher();
+        Firebird::IAttachment *a = nullptr;
+        try {
+            a = prov->createDatabase(status(), name.c_str(), dpb.length(), dpb.buffer());
+        } catch (...) {
+            prov->release();
+            throw;
+        }
+        prov->release();
+        return Attachment(a);
+    } catch (const FbException &e) {
+        raise(e);
+    }
+}
+
+void Attachment::detach()
+{
+    if (!att_)
+        return;
+    if (lost()) {
+        att_ = nullptr;
+        return;
+    }
+    try {
+        att_->detach(status());
+        att_ = nullptr;
+    } catch (const FbException &e) {
+        att_ = nullptr;   // abandoned: the connection may be gone
+        raise(e);
+    }
+}
+
+void Attachment::drop()
+{
+    if (!att_)
+        return;
+    checkLink(link_);
+    try {
+        att_->dropDatabase(status());
+        att_ = nullptr;
+    } catch (const FbException &e) {
+        raise(e, link_);
+    }
+}
+
+void Attachment::executeScript(const std::vector<std::string> &statements)
+{
+    Transaction tra;
+    tra.start(*this, TransactionKind::Default);
+    try {
+        for (const std::string &sql : statements)
+            att_->execute(status(), tra.get(), 0, sql.c_str(), 3, nullptr, nullptr, nullptr, nullptr);
+    } catch (const FbException &e) {
+        raise(e, link_);
+    }
+    tra.commit();
+}
+
+// --- Transaction ------------------------------------------------------------
+
+Transaction::~Transaction()
+{
+    quietly(tra_, [](Firebird::ITransaction *t, Firebird::CheckStatusWrapper *w) { t->rollback(w); }, link_);
+}
+
+void Transaction::start(Attachment &att, TransactionKind kind)
+{
+    if (tra_)
+        throw Error("transaction already active");
+    link_ = att.link();
+    checkLink(link_);
+    try {
+        if (kind == TransactionKind::Default) {
+            tra_ = att.get()->startTransaction(status(), 0, nullptr);
+            return;
+        }
+        Builder tpb(IXpbBuilder::TPB);
+        tpb->insertTag(status(), isc_tpb_concurrency);
+        tpb->insertTag(status(), isc_tpb_nowait);
+        tpb->insertTag(status(), isc_tpb_write);
+        tra_ = att.get()->startTransaction(status(), tpb.length(), tpb.buffer());
+    } catch (const FbException &e) {
+        raise(e, link_);
+    }
+}
+
+void Transaction::commit()
+{
+    if (!tra_)
+        return;
+    checkLink(link_);
+    try {
+        tra_->commit(status());
+        tra_ = nullptr;
+    } catch (const FbException &e) {
+        raise(e, link_);   // still active: the caller may roll back
+    }
+}
+
+void Transaction::rollback()
+{
+    if (!tra_)
+        return;
+    if (link_ && link_->lost) {
+        tra_ = nullptr;
+        return;
+    }
+    try {
+        tra_->rollback(status());
+        tra_ = nullptr;
+    } catch (const FbException &e) {
+        tra_ = nullptr;   // abandoned
+        raise(e, link_);
+    }
+}
+
+void Transaction::forget()
+{
+    tra_ = nullptr;   // abandoned, never a request on a connection that may be gone
+}
+
+// --- Message ----------------------------------------------------------------
+
+Message::~Message()
+{
+    reset();
+}
+
+void Message::reset()
+{
+    if (meta_)
+        meta_->release();
+    meta_ = nullptr;
+    fields_.clear();
+    buffer_.clear();
+}
+
+void Message::setup(Firebird::IMessageMetadata *meta)
+{
+    reset();
+    meta_ = meta;
+    try {
+        const unsigned n = meta->getCount(status());
+        fields_.resize(n);
+        for (unsigned i = 0; i < n; ++i) {
+            Field &f = fields_[i];
+            f.type = meta->getType(status(), i) & ~1u;
+            f.length = meta->getLength(status(), i);
+            f.scale = meta->getScale(status(), i);
+            f.offset = meta->getOffset(status(), i);
+            f.nullOffset = meta->getNullOffset(status(), i);
+        }
+        buffer_.assign(meta->getMessageLength(status()), 0);
+    } catch (const FbException &e) {
+        raise(e);
+    }
+}
+
+namespace {
+template <typename T>
+T load(const unsigned char *p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <typename T>
+void store(unsigned char *p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+double scaled(int64_t v, int scale)
+{
+    double d = double(v);
+    for (int s = scale; s < 0; ++s)
+        d /= 10;
+    return d;
+}
+constexpr int kJulianOfIscZero = 2400001;   // ISC_DATE 0 is 17 November 1858
+} // namespace
+
+double Message::asDouble(int i) const
+{
+    if (isNull(i))
+        return 0;
+    const Field &f = fields_[size_t(i)];
+    const unsigned char *p = at(i);
+    switch (f.type) {
+    case SQL_DOUBLE: return load<double>(p);
+    case SQL_FLOAT: return load<float>(p);
+    case SQL_LONG: return scaled(load<int32_t>(p), f.scale);
+    case SQL_SHORT: return scaled(load<int16_t>(p), f.scale);
+    case SQL_INT64: return scaled(load<int64_t>(p), f.scale);
+    }
+    throw Error("column " + std::to_string(i) + " is not a number");
+}
+
+int64_t Message::asInt(int i) const
+{
+    if (isNull(i))
+        return 0;
+    const Field &f = fields_[size_t(i)];
+    const unsigned char *p = at(i);
+    if (f.scale == 0) {
+        switch (f.type) {
+        case SQL_LONG: return load<int32_t>(p);
+        case SQL_SHORT: return load<int16_t>(p);
+        case SQL_INT64: return load<int64_t>(p);
+        }
+    }
+    return int64_t(asDouble(i));
+}
+
+int Message::asJulianDay(int i) const
+{
+    if (isNull(i))
+        return 0;
+    if (fields_[size_t(i)].type != SQL_TYPE_DATE)
+        throw Error("column " + std::to_string(i) + " is not a date");
+    return load<int32_t>(at(i)) + kJulianOfIscZero;
+}
+
+std::string_view Message::asBytes(int i) const
+{
+    if (isNull(i))
+        return {};
+    const Field &f = fields_[size_t(i)];
+    const unsigned char *p = at(i);
+    if (f.type == SQL_VARYING)
+        return {reinterpret_cast<const char *>(p + 2), load<uint16_t>(p)};
+    if (f.type == SQL_TEXT)
+        return {reinterpret_cast<const char *>(p), f.length};
+    throw Error("column " + std::to_string(i) + " is not text");
+}
+
+void Message::setNull(int i)
+{
+    *nullFlag(i) = -1;
+}
+
+void Message::clearAll()
+{
+    for (int i = 0; i < count(); ++i)
+        setNull(i);
+}
+
+void Message::setDouble(int i, double v)
+{
+    const Field &f = fields_[size_t(i)];
+    unsigned char *p = at(i);
+    switch (f.type) {
+    case SQL_DOUBLE: store<double>(p, v); break;
+    case SQL_FLOAT: store<float>(p, float(v)); break;
+    case SQL_LONG:
+    case SQL_SHORT:
+    case SQL_INT64:
+        if (f.scale != 0)
+            throw Error("scaled parameter " + std::to_string(i));
+        setInt(i, int64_t(v));
+        return;
+    default: throw Error("parameter " + std::to_string(i) + " is not a number");
+    }
+    *nullFlag(i) = 0;
+}
+
+void Message::setInt(int i, int64_t v)
+{
+    const Field &f = fields_[size_t(i)];
+    unsigned char *p = at(i);
+    switch (f.type) {
+    case SQL_LONG: store<int32_t>(p, int32_t(v)); break;
+    case SQL_SHORT: store<int16_t>(p, int16_t(v)); break;
+    case SQL_INT64: store<int64_t>(p, v); break;
+    case SQL_DOUBLE: store<double>(p, double(v)); break;
+    default: throw Error("parameter " + std::to_string(i) + " is not an integer");
+    }
+    *nullFlag(i) = 0;
+}
+
+void Message::setJulianDay(int i, int jd)
+{
+    if (fields_[size_t(i)].type != SQL_TYPE_DATE)
+        throw Error("parameter " + std::to_string(i) + " is not a date");
+    store<int32_t>(at(i), jd - kJulianOfIscZero);
+    *nullFlag(i) = 0;
+}
+
+void Message::setBytes(int i, std::string_view bytes)
+{
+    const Field &f = fields_[size_t(i)];
+    unsigned char *p = at(i);
+    const size_t n = std::min<size_t>(bytes.size(), f.length);
+    if (f.type == SQL_VARYING) {
+        store<uint16_t>(p, uint16_t(n));
+        std::memcpy(p + 2, bytes.data(), n);
+    } else if (f.type == SQL_TEXT) {
+        std::memcpy(p, bytes.data(), n);
+        std::memset(p + n, ' ', f.length - n);
+    } else {
+        throw Error("parameter " + std::to_string(i) + " is not text");
+    }
+    *nullFlag(i) = 0;
+}
+
+// --- Statement --------------------------------------------------------------
+
+Statement::~Statement()
+{
+    free();
+}
+
+void Statement::free()
+{
+    close();
+    quietly(stmt_, [](Firebird::IStatement *s, Firebird::CheckStatusWrapper *w) { s->free(w); }, link_);
+    in_.reset();
+    out_.reset();
+}
+
+void Statement::prepare(Attachment &att, Transaction &tra, const std::string &sql)
+{
+    free();
+    sql_ = sql;
+    link_ = att.link();
+    checkLink(link_);
+    try {
+        stmt_ = att.get()->prepare(status(), tra.get(), 0, sql.c_str(), 3,
+                                   Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+        in_.setup(stmt_->getInputMetadata(status()));
+        out_.setup(stmt_->getOutputMetadata(status()));
+    } catch (const FbException &e) {
+        free();
+        if (lostCode(errorCode(e)))
+            raise(e, link_);
+        throw Error(message(e) + "\n" + sql);
+    }
+}
+
+void Statement::execute(Transaction &tra)
+{
+    if (!stmt_)
+        throw Error("statement not prepared");
+    checkLink(link_);
+    try {
+        stmt_->execute(status(), tra.get(), in_.metadata(), in_.data(),
+                       out_.count() ? out_.metadata() : nullptr, out_.count() ? out_.data() : nullptr);
+    } catch (const FbException &e) {
+        raise(e, link_);
+    }
+}
+
+void Statement::open(Transaction &tra)
+{
+    close();
+    if (!stmt_)
+        throw Error("statement not prepared");
+    checkLink(link_);
+    try {
+        cursor_ = stmt_->openCursor(status(), tra.get(), in_.metadata(), in_.data(), out_.metadata(), 0);
+    } catch (const FbException &e) {
+        raise(e, link_);
+    }
+}
+
+bool Statement::fetch()
+{
+    checkLink(link_);
+    try {
+        return cursor_->fetchNext(status(), out_.data()) == IStatus::RESULT_OK;
+    } catch (const FbException &e) {
+        close();
+        raise(e, link_);
+    }
+}
+
+void Statement::close()
+{
+    quietly(cursor_, [](Firebird::IResultSet *r, Firebird::CheckStatusWrapper *w) { r->close(w); }, link_);
+}
+
+} // namespace kesti::fb

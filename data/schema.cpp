@@ -1,0 +1,160 @@
+#include "data/schema.h"
+
+#include "data/fb.h"
+#include "data/tdb.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace kesti::schema {
+
+using fb::quoteName;
+
+namespace {
+
+std::string sqlType(const Column &c)
+{
+    switch (c.type) {
+    case ColumnType::Integer: return "INTEGER";
+    case ColumnType::Double: return "DOUBLE PRECISION";
+    case ColumnType::Date: return "DATE";
+    case ColumnType::Text: return "VARCHAR(" + std::to_string(c.length) + ")";
+    }
+    return {};
+}
+
+std::string join(const std::vector<int> &idx, const Table &t, const char *each)
+{
+    std::string s;
+    for (int i : idx) {
+        if (!s.empty())
+            s += ", ";
+        s += quoteName(t.columns[size_t(i)].name);
+        s += each;
+    }
+    return s;
+}
+
+} // namespace
+
+std::vector<int> storedColumns(const Table &t)
+{
+    std::vector<int> out;
+    for (size_t i = 0; i < t.columns.size(); ++i)
+        if (isStoredColumn(t.columns[i].kind))
+            out.push_back(int(i));
+    return out;
+}
+
+std::vector<int> postedColumns(const Table &t)
+{
+    std::vector<int> out;
+    for (size_t i = 0; i < t.columns.size(); ++i)
+        if (isPostedColumn(t.columns[i].kind))
+            out.push_back(int(i));
+    return out;
+}
+
+std::vector<std::string> createStatements()
+{
+    std::vector<std::string> out;
+    for (const Table &t : tables()) {
+        const bool basis = t.set == ColumnSet::Basis;
+        std::string sql = "CREATE TABLE " + quoteName(t.name) + " (";
+        bool first = true;
+        for (const Column &c : t.columns) {
+            if (!isStoredColumn(c.kind))
+                continue;
+            if (!first)
+                sql += ", ";
+            first = false;
+            sql += quoteName(c.name) + " " + sqlType(c);
+            if (c.kind == ColumnKind::Key && t.masIdRequired)
+                sql += " NOT NULL";
+        }
+        // One row per period: a key where MAS_ID is mandatory, a unique
+        // constraint (several empty MAS_ID allowed) where it is not. No
+        // foreign key: a period's statement rows outlive the period.
+        const std::string constraint = std::string(t.masIdRequired ? "PK_" : "UQ_") + std::string(t.name);
+        sql += ", CONSTRAINT " + quoteName(constraint) + (t.masIdRequired ? " PRIMARY KEY (" : " UNIQUE (") +
+               quoteName("MAS_ID") + "))";
+        out.push_back(sql);
+        if (basis) {
+            out.push_back("CREATE SEQUENCE " + quoteName("GEN_BASIS_MAS_ID"));
+            out.push_back("CREATE TRIGGER " + quoteName("BASIS_BI") + " FOR " + quoteName("BASIS") +
+                          " ACTIVE BEFORE INSERT POSITION 0 AS BEGIN IF (NEW." + quoteName("MAS_ID") +
+                          " IS NULL) THEN NEW." + quoteName("MAS_ID") + " = NEXT VALUE FOR " +
+                          quoteName("GEN_BASIS_MAS_ID") + "; END");
+        }
+    }
+    return out;
+}
+
+std::string selectList(const Table &t, bool withKey)
+{
+    std::string s = withKey ? "RDB$DB_KEY, " : "";
+    return s + join(storedColumns(t), t, "");
+}
+
+std::string selectAll(const Table &t, bool withKey)
+{
+    return "select " + selectList(t, withKey) + " from " + quoteName(t.name);
+}
+
+std::string selectByMasId(const Table &t, bool withKey)
+{
+    // At most one row per period, so no ordering: an ordered index walk
+    // costs half as much again as the lookup.
+    return selectAll(t, withKey) + " where " + quoteName("MAS_ID") + " = ?";
+}
+
+std::string insertRow(const Table &t)
+{
+    const auto posted = postedColumns(t);
+    std::string marks;
+    for (size_t i = 0; i < posted.size(); ++i)
+        marks += i ? ", ?" : "?";
+    return "insert into " + quoteName(t.name) + " (" + join(posted, t, "") + ") values (" + marks +
+           ") returning " + quoteName("MAS_ID") + ", RDB$DB_KEY";
+}
+
+std::string updateRow(const Table &t)
+{
+    return "update " + quoteName(t.name) + " set " + join(postedColumns(t), t, " = ?") + " where RDB$DB_KEY = ?";
+}
+
+std::string deleteRow(const Table &t)
+{
+    return "delete from " + quoteName(t.name) + " where RDB$DB_KEY = ?";
+}
+
+} // namespace kesti::schema
+
+namespace kesti {
+
+void createDatabase(const ConnectParams &params)
+{
+    const std::string failed = "Не удалось создать базу данных " + params.database.toStdString() + ": ";
+    fb::Attachment att;
+    try {
+        att = fb::Attachment::create(params);
+    } catch (const Error &e) {
+        throw Error(failed + e.what());
+    }
+    try {
+        att.executeScript(schema::createStatements());
+        att.detach();
+    } catch (const Error &e) {
+        // Leave no half-made database behind.
+        try {
+            if (att)
+                att.drop();
+        } catch (const Error &) {
+            if (!fb::isRemote(params.database))
+                QFile::remove(params.database);
+        }
+        throw Error(failed + e.what());
+    }
+}
+
+} // namespace kesti

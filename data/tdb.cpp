@@ -1,0 +1,807 @@
+#include "data/tdb.h"
+
+#include "data/codec.h"
+#include "data/fb.h"
+#include "data/schema.h"
+
+#include <QDate>
+#include <QLocale>
+#include <cmath>
+#include <stdexcept>
+
+namespace kesti {
+
+namespace {
+
+// One row of a table object, indexed by catalogue column. Numbers, integers
+// and dates (as Julian days) live in num; texts in text.
+struct Row {
+    std::vector<double> num;
+    std::vector<unsigned char> null;   // 1 = empty
+    std::vector<QString> text;
+    std::string dbKey;                 // RDB$DB_KEY while the row is in the database
+
+    void clear(size_t n)
+    {
+        num.assign(n, 0.0);
+        null.assign(n, 1);
+        text.assign(n, QString());
+        dbKey.clear();
+    }
+};
+
+const char *kEmptySet = "Операция невозможна: в наборе данных нет записей";
+const char *kNotEditing = "Набор данных не находится в режиме редактирования или вставки";
+
+} // namespace
+
+// The one implementation of TTable; TTable's own members forward to it.
+class TableObj final : public TTable {
+public:
+    TableObj(TDB::Impl *db, const Table &def, QObject *parent);
+
+    const Table &def_;
+    TDB::Impl *db_;
+    const bool master_;
+    State state_ = State::Inactive;
+    std::vector<Row> rows_;
+    int count_ = 0;
+    int cur_ = -1;
+    Row buf_;
+    bool bufActive_ = false;
+
+    std::vector<int> stored_, posted_;
+    fb::Statement select_, insert_, update_, delete_;
+    fb::Statement countAll_;   // BASIS: the number of periods
+
+    // BASIS rows are read as they are needed, a slice at a time: a refresh
+    // reads the first slice, not every period of the register. rows_ holds
+    // the rows read so far, count_ is the number of periods. No cursor
+    // stays open between calls. A slice is counted in the transaction's
+    // own view, in which rows_ stays in step: deletes remove read rows only,
+    // and everything is read before a new period is inserted.
+    bool readNext();
+    void readUpTo(int row)
+    {
+        while (int(rows_.size()) <= row && readNext()) {
+        }
+    }
+    void readRest()
+    {
+        while (readNext()) {
+        }
+    }
+
+    const Row *row() const { return bufActive_ ? &buf_ : (cur_ >= 0 ? &rows_[size_t(cur_)] : nullptr); }
+    Row *row() { return bufActive_ ? &buf_ : (cur_ >= 0 ? &rows_[size_t(cur_)] : nullptr); }
+    int column(std::string_view name) const
+    {
+        const int i = def_.indexOf(name);
+        if (i < 0)
+            throw std::out_of_range("no column " + std::string(name) + " in " + std::string(def_.name));
+        return i;
+    }
+    void checkColumn(int c) const
+    {
+        if (c < 0 || size_t(c) >= def_.columns.size())
+            throw std::out_of_range("column " + std::to_string(c) + " of " + std::string(def_.name));
+    }
+
+    void prepare(fb::Attachment &att, fb::Transaction &tra);
+    void unprepare();
+    void readRow(Row &r, fb::Message &m);
+    void bindPosted(const Row &r, fb::Message &m);
+    void fetchAll(fb::Transaction &tra);
+    void fetchFor(fb::Transaction &tra, bool hasPeriod, int masId);
+    void deactivate();
+    void setState(State s);
+    void startBuffer(bool copyCurrent);
+    void recalc(RecalcReason why);
+    void doPost();
+    void doCancel();
+    void doRemove();
+    void doEdit();
+    void doAppend();
+    void checkBrowse();   // posts a pending edit
+};
+
+struct TDB::Impl {
+    TDB *q;
+    ConnectParams params;
+    fb::Attachment att;
+    fb::Transaction trans;   // TRANS
+    std::vector<std::unique_ptr<TableObj>> owned;
+    TableObj *basis = nullptr;
+    std::vector<TTable *> statements;
+    RecalcHook hook;
+
+    explicit Impl(TDB *owner) : q(owner) {}
+
+    // The current period of BASIS: false while none is current or the
+    // period record is a new one without its MAS_ID yet.
+    bool currentPeriod(int &masId) const
+    {
+        const Row *r = basis->row();
+        if (!r || r->null[0])
+            return false;
+        masId = int(r->num[0]);
+        return true;
+    }
+    void follow();          // every statement table shows the current period
+    void openAll(bool keepPeriod);
+    void closeAll();
+    void postPending();
+    void callHook(TableObj &t, RecalcReason why)
+    {
+        if (hook)
+            hook(t, why);
+    }
+};
+
+namespace {
+TableObj &impl(TTable *t) { return *static_cast<TableObj *>(t); }
+const TableObj &impl(const TTable *t) { return *static_cast<const TableObj *>(t); }
+} // namespace
+
+TableObj::TableObj(TDB::Impl *db, const Table &def, QObject *parent)
+    : TTable(parent), def_(def), db_(db), master_(def.set == ColumnSet::Basis),
+      stored_(schema::storedColumns(def)), posted_(schema::postedColumns(def))
+{
+    setObjectName(QString::fromLatin1(def.name.data(), qsizetype(def.name.size())));
+}
+
+void TableObj::prepare(fb::Attachment &att, fb::Transaction &tra)
+{
+    select_.prepare(att, tra, master_ ? schema::selectAll(def_, true) + " rows ? to ?" : schema::selectByMasId(def_, true));
+    if (master_)
+        countAll_.prepare(att, tra, "select count(*) from " + fb::quoteName(def_.name));
+    insert_.prepare(att, tra, schema::insertRow(def_));
+    update_.prepare(att, tra, schema::updateRow(def_));
+    delete_.prepare(att, tra, schema::deleteRow(def_));
+}
+
+void TableObj::unprepare()
+{
+    select_.free();
+    countAll_.free();
+    insert_.free();
+    update_.free();
+    delete_.free();
+}
+
+void TableObj::readRow(Row &r, fb::Message &m)
+{
+    const size_t n = def_.columns.size();
+    if (r.num.size() != n)
+        r.clear(n);
+    else
+        std::fill(r.null.begin(), r.null.end(), 1);
+    const std::string_view key = m.asBytes(0);
+    r.dbKey.assign(key.data(), key.size());
+    for (size_t k = 0; k < stored_.size(); ++k) {
+        const int f = int(k) + 1;
+        const size_t c = size_t(stored_[k]);
+        if (m.isNull(f)) {
+            r.num[c] = 0;
+            if (!r.text[c].isNull())
+                r.text[c] = QString();
+            continue;
+        }
+        r.null[c] = 0;
+        switch (def_.columns[c].type) {
+        case ColumnType::Double: r.num[c] = m.asDouble(f); break;
+        case ColumnType::Integer: r.num[c] = double(m.asInt(f)); break;
+        case ColumnType::Date: r.num[c] = m.asJulianDay(f); break;
+        case ColumnType::Text: r.text[c] = cp1251::decode(m.asBytes(f)); break;
+        }
+    }
+    // Calculated lines start empty; the hook fills them.
+    for (size_t c = 0; c < n; ++c)
+        if (!isStoredColumn(def_.columns[c].kind))
+            r.num[c] = 0;
+}
+
+void TableObj::bindPosted(const Row &r, fb::Message &m)
+{
+    for (size_t k = 0; k < posted_.size(); ++k) {
+        const int f = int(k);
+        const size_t c = size_t(posted_[k]);
+        if (r.null[c]) {
+            m.setNull(f);
+            continue;
+        }
+        switch (def_.columns[c].type) {
+        case ColumnType::Double: m.setDouble(f, r.num[c]); break;
+        case ColumnType::Integer: m.setInt(f, int64_t(r.num[c])); break;
+        case ColumnType::Date: m.setJulianDay(f, int(r.num[c])); break;
+        case ColumnType::Text: m.setBytes(f, cp1251::encode(r.text[c])); break;
+        }
+    }
+}
+
+void TableObj::fetchAll(fb::Transaction &tra)
+{
+    rows_.clear();
+    countAll_.open(tra);
+    countAll_.fetch();
+    count_ = int(countAll_.out().asInt(0));
+    countAll_.close();
+    readUpTo(0);
+    cur_ = count_ > 0 ? 0 : -1;
+}
+
+bool TableObj::readNext()
+{
+    const int have = int(rows_.size());
+    if (have >= count_)
+        return false;
+    const int slice = have == 0 ? 64 : 1024;
+    select_.in().setInt(0, have + 1);
+    select_.in().setInt(1, have + slice);
+    select_.open(db_->trans);
+    while (select_.fetch()) {
+        rows_.emplace_back();
+        readRow(rows_.back(), select_.out());
+    }
+    select_.close();
+    if (int(rows_.size()) < have + slice && int(rows_.size()) < count_)
+        count_ = int(rows_.size());   // fewer than counted: believe the rows
+    return int(rows_.size()) > have;
+}
+
+void TableObj::fetchFor(fb::Transaction &tra, bool hasPeriod, int masId)
+{
+    count_ = 0;
+    if (hasPeriod) {
+        select_.in().setInt(0, masId);
+        select_.open(tra);
+        if (select_.fetch()) {
+            if (rows_.empty())
+                rows_.emplace_back();
+            readRow(rows_[0], select_.out());
+            count_ = 1;
+        }
+        select_.close();
+    }
+    cur_ = count_ > 0 ? 0 : -1;
+}
+
+void TableObj::deactivate()
+{
+    select_.close();
+    rows_.clear();
+    count_ = 0;
+    cur_ = -1;
+    bufActive_ = false;
+    setState(State::Inactive);
+}
+
+void TableObj::setState(State s)
+{
+    if (state_ == s)
+        return;
+    state_ = s;
+    emit stateChanged();
+}
+
+void TableObj::startBuffer(bool copyCurrent)
+{
+    if (copyCurrent && cur_ >= 0)
+        buf_ = rows_[size_t(cur_)];
+    else
+        buf_.clear(def_.columns.size());
+    bufActive_ = true;
+}
+
+void TableObj::recalc(RecalcReason why)
+{
+    db_->callHook(*this, why);
+}
+
+void TableObj::checkBrowse()
+{
+    if (state_ == State::Edit || state_ == State::Insert)
+        doPost();
+}
+
+void TableObj::doEdit()
+{
+    if (state_ == State::Inactive)
+        throw Error("Набор данных " + std::string(def_.name) + " закрыт");
+    if (state_ != State::Browse)
+        return;
+    if (count_ == 0) {   // nothing to edit: a new row instead
+        doAppend();
+        return;
+    }
+    emit beforeEdit();
+    startBuffer(true);
+    setState(State::Edit);
+    recalc(RecalcReason::Edit);
+}
+
+void TableObj::doAppend()
+{
+    if (state_ == State::Inactive)
+        throw Error("Набор данных " + std::string(def_.name) + " закрыт");
+    if (master_)
+        db_->postPending();
+    else
+        checkBrowse();
+    startBuffer(false);
+    if (!master_) {
+        // A statement row belongs to the current period from the start.
+        int masId = 0;
+        if (db_->currentPeriod(masId)) {
+            buf_.num[0] = masId;
+            buf_.null[0] = 0;
+        }
+    }
+    setState(State::Insert);
+    if (master_) {
+        emit afterScroll();
+        db_->follow();   // a new period has no statements yet
+    }
+    recalc(RecalcReason::Edit);
+}
+
+void TableObj::doPost()
+{
+    if (state_ != State::Edit && state_ != State::Insert)
+        throw Error(kNotEditing);
+    recalc(RecalcReason::Post);
+    fb::Transaction &tra = db_->trans;
+    const bool inserting = state_ == State::Insert;
+    if (master_ && inserting)
+        readRest();   // a later slice would meet our own new row once more
+    fb::Statement &st = inserting ? insert_ : update_;
+    bindPosted(buf_, st.in());
+    if (!inserting)
+        st.in().setBytes(int(posted_.size()), buf_.dbKey);
+    st.execute(tra);   // throws: the row stays in editing, nothing written
+    if (inserting) {
+        const std::string_view key = st.out().asBytes(1);
+        buf_.dbKey.assign(key.data(), key.size());
+        if (!st.out().isNull(0)) {
+            buf_.num[0] = double(st.out().asInt(0));
+            buf_.null[0] = 0;
+        }
+    }
+    bufActive_ = false;
+    if (master_) {
+        if (inserting) {
+            rows_.push_back(std::move(buf_));
+            count_ = int(rows_.size());
+            cur_ = count_ - 1;   // all rows are read here
+        } else {
+            rows_[size_t(cur_)] = std::move(buf_);
+        }
+        setState(State::Browse);
+        emit afterScroll();
+        if (inserting)
+            db_->follow();
+    } else {
+        // Read back what the period now holds: the posted row, or nothing
+        // when the row went to no period.
+        int masId = 0;
+        const bool has = db_->currentPeriod(masId);
+        fetchFor(tra, has, masId);
+        setState(State::Browse);
+        recalc(RecalcReason::Read);
+        emit afterScroll();
+    }
+}
+
+void TableObj::doCancel()
+{
+    if (state_ != State::Edit && state_ != State::Insert)
+        return;
+    const bool inserting = state_ == State::Insert;
+    bufActive_ = false;
+    setState(State::Browse);
+    emit afterScroll();
+    if (master_ && inserting)
+        db_->follow();
+}
+
+void TableObj::doRemove()
+{
+    if (state_ == State::Inactive)
+        throw Error("Набор данных " + std::string(def_.name) + " закрыт");
+    if (state_ == State::Insert) {
+        doCancel();
+        return;
+    }
+    if (count_ == 0 || cur_ < 0)
+        throw Error(kEmptySet);
+    if (master_)
+        db_->postPending();   // typed statement lines are not lost with the period
+    Row &r = rows_[size_t(cur_)];
+    delete_.in().setBytes(0, r.dbKey);
+    delete_.execute(db_->trans);
+    bufActive_ = false;
+    rows_.erase(rows_.begin() + cur_);
+    count_ = master_ ? count_ - 1 : int(rows_.size());
+    if (cur_ >= count_)
+        cur_ = count_ - 1;
+    if (cur_ >= 0)
+        readUpTo(cur_);
+    setState(State::Browse);
+    if (!master_)
+        recalc(RecalcReason::Read);
+    emit afterScroll();
+    if (master_)
+        db_->follow();
+}
+
+// --- TTable -----------------------------------------------------------------
+
+const Table &TTable::def() const { return impl(this).def_; }
+TTable::State TTable::state() const { return impl(this).state_; }
+int TTable::recordCount() const { return impl(this).count_; }
+int TTable::recNo() const { return impl(this).cur_; }
+
+void TTable::moveTo(int row)
+{
+    TableObj &t = impl(this);
+    if (t.state_ == State::Inactive)
+        throw Error("Набор данных " + std::string(t.def_.name) + " закрыт");
+    if (row < 0 || row >= t.count_)
+        throw std::out_of_range("row " + std::to_string(row) + " of " + std::string(t.def_.name));
+    if (t.master_)
+        t.readUpTo(row);
+    if (t.master_)
+        t.db_->postPending();
+    else
+        t.checkBrowse();
+    t.cur_ = row;
+    t.recalc(RecalcReason::Read);
+    emit afterScroll();
+    if (t.master_)
+        t.db_->follow();
+}
+
+bool TTable::locate(int masId)
+{
+    TableObj &t = impl(this);
+    for (int i = 0; i < t.count_; ++i) {
+        if (t.master_)
+            t.readUpTo(i);
+        if (size_t(i) >= t.rows_.size())
+            break;
+        const Row &r = t.rows_[size_t(i)];
+        if (!r.null[0] && int(r.num[0]) == masId) {
+            moveTo(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant TTable::value(int column) const
+{
+    const TableObj &t = impl(this);
+    t.checkColumn(column);
+    const Row *r = t.row();
+    if (!r || r->null[size_t(column)])
+        return {};
+    const double v = r->num[size_t(column)];
+    switch (t.def_.columns[size_t(column)].type) {
+    case ColumnType::Double: return v;
+    case ColumnType::Integer: return int(v);
+    case ColumnType::Date: return QDate::fromJulianDay(qint64(v));
+    case ColumnType::Text: return r->text[size_t(column)];
+    }
+    return {};
+}
+
+QVariant TTable::value(std::string_view column) const { return value(impl(this).column(column)); }
+
+bool TTable::isNull(int column) const
+{
+    const TableObj &t = impl(this);
+    t.checkColumn(column);
+    const Row *r = t.row();
+    return !r || r->null[size_t(column)];
+}
+
+double TTable::asDouble(int column) const
+{
+    const TableObj &t = impl(this);
+    const Row *r = t.row();
+    if (!r)
+        return 0;
+    const size_t c = size_t(column);
+    return r->null[c] ? 0.0 : r->num[c];
+}
+
+double TTable::asDouble(std::string_view column) const { return asDouble(impl(this).column(column)); }
+
+int TTable::asInt(std::string_view column) const
+{
+    const double v = asDouble(column);
+    return std::isfinite(v) ? int(std::llround(v)) : 0;
+}
+
+QString TTable::asText(std::string_view column) const
+{
+    const TableObj &t = impl(this);
+    const int c = t.column(column);
+    const QVariant v = value(c);
+    if (v.isNull())
+        return QString("");
+    switch (t.def_.columns[size_t(c)].type) {
+    case ColumnType::Text: return v.toString();
+    case ColumnType::Date: return QLocale().toString(v.toDate(), QLocale::ShortFormat);
+    case ColumnType::Integer: return QString::number(v.toInt());
+    case ColumnType::Double: return QLocale().toString(v.toDouble(), 'g', 15);
+    }
+    return QString("");
+}
+
+void TTable::setValue(int column, const QVariant &value)
+{
+    TableObj &t = impl(this);
+    t.checkColumn(column);
+    if (!t.bufActive_)
+        throw Error(kNotEditing);
+    const Column &col = t.def_.columns[size_t(column)];
+    Row &r = t.buf_;
+    const size_t c = size_t(column);
+    const bool empty = value.isNull() || (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty());
+    if (empty) {
+        r.null[c] = 1;
+        r.num[c] = 0;
+        r.text[c] = QString();
+    } else {
+        bool ok = true;
+        switch (col.type) {
+        case ColumnType::Double: {
+            const double d = value.toDouble(&ok);
+            if (ok && !std::isfinite(d))
+                ok = false;
+            if (ok)
+                r.num[c] = d;
+            break;
+        }
+        case ColumnType::Integer: {
+            const int i = value.toInt(&ok);
+            if (ok)
+                r.num[c] = i;
+            break;
+        }
+        case ColumnType::Date: {
+            const QDate d = value.toDate();
+            ok = d.isValid();
+            if (ok)
+                r.num[c] = double(d.toJulianDay());
+            break;
+        }
+        case ColumnType::Text:
+            r.text[c] = value.toString().left(col.length);
+            break;
+        }
+        if (!ok)
+            throw Error("Недопустимое значение поля " + std::string(col.name) + ": " +
+                        value.toString().toStdString());
+        r.null[c] = 0;
+    }
+    if (!isCalculated(col.kind))
+        t.recalc(RecalcReason::Changed);
+    emit fieldChanged(column);
+}
+
+void TTable::setValue(std::string_view column, const QVariant &value) { setValue(impl(this).column(column), value); }
+
+void TTable::setCalculated(int column, double value)
+{
+    TableObj &t = impl(this);
+    Row *r = t.row();
+    if (!r)
+        return;   // no row: every line reads 0 anyway
+    const size_t c = size_t(column);
+    r->num[c] = value;
+    r->null[c] = 0;
+}
+
+void TTable::edit() { impl(this).doEdit(); }
+void TTable::append() { impl(this).doAppend(); }
+void TTable::startEditing() { impl(this).doEdit(); }
+void TTable::post() { impl(this).doPost(); }
+void TTable::cancel() { impl(this).doCancel(); }
+void TTable::remove() { impl(this).doRemove(); }
+
+// --- TDB --------------------------------------------------------------------
+
+void TDB::Impl::follow()
+{
+    int masId = 0;
+    const bool has = currentPeriod(masId);
+    // Read every row first: a closing table's lines use its companions,
+    // which come after it in the opening order.
+    for (TTable *s : statements) {
+        TableObj &t = impl(s);
+        if (t.state_ == TTable::State::Edit || t.state_ == TTable::State::Insert) {
+            t.bufActive_ = false;   // the master has moved on: the edit is dropped
+            t.setState(TTable::State::Browse);
+        }
+        t.fetchFor(trans, has, masId);
+    }
+    for (TTable *s : statements) {
+        TableObj &t = impl(s);
+        callHook(t, RecalcReason::Read);
+        emit t.afterScroll();
+    }
+}
+
+void TDB::Impl::postPending()
+{
+    if (!basis || basis->state_ == TTable::State::Inactive)
+        return;
+    for (TTable *s : statements)
+        impl(s).checkBrowse();
+    basis->checkBrowse();
+}
+
+void TDB::Impl::openAll(bool keepPeriod)
+{
+    int keep = 0;
+    const bool hadPeriod = keepPeriod && currentPeriod(keep);
+    basis->fetchAll(trans);
+    basis->setState(TTable::State::Browse);
+    if (hadPeriod) {
+        for (int i = 0; i < basis->count_; ++i) {
+            basis->readUpTo(i);
+            if (size_t(i) < basis->rows_.size() && !basis->rows_[size_t(i)].null[0] &&
+                int(basis->rows_[size_t(i)].num[0]) == keep) {
+                basis->cur_ = i;
+                break;
+            }
+        }
+    }
+    for (TTable *s : statements)
+        impl(s).setState(TTable::State::Browse);
+    callHook(*basis, RecalcReason::Read);
+    emit basis->afterScroll();
+    follow();
+}
+
+void TDB::Impl::closeAll()
+{
+    for (auto &t : owned)
+        t->deactivate();
+}
+
+TDB::TDB(QObject *parent) : QObject(parent), d(std::make_unique<Impl>(this))
+{
+    for (const Table &def : tables()) {
+        d->owned.push_back(std::make_unique<TableObj>(d.get(), def, this));
+        if (def.set == ColumnSet::Basis)
+            d->basis = d->owned.back().get();
+        else
+            d->statements.push_back(d->owned.back().get());
+    }
+}
+
+TDB::~TDB()
+{
+    // The end of the program commits what was posted; an edit that cannot
+    // be posted any more is dropped rather than blocking the exit.
+    if (!connected()) {
+        d->trans.forget();
+        return;
+    }
+    for (auto &t : d->owned) {
+        try {
+            t->checkBrowse();
+        } catch (const std::exception &) {
+            t->bufActive_ = false;
+            t->state_ = TTable::State::Browse;
+        }
+    }
+    try {
+        close();
+    } catch (const std::exception &) {
+        d->trans.forget();
+        d->att = fb::Attachment();
+    }
+}
+
+void TDB::open(const ConnectParams &params)
+{
+    if (connected())
+        close();
+    if (d->att) {   // a connection that was lost: abandon what is left of it
+        d->closeAll();
+        for (auto &t : d->owned)
+            t->unprepare();
+        d->trans.forget();
+        d->att = fb::Attachment();
+    }
+    d->params = params;
+    try {
+        d->att = fb::Attachment::attach(params);
+        emit afterConnect();
+        d->trans.start(d->att, fb::TransactionKind::Snapshot);
+        for (auto &t : d->owned)
+            t->prepare(d->att, d->trans);
+        d->openAll(false);
+    } catch (...) {
+        // Nothing was changed: end without a commit.
+        d->closeAll();
+        for (auto &t : d->owned)
+            t->unprepare();
+        try {
+            d->trans.rollback();
+        } catch (const Error &) {
+        }
+        d->att = fb::Attachment();
+        throw;
+    }
+}
+
+void TDB::close()
+{
+    if (!connected())
+        return;
+    d->postPending();
+    emit beforeDisconnect();
+    d->closeAll();
+    try {
+        d->trans.commit();
+    } catch (const Error &) {
+        for (auto &t : d->owned)
+            t->unprepare();
+        try {
+            d->trans.rollback();
+        } catch (const Error &) {
+        }
+        d->att = fb::Attachment();
+        throw;
+    }
+    for (auto &t : d->owned)
+        t->unprepare();
+    d->att.detach();
+}
+
+void TDB::refresh()
+{
+    if (!connected())
+        throw Error("Нет соединения с базой данных");
+    d->postPending();
+    d->closeAll();
+    d->trans.commit();
+    d->trans.start(d->att, fb::TransactionKind::Snapshot);
+    d->openAll(false);
+}
+
+void TDB::commit()
+{
+    if (!connected())
+        throw Error("Нет соединения с базой данных");
+    d->postPending();
+    d->trans.commit();
+    d->trans.start(d->att, fb::TransactionKind::Snapshot);
+    d->openAll(true);
+}
+
+bool TDB::connected() const { return bool(d->att) && !d->att.lost(); }
+QString TDB::databaseName() const { return d->params.database; }
+
+TTable &TDB::BASIS() { return *d->basis; }
+
+TTable &TDB::table(std::string_view name)
+{
+    for (auto &t : d->owned)
+        if (t->def_.name == name)
+            return *t;
+    throw std::out_of_range("no table " + std::string(name));
+}
+
+const std::vector<TTable *> &TDB::statementTables() const { return d->statements; }
+
+void TDB::setRecalcHook(RecalcHook hook) { d->hook = std::move(hook); }
+
+fb::Attachment *TDB::attachment() const { return connected() ? &d->att : nullptr; }
+
+} // namespace kesti

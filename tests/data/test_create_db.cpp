@@ -1,0 +1,96 @@
+// kesti-cli create-db, run as a process.
+#include "dbtest.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <unistd.h>
+
+using namespace kesti;
+
+namespace {
+
+struct CliResult {
+    int status;
+    QString err;
+};
+
+CliResult cli(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(KESTI_CLI), QStringList{"create-db"} + args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+} // namespace
+
+TEST(CreateDbCommand, CreatesAnEmptyDatabaseWithTheSchema)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("new.fdb");
+    const CliResult r = cli({path});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty());
+
+    test::Raw raw({path, {}, {}});
+    for (const Table &t : tables())
+        EXPECT_EQ(raw.count(std::string(t.name)), 0) << t.name;
+    EXPECT_EQ(raw.bytes("select trim(RDB$CHARACTER_SET_NAME) from RDB$DATABASE"), "WIN1251");
+    EXPECT_EQ(*raw.number("select MON$SQL_DIALECT from MON$DATABASE"), 3);
+    // The period record takes its MAS_ID from the database.
+    raw.exec("insert into BASIS (FIRM_NAME) values ('a')");
+    raw.exec("insert into BASIS (FIRM_NAME) values ('b')");
+    EXPECT_EQ(*raw.number("select min(MAS_ID) from BASIS"), 1);
+    EXPECT_EQ(*raw.number("select max(MAS_ID) from BASIS"), 2);
+}
+
+TEST(CreateDbCommand, RefusesAndLeavesNoFile)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath("exists.fdb");
+    ASSERT_EQ(cli({existing}).status, 0);
+    const qint64 size = QFileInfo(existing).size();
+
+    struct Case {
+        QStringList args;
+        int status;
+    };
+    const Case cases[] = {
+        {{existing}, 1},
+        {{dir.filePath("missing/folder/x.fdb")}, 1},
+        {{dir.path()}, 1},
+        {{}, 2},
+        {{"a.fdb", "b.fdb"}, 2},
+    };
+    for (const Case &c : cases) {
+        const CliResult r = cli(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.join(' ').toStdString();
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+    EXPECT_TRUE(cli({existing}).err.startsWith("kesti-cli: "));
+    EXPECT_EQ(QFileInfo(existing).size(), size);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
+    EXPECT_FALSE(QFileInfo::exists("a.fdb"));
+}
+
+// Someone other than the server's user and root: the embedded engine's
+// standard lock folder is closed to them, and the program still works.
+TEST(CreateDbCommand, WorksForAnOrdinaryUser)
+{
+    if (::getuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "needs root to run as another user";
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
+    const QString path = dir.filePath("user.fdb");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("FIREBIRD_LOCK");
+    env.remove("XDG_RUNTIME_DIR");
+    p.setProcessEnvironment(env);
+    p.start("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", QStringLiteral(KESTI_CLI),
+                                 "create-db", path});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path));
+}

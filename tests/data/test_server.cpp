@@ -1,0 +1,109 @@
+// The remote mode against the Firebird server on this machine.
+#include "dbtest.h"
+
+#include "data/tdbquery.h"
+
+#include <QUuid>
+#include <chrono>
+#include <cstdlib>
+
+using namespace kesti;
+using kesti::test::Raw;
+using kesti::test::addPeriod;
+
+namespace {
+
+class Server : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char *host = std::getenv("KESTI_TEST_FB_HOST");
+        const char *password = std::getenv("KESTI_TEST_FB_PASSWORD");
+        const char *dir = std::getenv("KESTI_TEST_FB_DIR");
+        if (!host || !password || !dir)
+            GTEST_SKIP() << "KESTI_TEST_FB_HOST, KESTI_TEST_FB_PASSWORD and KESTI_TEST_FB_DIR name the test server";
+        file_ = QString::fromLocal8Bit(dir) + "/kesti-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".fdb";
+        params_ = {QString::fromLocal8Bit(host) + ":" + file_, "SYSDBA", QString::fromLocal8Bit(password)};
+        createDatabase(params_);
+        created_ = true;
+    }
+    void TearDown() override
+    {
+        if (created_)
+            fb::Attachment::attach(params_).drop();
+    }
+    QString file_;
+    ConnectParams params_;
+    bool created_ = false;
+};
+
+} // namespace
+
+TEST_F(Server, PeriodsAndStatementsThroughTheServer)
+{
+    EXPECT_TRUE(fb::isRemote(params_.database));
+    {
+        TDB db;
+        db.open(params_);
+        const int id = addPeriod(db, QString::fromUtf8("АО Сервер"));
+        TTable &f = db.table("FORMA2_04");
+        f.startEditing();
+        f.setValue("INDEX", 1.05);
+        f.post();
+        db.refresh();
+        ASSERT_EQ(db.BASIS().recordCount(), 1);
+        EXPECT_EQ(db.BASIS().asInt("MAS_ID"), id);
+        EXPECT_EQ(db.BASIS().asText("FIRM_NAME"), QString::fromUtf8("АО Сервер"));
+        EXPECT_EQ(db.table("FORMA2_04").asDouble("INDEX"), 1.05);
+
+        TDBQuery q(db);
+        q.query("FORMA2_04").openForPeriod(id);
+        EXPECT_EQ(q.query("FORMA2_04").asDouble("INDEX"), 1.05);
+    }
+    // The same file is not reachable as a local path by this program: the
+    // name alone picks the engine.
+    EXPECT_FALSE(fb::isRemote(file_));
+}
+
+TEST_F(Server, WrongPasswordIsRefused)
+{
+    TDB db;
+    ConnectParams wrong = params_;
+    wrong.password = "not-the-password";
+    EXPECT_THROW(db.open(wrong), Error);
+    EXPECT_FALSE(db.connected());
+}
+
+// The server ends the connection under the program: the post fails with
+// the database's message and the row stays in editing.
+TEST_F(Server, LostConnectionFailsThePost)
+{
+    TDB db;
+    db.open(params_);
+    addPeriod(db, "p");
+    db.refresh();
+    TTable &t = db.table("BALANS");
+    t.startEditing();
+    t.setValue("A111", 9.0);
+
+    Raw admin(params_);
+    admin.exec("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION and MON$SYSTEM_FLAG = 0");
+    try {
+        t.post();
+        FAIL() << "post on a lost connection succeeded";
+    } catch (const Error &e) {
+        EXPECT_FALSE(std::string(e.what()).empty());
+    }
+    EXPECT_EQ(t.state(), TTable::State::Insert);
+    EXPECT_EQ(t.asDouble("A111"), 9.0);
+    EXPECT_FALSE(db.connected());
+    // Further calls fail at once instead of waiting on the dead connection.
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_THROW(t.post(), Error);
+    EXPECT_THROW(db.refresh(), Error);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_EQ(admin.count("BALANS"), 0);
+    // A new connection works again; ending it does not hang either.
+    db.open(params_);
+    EXPECT_EQ(db.BASIS().recordCount(), 1);
+}

@@ -1,0 +1,523 @@
+#include "dbtest.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <chrono>
+#include <map>
+#include <set>
+
+using namespace kesti;
+using kesti::test::DbTest;
+using kesti::test::Raw;
+using kesti::test::addPeriod;
+using kesti::test::firstEntered;
+
+class Tdb : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        db.open(params());
+    }
+    TDB db;
+};
+
+TEST_F(Tdb, OpensEveryTableInOrderOnAnEmptyDatabase)
+{
+    EXPECT_TRUE(db.connected());
+    EXPECT_EQ(db.databaseName(), params().database);
+    ASSERT_EQ(db.statementTables().size(), 36u);
+    const auto defs = statementTables();
+    for (size_t i = 0; i < defs.size(); ++i) {
+        TTable *t = db.statementTables()[i];
+        EXPECT_EQ(&t->def(), defs[i]);
+        EXPECT_EQ(t->state(), TTable::State::Browse) << t->def().name;
+        EXPECT_TRUE(t->isEmpty());
+        EXPECT_EQ(t->recNo(), -1);
+        // Empty values read as 0 and "".
+        EXPECT_EQ(t->asDouble(1), 0.0);
+        EXPECT_FALSE(t->value(1).isValid());
+    }
+    EXPECT_TRUE(db.BASIS().isEmpty());
+    EXPECT_EQ(db.BASIS().asText("FIRM_NAME"), "");
+    EXPECT_EQ(&db.table("FORMA2_04"), db.statementTables()[6]);
+    EXPECT_THROW(db.table("NOPE"), std::out_of_range);
+}
+
+// A new period gets its MAS_ID from the database; statement rows created
+// for it afterwards carry it, and the texts keep their Cyrillic letters.
+TEST_F(Tdb, NewPeriodCarriesItsMasIdIntoStatementRows)
+{
+    const QString firm = QString::fromUtf8("ООО «Ромашка» № 1");
+    TTable &b = db.BASIS();
+    b.append();
+    EXPECT_EQ(b.state(), TTable::State::Insert);
+    EXPECT_TRUE(b.isNull(0));
+    b.setValue("FIRM_NAME", firm);
+    b.setValue("ED_IZM", QString::fromUtf8("тыс. руб."));
+    b.setValue("START", QDate(2003, 1, 1));
+    b.setValue("END", QDate(2003, 12, 31));
+    b.setValue("DECIMAL", 2);
+    b.setValue("INDEX_INFL", 1.12);
+    b.post();
+    db.refresh();
+
+    ASSERT_EQ(b.recordCount(), 1);
+    const int id = b.asInt("MAS_ID");
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(b.asText("FIRM_NAME"), firm);
+    EXPECT_EQ(b.value("START").toDate(), QDate(2003, 1, 1));
+    EXPECT_EQ(b.value("END").toDate(), QDate(2003, 12, 31));
+    EXPECT_EQ(b.asInt("DECIMAL"), 2);
+    EXPECT_DOUBLE_EQ(b.asDouble("INDEX_INFL"), 1.12);
+    EXPECT_EQ(b.asInt("R_K"), 0);   // left empty
+
+    TTable &bal = db.table("BALANS");
+    bal.startEditing();
+    EXPECT_EQ(bal.state(), TTable::State::Insert);
+    EXPECT_EQ(bal.asInt("MAS_ID"), id);
+    bal.setValue("A111", 1234.5);
+    bal.post();
+    db.refresh();
+
+    Raw raw(params());
+    EXPECT_EQ(raw.count("BALANS", "MAS_ID = " + std::to_string(id)), 1);
+    EXPECT_EQ(*raw.number("select A111 from BALANS"), 1234.5);
+    // The text went to the database in windows-1251.
+    EXPECT_EQ(raw.bytes("select FIRM_NAME from BASIS"), "\xCE\xCE\xCE \xAB\xD0\xEE\xEC\xE0\xF8\xEA\xE0\xBB \xB9 1");
+    EXPECT_EQ(db.table("BALANS").asDouble("A111"), 1234.5);
+}
+
+TEST_F(Tdb, SwitchingThePeriodSwitchesEveryStatementTable)
+{
+    const int p1 = addPeriod(db, "first");
+    const int p2 = addPeriod(db, "second");
+    addPeriod(db, "third, no statements");
+    // Period 1 gets a row in every table, period 2 in every other one.
+    for (int id : {p1, p2}) {
+        ASSERT_TRUE(db.BASIS().locate(id));
+        for (size_t i = 0; i < db.statementTables().size(); ++i) {
+            if (id == p2 && i % 2)
+                continue;
+            TTable &t = *db.statementTables()[i];
+            t.startEditing();
+            // Closing tables have no entered line: their row is MAS_ID alone.
+            if (firstEntered(t.def()) > 0)
+                t.setValue(firstEntered(t.def()), double(id * 1000 + int(i)));
+            t.post();
+        }
+    }
+    db.refresh();
+    EXPECT_EQ(db.BASIS().recNo(), 0);
+
+    for (int round = 0; round < 2; ++round) {
+        for (int id : {p1, p2}) {
+            ASSERT_TRUE(db.BASIS().locate(id));
+            for (size_t i = 0; i < db.statementTables().size(); ++i) {
+                TTable &t = *db.statementTables()[i];
+                SCOPED_TRACE(std::string(t.def().name) + " of period " + std::to_string(id));
+                const int line = firstEntered(t.def());
+                if (id == p2 && i % 2) {
+                    EXPECT_TRUE(t.isEmpty());
+                    EXPECT_EQ(t.asDouble(std::max(line, 1)), 0.0);
+                    continue;
+                }
+                ASSERT_EQ(t.recordCount(), 1);
+                EXPECT_EQ(t.asInt("MAS_ID"), id);
+                if (line > 0) {
+                    EXPECT_EQ(t.asDouble(line), double(id * 1000 + int(i)));
+                }
+            }
+        }
+        db.BASIS().moveTo(2);
+        for (TTable *t : db.statementTables())
+            EXPECT_TRUE(t->isEmpty()) << t->def().name;
+    }
+    EXPECT_FALSE(db.BASIS().locate(999));
+}
+
+TEST_F(Tdb, StartingANewRowAndCancellingLeavesTheDatabaseUnchanged)
+{
+    const int id = addPeriod(db, "p");
+    db.refresh();
+    TTable &f = db.table("FORMA2");
+    f.startEditing();
+    EXPECT_EQ(f.state(), TTable::State::Insert);
+    EXPECT_EQ(f.asInt("MAS_ID"), id);
+    f.setValue("S011", 500.0);
+    EXPECT_EQ(f.asDouble("S011"), 500.0);
+    f.cancel();
+    EXPECT_EQ(f.state(), TTable::State::Browse);
+    EXPECT_TRUE(f.isEmpty());
+    EXPECT_EQ(f.asDouble("S011"), 0.0);
+    db.refresh();
+    EXPECT_TRUE(db.table("FORMA2").isEmpty());
+    EXPECT_EQ(Raw(params()).count("FORMA2"), 0);
+}
+
+TEST_F(Tdb, EditingAnExistingRowAndCancellingRestoresIt)
+{
+    addPeriod(db, "p");
+    TTable &f = db.table("FORMA4");
+    f.startEditing();
+    f.setValue("S020", 10.0);
+    f.post();
+    f.startEditing();
+    EXPECT_EQ(f.state(), TTable::State::Edit);
+    f.setValue("S020", 99.0);
+    f.setValue("S030", QVariant());
+    f.cancel();
+    EXPECT_EQ(f.asDouble("S020"), 10.0);
+    f.startEditing();
+    f.setValue("S020", QString(""));   // an emptied field is empty, not 0
+    f.post();
+    EXPECT_TRUE(f.isNull(f.def().indexOf("S020")));
+    db.refresh();
+    EXPECT_FALSE(Raw(params()).number("select S020 from FORMA4").has_value());
+}
+
+TEST_F(Tdb, DeletingAPeriodLeavesItsStatementRows)
+{
+    const int keep = addPeriod(db, "keep");
+    const int gone = addPeriod(db, "gone");
+    ASSERT_TRUE(db.BASIS().locate(gone));
+    for (const char *name : {"BALANS", "FORMA5_6"}) {
+        TTable &t = db.table(name);
+        t.startEditing();
+        t.setValue(firstEntered(t.def()), 7.0);
+        t.post();
+    }
+    db.BASIS().remove();
+    EXPECT_EQ(db.BASIS().recordCount(), 1);
+    EXPECT_EQ(db.BASIS().asInt("MAS_ID"), keep);
+    EXPECT_TRUE(db.table("BALANS").isEmpty());
+    db.refresh();
+
+    Raw raw(params());
+    EXPECT_EQ(raw.count("BASIS"), 1);
+    EXPECT_EQ(raw.count("BALANS", "MAS_ID = " + std::to_string(gone)), 1);
+    EXPECT_EQ(raw.count("FORMA5_6", "MAS_ID = " + std::to_string(gone)), 1);
+}
+
+TEST_F(Tdb, RemoveOnAnEmptyTableFailsAndChangesNothing)
+{
+    EXPECT_THROW(db.BASIS().remove(), Error);
+    addPeriod(db, "p");
+    EXPECT_THROW(db.table("BALANS").remove(), Error);
+    EXPECT_EQ(db.BASIS().recordCount(), 1);
+}
+
+TEST_F(Tdb, RefreshPutsTheRegisterOnItsFirstPeriod)
+{
+    const int p1 = addPeriod(db, "a");
+    const int p2 = addPeriod(db, "b");
+    ASSERT_TRUE(db.BASIS().locate(p2));
+    db.refresh();
+    EXPECT_EQ(db.BASIS().recNo(), 0);
+    EXPECT_EQ(db.BASIS().asInt("MAS_ID"), p1);
+    // commit keeps working on the same period.
+    ASSERT_TRUE(db.BASIS().locate(p2));
+    db.commit();
+    EXPECT_EQ(db.BASIS().asInt("MAS_ID"), p2);
+}
+
+TEST_F(Tdb, PostedChangesAreCommittedWhenTheProgramEnds)
+{
+    {
+        TDB other;
+        other.open(params());
+        addPeriod(other, "posted, not committed");
+        TTable &t = other.table("FORMA3_OLD");
+        t.startEditing();
+        t.setValue("S010", 42.0);
+        t.post();
+        // A second, still unposted edit is posted by the end as well.
+        TTable &u = other.table("FORMA5_6");
+        u.startEditing();
+        u.setValue("S610", 3.0);
+        // Not visible to anyone else before the commit.
+        EXPECT_EQ(Raw(params()).count("BASIS"), 0);
+    }
+    Raw raw(params());
+    EXPECT_EQ(raw.count("BASIS"), 1);
+    EXPECT_EQ(*raw.number("select S010 from FORMA3_OLD"), 42.0);
+    EXPECT_EQ(*raw.number("select S610 from FORMA5_6"), 3.0);
+}
+
+TEST_F(Tdb, BeforeEditFiresOnThePeriodRecord)
+{
+    addPeriod(db, "p");
+    int fired = 0;
+    QObject::connect(&db.BASIS(), &TTable::beforeEdit, [&] {
+        EXPECT_EQ(db.BASIS().state(), TTable::State::Browse);
+        ++fired;
+    });
+    db.BASIS().edit();
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(db.BASIS().state(), TTable::State::Edit);
+    db.BASIS().edit();   // already editing
+    EXPECT_EQ(fired, 1);
+    db.BASIS().setValue("FIRM_NAME", QString("renamed"));
+    db.BASIS().post();
+    db.refresh();
+    EXPECT_EQ(db.BASIS().asText("FIRM_NAME"), "renamed");
+}
+
+TEST_F(Tdb, SetValueOutsideEditingOrWithABadValueThrows)
+{
+    addPeriod(db, "p");
+    TTable &t = db.table("BALANS");
+    EXPECT_THROW(t.setValue("A111", 1.0), Error);
+    EXPECT_THROW(t.post(), Error);
+    t.startEditing();
+    EXPECT_THROW(t.setValue("A111", QString("abc")), Error);
+    EXPECT_THROW(t.setValue("NOPE", 1.0), std::out_of_range);
+    db.BASIS().edit();
+    EXPECT_THROW(db.BASIS().setValue("START", QString("31.02.2003x")), Error);
+    // Texts are cut to the column's length.
+    db.BASIS().setValue("ED_IZM", QString(40, QChar(0x0416)));
+    EXPECT_EQ(db.BASIS().asText("ED_IZM").size(), 15);
+}
+
+// The recompute hook: when it is called, and that a post writes only the
+// posted columns (never a calculated line, never one left empty).
+TEST_F(Tdb, RecalcHookAndPostedColumns)
+{
+    std::map<std::string, std::vector<RecalcReason>> calls;
+    db.setRecalcHook([&](TTable &t, RecalcReason why) {
+        calls[std::string(t.def().name)].push_back(why);
+        if (t.def().name == "BALANS") {
+            const int a111 = t.def().indexOf("A111"), a112 = t.def().indexOf("A112");
+            t.setCalculated(t.def().indexOf("A110"), t.asDouble(a111) + t.asDouble(a112));
+        }
+        if (t.def().name == "FORMA3")
+            t.setCalculated(t.def().indexOf("S010"), 77.0);
+    });
+    addPeriod(db, "p");
+    Raw raw(params());
+    db.commit();
+    raw.exec("insert into BALANS (MAS_ID, A114) select MAS_ID, 5 from BASIS");
+    calls.clear();
+    db.refresh();
+    ASSERT_EQ(calls["BALANS"].size(), 1u);
+    EXPECT_EQ(calls["BALANS"][0], RecalcReason::Read);
+    EXPECT_EQ(calls.size(), 37u);   // every table was read
+
+    TTable &bal = db.table("BALANS");
+    const int a110 = bal.def().indexOf("A110");
+    EXPECT_EQ(bal.asDouble(a110), 0.0);
+    calls.clear();
+    bal.startEditing();
+    bal.setValue("A111", 1.5);
+    bal.setValue("A112", 2.0);
+    EXPECT_EQ(bal.asDouble(a110), 3.5);   // follows before the post
+    bal.post();
+    const std::vector<RecalcReason> expected = {RecalcReason::Edit, RecalcReason::Changed, RecalcReason::Changed,
+                                                RecalcReason::Post, RecalcReason::Read};
+    EXPECT_EQ(calls["BALANS"], expected);
+    EXPECT_EQ(bal.asDouble(a110), 3.5);
+    EXPECT_EQ(bal.asDouble("A114"), 5.0);   // not offered, kept
+
+    TTable &f3 = db.table("FORMA3");
+    f3.startEditing();
+    EXPECT_EQ(f3.asDouble("S010"), 77.0);
+    f3.post();
+    db.refresh();
+    EXPECT_EQ(*raw.number("select A114 from BALANS"), 5.0);
+    EXPECT_EQ(*raw.number("select A111 from BALANS"), 1.5);
+    EXPECT_EQ(raw.count("FORMA3"), 1);
+    EXPECT_FALSE(raw.number("select S010 from FORMA3").has_value());
+    EXPECT_EQ(db.table("FORMA3").asDouble("S010"), 77.0);
+}
+
+// MAS_ID is mandatory in most statement tables: a row started while no
+// period is current fails to post there, and stays in editing.
+TEST_F(Tdb, PostWithoutAPeriodFailsWhereMasIdIsMandatory)
+{
+    ASSERT_TRUE(db.BASIS().isEmpty());
+    TTable &bal = db.table("BALANS");
+    bal.startEditing();
+    EXPECT_TRUE(bal.isNull(0));
+    bal.setValue("A111", 1.0);
+    try {
+        bal.post();
+        FAIL() << "post without MAS_ID succeeded";
+    } catch (const Error &e) {
+        EXPECT_NE(std::string(e.what()).find("MAS_ID"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(bal.state(), TTable::State::Insert);
+    EXPECT_EQ(bal.asDouble("A111"), 1.0);
+    bal.cancel();
+
+    TTable &q = db.table("BALANS_04");   // may be empty there
+    q.startEditing();
+    q.setValue("A111", 2.0);
+    q.post();
+    EXPECT_TRUE(q.isEmpty());   // belongs to no period
+    db.refresh();
+    Raw raw(params());
+    EXPECT_EQ(raw.count("BALANS"), 0);
+    EXPECT_EQ(raw.count("BALANS_04", "MAS_ID is null"), 1);
+}
+
+TEST_F(Tdb, OneRowPerPeriodAndTable)
+{
+    const int id = addPeriod(db, "p");
+    db.refresh();
+    Raw raw(params());
+    raw.exec("insert into FORMA5_6 (MAS_ID, S610) values (" + std::to_string(id) + ", 1)");
+    EXPECT_THROW(raw.exec("insert into FORMA5_6 (MAS_ID, S610) values (" + std::to_string(id) + ", 2)"), Error);
+    raw.exec("insert into FORMA5_2 (MAS_ID, SSOM) values (" + std::to_string(id) + ", 1)");
+    EXPECT_THROW(raw.exec("insert into FORMA5_2 (MAS_ID) values (" + std::to_string(id) + ")"), Error);
+    raw.exec("insert into FORMA5_2 (MAS_ID) values (null)");
+    raw.exec("insert into FORMA5_2 (MAS_ID) values (null)");
+    // BASIS takes a MAS_ID given to it, and assigns one otherwise.
+    raw.exec("insert into BASIS (MAS_ID) values (1000)");
+    raw.exec("insert into BASIS (FIRM_NAME) values ('x')");
+    EXPECT_EQ(raw.count("BASIS", "MAS_ID is null"), 0);
+    EXPECT_EQ(raw.count("BASIS", "MAS_ID = 1000"), 1);
+}
+
+// Two programs on one file: the second writer of a row fails at once.
+TEST_F(Tdb, ConflictingEditsFailFastUnderNowait)
+{
+    const int id = addPeriod(db, "p");
+    db.table("FORMA2").startEditing();
+    db.table("FORMA2").setValue("S011", 1.0);
+    db.table("FORMA2").post();
+    db.refresh();
+
+    TDB other;
+    other.open(params());
+    ASSERT_TRUE(other.BASIS().locate(id));
+    db.table("FORMA2").startEditing();
+    db.table("FORMA2").setValue("S011", 2.0);
+    db.table("FORMA2").post();   // uncommitted in db
+
+    TTable &mine = other.table("FORMA2");
+    mine.startEditing();
+    mine.setValue("S011", 3.0);
+    const auto t0 = std::chrono::steady_clock::now();
+    try {
+        mine.post();
+        FAIL() << "conflicting post succeeded";
+    } catch (const Error &e) {
+        EXPECT_NE(std::string(e.what()).find("conflict"), std::string::npos) << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_EQ(mine.state(), TTable::State::Edit);
+    EXPECT_EQ(mine.asDouble("S011"), 3.0);
+    mine.cancel();
+    db.refresh();
+    EXPECT_EQ(*Raw(params()).number("select S011 from FORMA2"), 2.0);
+}
+
+TEST_F(DbTest, OpeningWhatIsNoDatabaseFailsCleanly)
+{
+    QFile junk(path("junk.fdb"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(20000, 'x'));
+    junk.close();
+
+    QFile empty(path("empty.fdb"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+
+    // A Firebird database, but not one of ours.
+    const ConnectParams foreign{path("foreign.fdb"), {}, {}};
+    fb::Attachment::create(foreign).detach();
+
+    const std::vector<ConnectParams> bad = {
+        {path("missing.fdb"), {}, {}},
+        {path("junk.fdb"), {}, {}},
+        {path("empty.fdb"), {}, {}},
+        foreign,
+        {QString(""), {}, {}},
+        {QString("127.0.0.1/1:/nowhere/x.fdb"), QString("SYSDBA"), QString("x")},
+    };
+    for (const ConnectParams &p : bad) {
+        TDB db;
+        EXPECT_THROW(db.open(p), Error) << p.database.toStdString();
+        EXPECT_FALSE(db.connected());
+        EXPECT_EQ(db.BASIS().state(), TTable::State::Inactive);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("missing.fdb")));
+    // A failed open leaves the object usable.
+    TDB db;
+    EXPECT_THROW(db.open(bad[1]), Error);
+    db.open(params());
+    EXPECT_TRUE(db.connected());
+}
+
+TEST_F(DbTest, CreateRefusesAnExistingOrUnusablePath)
+{
+    const QByteArray before = [&] {
+        QFile f(params().database);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    EXPECT_THROW(createDatabase(params()), Error);
+    QFile f(params().database);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+
+    const QString noFolder = path("no/such/folder/x.fdb");
+    EXPECT_THROW(createDatabase({noFolder, {}, {}}), Error);
+    EXPECT_FALSE(QFileInfo::exists(noFolder));
+    EXPECT_THROW(createDatabase({dir_.path(), {}, {}}), Error);   // a folder
+}
+
+TEST_F(Tdb, CloseCommitsAndReopens)
+{
+    addPeriod(db, "p");
+    int before = 0;
+    QObject::connect(&db, &TDB::beforeDisconnect, [&] { ++before; });
+    db.close();
+    EXPECT_EQ(before, 1);
+    EXPECT_FALSE(db.connected());
+    EXPECT_EQ(db.BASIS().state(), TTable::State::Inactive);
+    EXPECT_THROW(db.refresh(), Error);
+    int connected = 0;
+    QObject::connect(&db, &TDB::afterConnect, [&] { ++connected; });
+    db.open(params());
+    EXPECT_EQ(connected, 1);
+    EXPECT_EQ(db.BASIS().recordCount(), 1);
+}
+
+// A long register is read a slice at a time; deletes and inserts on the
+// way must neither skip nor repeat a period.
+TEST_F(Tdb, LongRegisterReadsEveryPeriodOnce)
+{
+    Raw raw(params());
+    raw.exec("execute block as declare i integer = 0; begin while (i < 1500) do begin "
+             "insert into BASIS (FIRM_NAME, RABOT) values ('p' || :i, :i); i = i + 1; end end");
+    db.refresh();
+    TTable &b = db.BASIS();
+    ASSERT_EQ(b.recordCount(), 1500);
+    EXPECT_EQ(b.asInt("RABOT"), 0);
+
+    b.moveTo(70);   // beyond the first slice
+    EXPECT_EQ(b.asInt("RABOT"), 70);
+    const int gone = b.asInt("MAS_ID");
+    b.remove();     // read rows shift, unread ones must not
+    EXPECT_EQ(b.recordCount(), 1499);
+    EXPECT_EQ(b.asInt("RABOT"), 71);
+    ASSERT_TRUE(b.locate(gone + 1000));   // far into the unread part
+    EXPECT_EQ(b.asInt("RABOT"), 1070);
+
+    b.moveTo(5);
+    const int added = addPeriod(db, "new");
+    EXPECT_EQ(b.recordCount(), 1500);
+    EXPECT_EQ(b.recNo(), 1499);
+
+    std::set<int> seen;
+    for (int i = 0; i < b.recordCount(); ++i) {
+        b.moveTo(i);
+        EXPECT_TRUE(seen.insert(b.asInt("MAS_ID")).second) << "row " << i;
+    }
+    EXPECT_EQ(seen.size(), 1500u);
+    EXPECT_EQ(seen.count(gone), 0u);
+    EXPECT_EQ(seen.count(added), 1u);
+    EXPECT_THROW(b.moveTo(1500), std::out_of_range);
+}
