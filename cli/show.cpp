@@ -1,0 +1,96 @@
+// kesti-cli show DB MAS_ID TABLE: one period's row of one statement table,
+// stored and calculated lines alike, one "COLUMN VALUE" line per column.
+#include "cli/commands.h"
+#include "data/catalogue.h"
+#include "data/tdb.h"
+#include "entry/calculated_lines.h"
+
+#include <QString>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+namespace kesti::cli {
+namespace {
+
+// Plain decimal notation with a point, the shortest text that reads back
+// as the same double.
+std::string plain(double v)
+{
+    if (v == 0)
+        return "0";   // also for -0
+    char buf[512];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (r.ec != std::errc())
+        return std::to_string(v);
+    return std::string(buf, r.ptr);
+}
+
+void printLine(std::string_view column, const std::string &value)
+{
+    std::string line(column);
+    if (!value.empty()) {
+        line += ' ';
+        line += value;
+    }
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+} // namespace
+
+int show(const Args &args)
+{
+    const Command &self = command("show");
+    if (args.size() != 3)
+        return usage(self);
+
+    int masId = 0;
+    const std::string &idText = args[1];
+    const auto [end, ec] = std::from_chars(idText.data(), idText.data() + idText.size(), masId);
+    if (ec != std::errc() || end != idText.data() + idText.size()) {
+        std::fprintf(stderr, "kesti-cli: MAS_ID должен быть целым числом: %s\n", idText.c_str());
+        return usage(self);
+    }
+
+    const Table *def = findTable(QString::fromStdString(args[2]).toUpper().toStdString());
+    if (!def || def->set == ColumnSet::Basis)
+        return fail("неизвестная таблица: " + args[2]);
+
+    // No user or password here: the Firebird client then takes ISC_USER and
+    // ISC_PASSWORD from the environment for a server, and the embedded
+    // engine needs none.
+    TDB db;
+    installCalculatedLines(db);
+    db.open({QString::fromStdString(args[0]), QString(), QString()});
+    if (!db.BASIS().locate(masId))
+        return fail("нет периода с MAS_ID " + std::to_string(masId));
+
+    TTable &t = db.table(def->name);
+    if (!t.isEmpty()) {
+        // The companions of a closing table now stand on this period too.
+        recomputeLines(db, t);
+        for (size_t c = 0; c < def->columns.size(); ++c) {
+            const int col = int(c);
+            printLine(def->columns[c].name, t.isNull(col) ? std::string()
+                      : def->columns[c].type == ColumnType::Integer
+                          ? std::to_string(t.value(col).toLongLong())
+                          : plain(t.asDouble(col)));
+        }
+    } else {
+        // No row for the period: stored lines are empty, calculated lines
+        // follow from zeros (and, for a closing table, from its companions).
+        std::array<double, kMaxLineColumns> row{};
+        const bool calculated = evaluateCurrent(db, t, row.data());
+        for (size_t c = 0; c < def->columns.size(); ++c)
+            printLine(def->columns[c].name,
+                      calculated && isCalculated(def->columns[c].kind) ? plain(row[c]) : std::string());
+    }
+    std::fflush(stdout);
+    db.close();
+    return 0;
+}
+
+} // namespace kesti::cli

@@ -1,0 +1,90 @@
+#pragma once
+// Calculated lines of forms 1 to 5: totals, derived lines, liquidity groups
+// and the closing balances of the movement tables (form 3, form 5 sections
+// 1 to 4). The formulas are data, compiled once per table to column
+// indices of the catalogue and evaluated in four-decimal amounts.
+#include "data/catalogue.h"
+#include "data/error.h"
+
+#include <string_view>
+#include <vector>
+
+namespace kesti {
+
+class TDB;
+class TTable;
+
+// Upper bound on the columns of one statement table (checked when compiling).
+inline constexpr int kMaxLineColumns = 128;
+
+// The calculated lines of one table, resolved to column indices.
+struct CompiledLines {
+    struct Term {
+        int column;
+        bool negative;
+    };
+    struct Line {          // target = sum of terms[first .. first + count)
+        int target;
+        int first;
+        int count;
+    };
+    struct Carry {         // closing = opening + increase - decrease
+        int target;        // column of the closing table
+        int opening;       // the same line in each companion table
+        int increase;
+        int decrease;
+    };
+
+    const Table *table = nullptr;
+    // Closing tables only: the companion tables of the same period.
+    const Table *opening = nullptr;
+    const Table *increase = nullptr;
+    const Table *decrease = nullptr;
+
+    std::vector<int> inputs;    // own columns read as operands
+    std::vector<Carry> carries; // evaluated first
+    std::vector<Line> lines;    // then these, in order
+    std::vector<Term> terms;
+    std::vector<int> targets;   // every column written, in evaluation order
+
+    bool isClosing() const { return opening != nullptr; }
+};
+
+// The compiled lines of a statement table; nullptr when it has none.
+// Compiled from the catalogue on first use; throws Error when the formulas
+// and the catalogue disagree.
+const CompiledLines *calculatedLines(std::string_view table);
+
+// Evaluates every calculated line of one row held as doubles indexed by the
+// table's catalogue columns. A companion row is indexed by its own table's
+// columns; nullptr stands for a table without a row (all lines 0). Writes
+// the calculated columns of row only when every amount fits; otherwise
+// throws Error naming the line and leaves row untouched.
+void computeLines(const CompiledLines &lines, double *row,
+                  const double *opening = nullptr, const double *increase = nullptr,
+                  const double *decrease = nullptr);
+
+// Sets the recompute hook of db: tables with own-row lines recompute when a
+// row is read, an entered line changes or the row is posted (so a row out
+// of range is refused before it is written); closing tables when their row
+// is read, put into editing or posted, from the current rows of their
+// companions.
+void installCalculatedLines(TDB &db);
+
+// Computes table's calculated lines from the current rows now (0 for a
+// missing row or companion) into row, indexed by catalogue column; the
+// stored columns of row hold the table's current values. Returns false when
+// the table has no calculated lines (row then holds the stored values only).
+bool evaluateCurrent(TDB &db, TTable &table, double *row);
+
+// Recomputes the calculated lines of table's current row (or edit buffer)
+// from the current rows; does nothing when the table has no row.
+void recomputeLines(TDB &db, TTable &table);
+
+// "Recalculate a closing table": start editing its row (creating it when
+// the period has none), post it, and bring its lines up to date with the
+// companions. Throws Error for a table that is not a closing table, or when
+// the post fails (the row then stays in editing).
+void recalculateClosing(TDB &db, std::string_view table);
+
+} // namespace kesti
