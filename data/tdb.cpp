@@ -133,8 +133,20 @@ struct TDB::Impl {
     void postPending();
     void callHook(TableObj &t, RecalcReason why)
     {
-        if (hook)
+        if (!hook)
+            return;
+        if (why != RecalcReason::Read) {
+            hook(t, why);   // editing: the caller sees the error, the row stays as typed
+            return;
+        }
+        // A stored row whose totals cannot be computed (figures written by
+        // another tool) must not keep the database or the period from
+        // opening: its entered lines stay readable, its totals read 0.
+        try {
             hook(t, why);
+        } catch (const Error &e) {
+            emit q->calculationFailed(QString::fromUtf8(e.what()));
+        }
     }
 };
 

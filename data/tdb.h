@@ -118,6 +118,9 @@ signals:
     // Before the connection ends (close, destruction): users of the
     // connection end their own transactions here.
     void beforeDisconnect();
+    // The calculated lines of a row that was read could not be computed
+    // (an amount out of range); the message says which line and table.
+    void calculationFailed(const QString &message);
 
 private:
     friend class TableObj;

@@ -1,6 +1,10 @@
 // The calculated lines through the real table objects on a database file.
 #include "db_support.h"
 
+#include "data/fb.h"
+
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 using namespace kesti;
@@ -193,6 +197,38 @@ TEST(TableLines, ClosingTablesFollowCompanionsOnlyWhenRecalculated)
     EXPECT_EQ(db.table("FORMA5_4").recordCount(), 1);
     EXPECT_EQ(line(db, "FORMA5_4", "S430"), 0);
     EXPECT_FALSE(db.table("FORMA5_4").isNull(db.table("FORMA5_4").def().indexOf("S430")));
+}
+
+
+// Figures written by another tool that the totals cannot hold: the
+// database still opens, the entered lines read back, the failure is told.
+TEST(TableLines, AStoredRowBeyondTheRangeDoesNotKeepTheDatabaseFromOpening)
+{
+    TempDatabase file;
+    int period = 0;
+    {
+        TDB db;
+        installCalculatedLines(db);
+        db.open(file.params());
+        period = addPeriod(db, "ООО Ромашка");
+        enter(db, "BALANS", {{"A261", 10}});
+        db.close();
+    }
+    {
+        fb::Attachment att = fb::Attachment::attach(file.params());
+        att.executeScript({"update BALANS set A262 = 9.3e14, A263 = 9.3e14"});
+        att.detach();
+    }
+    TDB db;
+    installCalculatedLines(db);
+    QSignalSpy failed(&db, &TDB::calculationFailed);
+    ASSERT_NO_THROW(db.open(file.params()));
+    ASSERT_TRUE(db.BASIS().locate(period));
+    EXPECT_GE(failed.count(), 1);
+    EXPECT_NE(failed.front().front().toString().indexOf("BALANS"), -1);
+    EXPECT_EQ(line(db, "BALANS", "A261"), 10);
+    EXPECT_EQ(line(db, "BALANS", "A262"), 9.3e14);
+    EXPECT_TRUE(db.table("FORMA2").isEmpty());   // the other tables followed the period
 }
 
 } // namespace
