@@ -1,0 +1,148 @@
+#include "app/basismodel.h"
+
+#include "data/tdb.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QSignalBlocker>
+
+namespace kesti::app {
+
+BasisModel::BasisModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void BasisModel::setTable(TTable *basis)
+{
+    basis_ = basis;
+    reload();
+}
+
+void BasisModel::reload()
+{
+    beginResetModel();
+    rows_ = (basis_ && basis_->isOpen()) ? basis_->recordCount() : 0;
+    cache_.assign(size_t(rows_), std::nullopt);
+    inserting_ = false;
+    endResetModel();
+    if (basis_ && basis_->state() == TTable::State::Insert)
+        syncCount();
+}
+
+void BasisModel::currentRowChanged()
+{
+    if (!basis_ || !basis_->isOpen())
+        return;
+    const int r = basis_->recNo();
+    // A new period is not one of the rows yet; the current row is the one
+    // it was started from.
+    if (inserting_) {
+        emit dataChanged(index(rows_, 0), index(rows_, columnCount() - 1), {Qt::DisplayRole});
+        return;
+    }
+    if (r < 0 || r >= rows_ || basis_->state() == TTable::State::Insert)
+        return;
+    cache_[size_t(r)] = readCurrent();
+    emit dataChanged(index(r, 0), index(r, columnCount() - 1), {Qt::DisplayRole});
+}
+
+void BasisModel::syncCount()
+{
+    if (!basis_ || !basis_->isOpen()) {
+        reload();
+        return;
+    }
+    const int n = basis_->recordCount();
+    if (n != rows_) {
+        reload();
+        return;
+    }
+    // The new period shows as an extra last row until it is posted.
+    if (basis_->state() == TTable::State::Insert && !inserting_) {
+        beginInsertRows({}, rows_, rows_);
+        inserting_ = true;
+        endInsertRows();
+    }
+    currentRowChanged();
+}
+
+BasisModel::Row BasisModel::readCurrent() const
+{
+    Row row;
+    for (size_t c = 0; c < kColumns.size(); ++c)
+        row[c] = basis_->value(kColumns[c]);
+    return row;
+}
+
+const BasisModel::Row *BasisModel::row(int r) const
+{
+    if (!basis_ || r < 0 || r >= rowCount() || !basis_->isOpen())
+        return nullptr;
+    if (r == rows_ && inserting_) {
+        newRow_ = readCurrent();
+        return &newRow_;
+    }
+    auto &slot = cache_[size_t(r)];
+    if (slot)
+        return &*slot;
+    const int current = basis_->recNo();
+    if (basis_->state() == TTable::State::Insert)
+        return nullptr;
+    if (r == current) {
+        slot = readCurrent();
+        return &*slot;
+    }
+    // Stepping away from a row in editing would end its edits.
+    if (basis_->isEditing() || current < 0 || r >= basis_->recordCount())
+        return nullptr;
+    {
+        const QSignalBlocker hold(basis_);
+        basis_->moveTo(r);
+        slot = readCurrent();
+        basis_->moveTo(current);
+    }
+    return &*slot;
+}
+
+int BasisModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : rows_ + (inserting_ ? 1 : 0);
+}
+
+int BasisModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(kColumns.size());
+}
+
+QString BasisModel::displayText(const char *column, const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    const std::string_view name(column);
+    if (name == "START" || name == "END")
+        return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    if (name == "INDEX_INFL")
+        return QLocale().toString(value.toDouble(), 'g', 15);
+    return value.toString();
+}
+
+QVariant BasisModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid())
+        return {};
+    const Row *r = row(index.row());
+    if (!r)
+        return {};
+    return displayText(kColumns[size_t(index.column())], (*r)[size_t(index.column())]);
+}
+
+QVariant BasisModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const char *titles[] = {"Начало", "Конец", "Название фирмы", "Валюта баланса",
+                                   "Индекс инфляции"};
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal && section >= 0 && section < int(std::size(titles)))
+        return QString::fromUtf8(titles[section]);
+    return {};
+}
+
+} // namespace kesti::app

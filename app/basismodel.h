@@ -1,0 +1,53 @@
+#pragma once
+// The register grid's rows: every BASIS row with the five columns the grid
+// shows. The table objects expose only their current row, so the model
+// reads another row by stepping BASIS onto it and back with its signals
+// held, and keeps what it read until the rows change.
+#include <QAbstractTableModel>
+#include <QVariant>
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace kesti {
+class TTable;
+}
+
+namespace kesti::app {
+
+class BasisModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit BasisModel(QObject *parent = nullptr);
+
+    static constexpr std::array<const char *, 5> kColumns = {"START", "END", "FIRM_NAME", "ED_IZM",
+                                                             "INDEX_INFL"};
+
+    void setTable(TTable *basis);   // nullptr: no rows (disconnected)
+    void reload();                  // the set of rows changed
+    void currentRowChanged();       // a value of the current row changed
+    // While a row is edited or inserted: follows a changed row count
+    // without forgetting the rows already read.
+    void syncCount();
+    bool inserting() const { return inserting_; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    static QString displayText(const char *column, const QVariant &value);
+
+private:
+    using Row = std::array<QVariant, kColumns.size()>;
+    const Row *row(int r) const;
+    Row readCurrent() const;
+
+    TTable *basis_ = nullptr;
+    int rows_ = 0;
+    bool inserting_ = false;
+    mutable Row newRow_;
+    mutable std::vector<std::optional<Row>> cache_;
+};
+
+} // namespace kesti::app

@@ -1,0 +1,33 @@
+// КЕСТИ: the desktop program.
+#include "app/dialogs.h"
+#include "app/mainwindow.h"
+#include "app/program.h"
+
+#include <QTimer>
+#include <cstring>
+
+int main(int argc, char **argv)
+{
+    using namespace kesti::app;
+    TApplication app(argc, argv);
+    // For the start-up benchmark: end as soon as the main window is shown
+    // and the event loop has nothing left to do.
+    bool quitWhenIdle = false;
+    for (int i = 1; i < argc; ++i)
+        quitWhenIdle = quitWhenIdle || std::strcmp(argv[i], "--quit-when-idle") == 0;
+
+    std::unique_ptr<Program> program;
+    std::unique_ptr<EndOfRun> end;
+    program = createProgram([&](TMAIN *main) { end = std::make_unique<EndOfRun>(main); });
+    if (program->MAIN->connectingAbandoned()) {   // a signal during the first connect
+        program->MAIN->commitAtEnd(true);
+        return 0;
+    }
+    program->MAIN->show();
+    centreOnScreen(program->MAIN.get());
+    if (quitWhenIdle)
+        QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
+    const int rc = app.exec();
+    program->MAIN->commitAtEnd();
+    return rc;
+}

@@ -1,0 +1,136 @@
+#pragma once
+// TMAIN: the main window with the period register, the menus and the
+// database actions.
+#include <QDateEdit>
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QTableView;
+
+namespace kesti {
+class TDB;
+class TTable;
+} // namespace kesti
+
+namespace kesti::app {
+
+class BasisModel;
+class TAboutBox;
+class TFSetup;
+class TOKBottomDlg;
+struct MenuDef;
+
+class TMAIN : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMAIN(QWidget *parent = nullptr);
+    ~TMAIN() override;
+
+    // The objects of start-up that the main window works with.
+    void setSetupDialog(TFSetup *setup) { setup_ = setup; }
+    void setDialogs(TOKBottomDlg *confirm, TAboutBox *about);
+    void setDatabase(TDB *db);      // connects the data module's events
+    TDB *database() const { return db_; }
+
+    QAction *action(const QString &name) const;
+    // Gives an action its work; the action is enabled from then on unless
+    // it is one of the analyses that never have one.
+    void setHandler(const QString &name, std::function<void()> handler);
+
+    // Stops the connect retry loop (the program is ending).
+    void abandonConnecting() { abandon_ = true; }
+    bool connectingAbandoned() const { return abandon_; }
+
+    // Database actions.
+    void DBConnectExecute();
+    void DBDisconnectExecute();
+    void DBIndexExecute();
+    void DBChangeExecute();
+    void AddStatus();
+
+    // Register actions.
+    void AddExecute();
+    void SaveExecute();
+    void ClearExecute();
+    void CancelExecute();
+    void DeleteExecute();
+    void NewMode();
+    void EditMode();
+    void Change_Date();
+    void DBDecimal();
+
+    // Commits posted changes and disconnects; run when the program ends.
+    // A quiet end (on a signal) writes a failure to standard error instead
+    // of showing it.
+    void commitAtEnd(bool quiet = false);
+    // Commits posted changes and goes on working (the session is ending
+    // and may not wait for the program to quit).
+    void commitForSession();
+
+    QString settingsFile() const;   // "kesti.dat" in the working folder
+
+    QDateEdit *DateTimePicker1;
+    QDateEdit *DateTimePicker2;
+    QTableView *DBGrid1;
+    QMenu *PopupMenu1;
+
+signals:
+    void connectedToDatabase();
+
+private:
+    struct Bound {
+        const char *column;
+        QWidget *editor;
+        QLineEdit *line;        // the text of the editor
+        QComboBox *combo;       // combo boxes only
+    };
+
+    void buildActions();
+    void buildMenus();
+    void buildRegister();
+    void fillMenu(QMenu *menu, const std::vector<MenuDef> &defs);
+    void showConnectedParts(bool shown);
+    bool tryConnect();
+    bool fillSetupDialog();     // false when the settings file cannot be read
+    bool changeSettings();      // the dialog; false when writing the file failed
+    QString passwordFor(const QString &file, const QString &fromFile);
+    void keyringTrouble(const QString &error);
+
+    void loadFields();
+    void loadField(const Bound &b);
+    void userEdited(const Bound &b, const QString &text);
+    bool flushFields();
+    bool beginEdit();
+    void gridRowChosen(int row);
+    void basisScrolled();
+    void syncGrid();
+
+    TDB *db_ = nullptr;
+    TFSetup *setup_ = nullptr;
+    TOKBottomDlg *confirm_ = nullptr;
+    TAboutBox *about_ = nullptr;
+    std::map<QString, QAction *> actions_;
+    std::vector<QMenu *> connectedMenus_;
+    std::vector<QPushButton *> registerButtons_;
+    std::vector<Bound> bound_;
+    BasisModel *model_ = nullptr;
+    QLabel *status_ = nullptr;
+    const Bound *typing_ = nullptr;   // the editor whose text is being stored
+    bool loadingDates_ = false;
+    bool syncingGrid_ = false;
+    std::map<QString, QString> sessionPasswords_;   // only where no keyring answers
+    bool abandon_ = false;
+    bool keyringWarned_ = false;
+};
+
+} // namespace kesti::app

@@ -1,0 +1,41 @@
+#include "app/messages.h"
+
+#include <QApplication>
+
+namespace kesti::app {
+
+namespace {
+MessageHandler &handler()
+{
+    static MessageHandler h;
+    return h;
+}
+} // namespace
+
+QMessageBox::StandardButton showMessage(QWidget *parent, MessageKind kind, const QString &text,
+                                        QMessageBox::StandardButtons buttons)
+{
+    if (handler())
+        return handler()({kind, text, buttons});
+    const QString title = QApplication::applicationDisplayName();
+    switch (kind) {
+    case MessageKind::Information:
+        return QMessageBox::information(parent, title, text, buttons);
+    case MessageKind::Warning:
+        return QMessageBox::warning(parent, title, text, buttons);
+    case MessageKind::Error:
+        return QMessageBox::critical(parent, title, text, buttons);
+    case MessageKind::Question:
+        return QMessageBox::question(parent, title, text, buttons);
+    }
+    return QMessageBox::NoButton;
+}
+
+MessageHandler setMessageHandler(MessageHandler h)
+{
+    MessageHandler old = std::move(handler());
+    handler() = std::move(h);
+    return old;
+}
+
+} // namespace kesti::app

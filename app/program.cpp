@@ -1,0 +1,125 @@
+#include "app/program.h"
+
+#include "app/dialogs.h"
+#include "app/mainwindow.h"
+#include "app/messages.h"
+#include "app/setupdialog.h"
+#include "data/settings.h"
+#include "data/tdb.h"
+
+#include <QSessionManager>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <exception>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kesti::app {
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("kesti"));
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        showMessage(activeWindow(), MessageKind::Error, QString::fromUtf8(e.what()));
+    } catch (...) {
+        showMessage(activeWindow(), MessageKind::Error, QStringLiteral("Неизвестная ошибка"));
+    }
+    return false;
+}
+
+Program::~Program()
+{
+    // The data module commits and detaches before the windows go.
+    if (MAIN)
+        MAIN->setDatabase(nullptr);
+    DB.reset();
+}
+
+std::unique_ptr<Program> createProgram(const std::function<void(TMAIN *)> &onMainCreated)
+{
+    auto p = std::make_unique<Program>();
+    p->MAIN = std::make_unique<TMAIN>();
+    if (onMainCreated)
+        onMainCreated(p->MAIN.get());
+    p->FSetup = new TFSetup(p->MAIN.get());
+    p->MAIN->setSetupDialog(p->FSetup);
+    p->DB = std::make_unique<TDB>();
+    p->MAIN->setDatabase(p->DB.get());
+    p->MAIN->DBConnectExecute();   // what creating the data module runs
+    p->OKBottomDlg = new TOKBottomDlg(p->MAIN.get());
+    const InstallDefaults conf = installDefaults();
+    p->AboutBox = new TAboutBox(conf.site, conf.support, p->MAIN.get());
+    p->MAIN->setDialogs(p->OKBottomDlg, p->AboutBox);
+    return p;
+}
+
+// ---- the end of a run ---------------------------------------------------------
+
+namespace {
+int g_signalPipe[2] = {-1, -1};
+
+extern "C" void onTerminate(int)
+{
+    const char c = 1;
+    // Only async-signal-safe work here: the event loop does the rest.
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+} // namespace
+
+EndOfRun::EndOfRun(TMAIN *main, QObject *parent) : QObject(parent), main_(main)
+{
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { main_->commitAtEnd(signalled_); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager &) { main_->commitForSession(); }, Qt::DirectConnection);
+    if (g_signalPipe[0] < 0
+        && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPipe) != 0)
+        return;
+    notifier_ = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &EndOfRun::signalArrived);
+    installHandlers();
+    // The embedded database engine puts its own shutdown handler on these
+    // signals when it starts; it would end the connection under the
+    // program's feet, so the program's handler goes back on top.
+    connect(main_, &TMAIN::connectedToDatabase, this, &EndOfRun::installHandlers);
+}
+
+void EndOfRun::installHandlers()
+{
+    struct sigaction sa {};
+    sa.sa_handler = onTerminate;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+}
+
+EndOfRun::~EndOfRun()
+{
+    if (notifier_) {
+        struct sigaction sa {};
+        sa.sa_handler = SIG_DFL;
+        ::sigaction(SIGTERM, &sa, nullptr);
+        ::sigaction(SIGINT, &sa, nullptr);
+    }
+}
+
+void EndOfRun::signalArrived()
+{
+    char buf[16];
+    while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
+    }
+    signalled_ = true;
+    main_->abandonConnecting();
+    // Leaves every event loop, the modal ones too; aboutToQuit commits.
+    QCoreApplication::exit(0);
+}
+
+} // namespace kesti::app

@@ -1,0 +1,61 @@
+#pragma once
+// Start-up of КЕСТИ: every window and data module, created once in the
+// order the program relies on, and the ways the program can end.
+#include <QApplication>
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace kesti {
+class TDB;
+}
+
+namespace kesti::app {
+
+class TAboutBox;
+class TFSetup;
+class TMAIN;
+class TOKBottomDlg;
+
+// Shows an error that no handler caught and goes on with the next event.
+class TApplication : public QApplication {
+public:
+    TApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};
+
+struct Program {
+    std::unique_ptr<TMAIN> MAIN;
+    TFSetup *FSetup = nullptr;          // owned by MAIN
+    std::unique_ptr<TDB> DB;
+    TOKBottomDlg *OKBottomDlg = nullptr;  // owned by MAIN
+    TAboutBox *AboutBox = nullptr;      // owned by MAIN
+
+    ~Program();
+};
+
+// Creates the main window, the setup dialog, the data module (which
+// connects, offering the setup dialog until a connection succeeds), the
+// delete confirmation and the about box. onMainCreated runs right after
+// the main window exists, before the first connect.
+std::unique_ptr<Program> createProgram(const std::function<void(TMAIN *)> &onMainCreated = {});
+
+// Turns SIGTERM and SIGINT into a normal quit, and commits posted changes
+// when the program quits or the desktop session asks it to save its data.
+class EndOfRun : public QObject {
+    Q_OBJECT
+public:
+    explicit EndOfRun(TMAIN *main, QObject *parent = nullptr);
+    ~EndOfRun() override;
+
+private:
+    void signalArrived();
+    void installHandlers();
+    TMAIN *main_;
+    QSocketNotifier *notifier_ = nullptr;
+    bool signalled_ = false;
+};
+
+} // namespace kesti::app

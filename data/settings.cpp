@@ -1,0 +1,142 @@
+#include "data/settings.h"
+
+#include "data/codec.h"
+#include "data/error.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <algorithm>
+#include <string>
+
+namespace kesti {
+
+namespace {
+
+QString readField(const QByteArray &bytes, SettingsField field)
+{
+    if (field.offset >= bytes.size())
+        return {};
+    const int length = static_cast<unsigned char>(bytes[field.offset]);
+    const int available = std::min<qsizetype>(bytes.size(), kSettingsRecordSize) - field.offset - 1;
+    const int n = std::max(0, std::min({length, field.capacity, available}));
+    return cp1251::decode(std::string_view(bytes.constData() + field.offset + 1, size_t(n)));
+}
+
+void writeField(QByteArray &record, SettingsField field, const QString &text)
+{
+    std::string encoded = cp1251::encode(text);
+    if (encoded.size() > size_t(field.capacity))
+        encoded.resize(size_t(field.capacity));
+    record[field.offset] = char(encoded.size());
+    std::copy(encoded.begin(), encoded.end(), record.begin() + field.offset + 1);
+}
+
+} // namespace
+
+ConnectionSettings parseSettings(const QByteArray &bytes)
+{
+    ConnectionSettings s;
+    s.server = readField(bytes, kServerField);
+    s.mode = readField(bytes, kModeField);
+    s.path = readField(bytes, kPathField);
+    s.user = readField(bytes, kUserField);
+    s.password = readField(bytes, kPasswordField);
+    return s;
+}
+
+QByteArray serializeSettings(const ConnectionSettings &s)
+{
+    QByteArray record(kSettingsRecordSize, '\0');
+    writeField(record, kServerField, s.server);
+    writeField(record, kModeField, s.mode);
+    writeField(record, kPathField, s.path);
+    writeField(record, kUserField, s.user);
+    writeField(record, kPasswordField, s.password);
+    return record;
+}
+
+std::optional<ConnectionSettings> readSettingsFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // Never more than one record, whatever the file's size.
+    return parseSettings(f.read(kSettingsRecordSize));
+}
+
+void writeSettingsFile(const QString &path, const ConnectionSettings &settings)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Не удалось создать файл \"%1\": %2")
+                        .arg(QDir::toNativeSeparators(path), f.errorString())
+                        .toStdString());
+    const QByteArray record = serializeSettings(settings);
+    if (f.write(record) != record.size() || !f.commit())
+        throw Error(QStringLiteral("Не удалось записать файл \"%1\": %2")
+                        .arg(QDir::toNativeSeparators(path), f.errorString())
+                        .toStdString());
+}
+
+QString connectionDatabaseName(const ConnectionSettings &s)
+{
+    if (s.mode == QLatin1String("L"))
+        return s.path;
+    return s.server + QLatin1Char(':') + s.path;
+}
+
+InstallDefaults installDefaultsFrom(const QString &file)
+{
+    InstallDefaults d;
+    if (!file.isEmpty() && QFileInfo(file).isReadable()) {
+        // "key = value" lines; '#' or ';' starts a comment line. Values are
+        // taken verbatim (a password may hold any character but a line end).
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            while (!f.atEnd()) {
+                const QString line = QString::fromUtf8(f.readLine()).trimmed();
+                if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
+                    continue;
+                const qsizetype eq = line.indexOf(QLatin1Char('='));
+                if (eq < 0)
+                    continue;
+                const QString key = line.left(eq).trimmed();
+                const QString value = line.mid(eq + 1).trimmed();
+                if (key == QLatin1String("user"))
+                    d.user = value;
+                else if (key == QLatin1String("password"))
+                    d.password = value;
+                else if (key == QLatin1String("site"))
+                    d.site = value;
+                else if (key == QLatin1String("support"))
+                    d.support = value;
+            }
+            d.source = QFileInfo(file).absoluteFilePath();
+        }
+    }
+    if (d.user.isEmpty())
+        d.user = QStringLiteral("SYSDBA");
+    return d;
+}
+
+InstallDefaults installDefaults()
+{
+    QStringList candidates;
+    const QString fromEnv = qEnvironmentVariable("KESTI_CONF");
+    if (!fromEnv.isEmpty())
+        candidates << fromEnv;
+    if (QCoreApplication::instance())
+        candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/kesti.conf");
+    candidates << QStringLiteral("/etc/kesti/kesti.conf");
+    for (const QString &c : candidates)
+        if (QFileInfo(c).isReadable())
+            return installDefaultsFrom(c);
+    return installDefaultsFrom(QString());
+}
+
+} // namespace kesti

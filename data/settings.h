@@ -1,0 +1,62 @@
+#pragma once
+// The connection settings file "kesti.dat": one 411-byte record of five
+// length-prefixed windows-1251 strings (server, mode, path, user, password),
+// and the installation defaults for the database user and password.
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace kesti {
+
+struct ConnectionSettings {
+    QString server;     // host of the database server; remote mode only
+    QString mode;       // "L" local, "S" remote; anything else connects as remote
+    QString path;       // database file (on the server in remote mode)
+    QString user;
+    QString password;   // only files of older versions carry one
+};
+
+struct SettingsField {
+    int offset;
+    int capacity;       // characters after the length byte
+};
+
+constexpr int kSettingsRecordSize = 411;
+constexpr SettingsField kServerField{0, 50};
+constexpr SettingsField kModeField{51, 1};
+constexpr SettingsField kPathField{53, 255};
+constexpr SettingsField kUserField{309, 50};
+constexpr SettingsField kPasswordField{360, 50};
+
+// Reads the first record of `bytes`. Bytes past the record are ignored; a
+// short or empty record gives empty fields where bytes are missing; a length
+// byte above the field's capacity takes at most the capacity.
+ConnectionSettings parseSettings(const QByteArray &bytes);
+// One record: each field cut to its capacity, unused bytes zero.
+QByteArray serializeSettings(const ConnectionSettings &settings);
+
+// std::nullopt when the file cannot be opened for reading.
+std::optional<ConnectionSettings> readSettingsFile(const QString &path);
+// Creates the file anew with one record; throws Error on failure.
+void writeSettingsFile(const QString &path, const ConnectionSettings &settings);
+
+// The name given to the connection: the path alone in mode "L", else
+// server + ":" + path.
+QString connectionDatabaseName(const ConnectionSettings &settings);
+
+// Default user and password of an installation. Looked up in this order:
+// the file named by $KESTI_CONF, kesti.conf beside the program, and
+// /etc/kesti/kesti.conf; keys "user", "password", "site" and "support". A
+// missing user reads as "SYSDBA", anything else missing as empty.
+struct InstallDefaults {
+    QString user;
+    QString password;
+    QString site;       // web site of the about box
+    QString support;    // support e-mail address of the about box
+    QString source;     // the file the values came from, empty when none
+};
+InstallDefaults installDefaults();
+// The same, read from one file only (an unreadable file gives the fallbacks).
+InstallDefaults installDefaultsFrom(const QString &file);
+
+} // namespace kesti

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, prepares the working folder of КЕСТИ
+# (${KESTI_HOME:-~/kesti}: kesti.dat naming a local database, created when
+# missing, Temp/, Temp/Images/ and Reports/) and starts the program there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+bash scripts/deps.sh
+bash scripts/build.sh
+
+home=${KESTI_HOME:-$HOME/kesti}
+mkdir -p "$home/Temp/Images" "$home/Reports"
+home=$(cd "$home" && pwd)
+db="$home/kesti.fdb"
+[ -e "$db" ] || "$root/build/bin/kesti-cli" create-db "$db"
+
+# One length-prefixed windows-1251 field: length byte, text, zeros up to
+# the capacity.
+field() {
+  local text=$1 capacity=$2 bytes
+  bytes=$(printf '%s' "$text" | iconv -f UTF-8 -t WINDOWS-1251 | wc -c)
+  if [ "$bytes" -gt "$capacity" ]; then
+    echo "run.sh: \"$text\" is longer than $capacity characters" >&2
+    exit 1
+  fi
+  printf "\\$(printf '%03o' "$bytes")"
+  printf '%s' "$text" | iconv -f UTF-8 -t WINDOWS-1251
+  head -c $((capacity - bytes)) /dev/zero
+}
+
+# The settings record: server, mode, path, user, password (kept empty: the
+# embedded engine needs none, and a password never goes into this file).
+if [ ! -e "$home/kesti.dat" ]; then
+  {
+    field "" 50
+    field "L" 1
+    field "$db" 255
+    field "SYSDBA" 50
+    field "" 50
+  } > "$home/kesti.dat.new"
+  mv "$home/kesti.dat.new" "$home/kesti.dat"
+fi
+
+if [ -f "$root/build/bin/Images/2-4.gif" ]; then
+  cp "$root/build/bin/Images/2-4.gif" "$home/Temp/Images/2-4.gif"
+fi
+
+cd "$home"
+exec "$root/build/bin/kesti" "$@"

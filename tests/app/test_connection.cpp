@@ -1,0 +1,343 @@
+// Start-up, the settings file, the setup dialog and the connection actions,
+// against real database files through the embedded engine (and the local
+// Firebird server where the test environment names one).
+#include "support.h"
+
+#include "app/mainwindow.h"
+#include "app/program.h"
+#include "app/setupdialog.h"
+#include "data/credentials.h"
+#include "data/fb.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLabel>
+#include <QTableView>
+#include <QTest>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRandomGenerator>
+
+using namespace kesti;
+using namespace kesti::app;
+using kesti::test::answerModal;
+using kesti::test::Messages;
+
+namespace {
+
+const QString kBad = QStringLiteral("Файл базы данных поврежден или отсутствует!");
+const QString kNoFile = QStringLiteral("Файл с настройками не найден. Будет создан новый файл.");
+
+void apply(TFSetup *d) { d->findChild<QPushButton *>("ButtonSave")->click(); }
+void cancel(TFSetup *d) { d->findChild<QPushButton *>("ButtonExit")->click(); }
+
+QString statusText(TMAIN *m) { return m->findChild<QLabel *>("StatusText")->text(); }
+
+bool menuShown(TMAIN *m, const char *name) { return m->findChild<QMenu *>(name)->menuAction()->isVisible(); }
+
+// The enabling and showing of the connection state table.
+void expectConnected(TMAIN *m, bool connected)
+{
+    EXPECT_EQ(m->action("DBConnect")->isEnabled(), !connected);
+    EXPECT_EQ(m->action("DBDisconnect")->isEnabled(), connected);
+    EXPECT_EQ(m->action("DBIndex")->isEnabled(), connected);
+    EXPECT_TRUE(m->action("DBChange")->isEnabled());
+    for (const char *menu : {"MenuEdit", "MenuInput", "MenuAnalysis"})
+        EXPECT_EQ(menuShown(m, menu), connected) << menu;
+    for (const char *b : {"ButtonAdd", "ButtonDelete", "ButtonSave", "ButtonClear", "ButtonCancel"})
+        EXPECT_EQ(m->findChild<QPushButton *>(b)->isVisibleTo(m), connected) << b;
+    // Analyses without a handler stay disabled in either state.
+    EXPECT_FALSE(m->action("T2_06")->isEnabled());
+    EXPECT_FALSE(m->action("T6_13")->isEnabled());
+    EXPECT_TRUE(menuShown(m, "MenuFile"));
+    EXPECT_TRUE(menuShown(m, "MenuHelp"));
+}
+
+class Connection : public kesti::test::WorkFolder {
+protected:
+    void TearDown() override
+    {
+        removePassword(path("kesti.dat"));
+        WorkFolder::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(Connection, StartWithoutSettingsFileAsksThenWritesFileAndKeepsPasswordInKeyring)
+{
+    Messages m;
+    QStringList before;
+    QString user, password;
+    answerModal<TFSetup>([&](TFSetup *d) {
+        before = m.texts;
+        user = d->Edit2->text();
+        password = d->Edit3->text();
+        EXPECT_EQ(d->Edit3->echoMode(), QLineEdit::Password);
+        EXPECT_FALSE(d->Edit3->toolTip().contains(password));
+        d->Edit1->setText(db_.database);
+        apply(d);
+    });
+    auto p = createProgram();
+    EXPECT_EQ(before, (QStringList{kBad, kNoFile}));
+    EXPECT_EQ(user, "SYSDBA");
+    EXPECT_EQ(password, "conf-secret");
+    ASSERT_TRUE(p->DB->connected());
+    EXPECT_EQ(statusText(p->MAIN.get()), QStringLiteral("АКТИВНАЯ БАЗА ДАННЫХ КЕСТИ: \"%1\"").arg(db_.database));
+    expectConnected(p->MAIN.get(), true);
+
+    // The file names the database; its password field is empty.
+    const QByteArray file = settingsBytes();
+    ASSERT_EQ(file.size(), 411);
+    EXPECT_EQ(parseSettings(file).path, db_.database);
+    EXPECT_EQ(parseSettings(file).mode, "L");
+    EXPECT_EQ(file[360], '\0');
+    EXPECT_FALSE(file.contains("conf-secret"));
+    const KeyringResult k = readPassword(path("kesti.dat"));
+    if (k.status != KeyringStatus::Unavailable) {
+        EXPECT_EQ(k.password, "conf-secret");
+    }
+}
+
+TEST_F(Connection, BadSettingsFilesGiveTheMessageAndTheDialogNeverACrash)
+{
+    QByteArray valid = serializeSettings({"", "L", "/no/such/dir/x.fdb", "SYSDBA", ""});
+    QByteArray garbage(411, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 131 + 7) % 256);
+    garbage[51] = 1;
+    garbage[52] = 'L';   // a local garbage path: no name lookups
+    const std::pair<const char *, QByteArray> files[] = {
+        {"truncated", valid.left(40)},
+        {"garbage", garbage},
+        {"huge length bytes", QByteArray(411, '\xFF')},
+        {"empty", QByteArray()},
+        {"missing database", valid},
+    };
+    for (const auto &[what, bytes] : files) {
+        SCOPED_TRACE(what);
+        QFile f(path("kesti.dat"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        Messages m;
+        int dialogs = 0;
+        answerModal<TFSetup>([&](TFSetup *d) {
+            ++dialogs;
+            d->RadioLocal->click();
+            d->Edit1->setText(db_.database);
+            d->Edit2->setText("SYSDBA");
+            d->Edit3->clear();   // a damaged file's password is damaged too
+            apply(d);
+        });
+        auto p = createProgram();
+        EXPECT_EQ(m.texts.value(0), kBad);
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_TRUE(p->DB->connected());
+        test::clearModalAnswers();
+    }
+}
+
+TEST_F(Connection, DialogCutsLongTextsAndRetriesUntilAConnectionSucceeds)
+{
+    writeLocalSettings(db_.database);
+    Messages m;
+    auto p = createProgram();
+    ASSERT_TRUE(p->DB->connected());
+    ASSERT_TRUE(m.texts.isEmpty());
+
+    const QString longPath = QStringLiteral("/нет/") + QString(295, 'p');
+    const QString longUser = QString(60, 'U');
+    QByteArray afterFirst;
+    int round = 0;
+    answerModal<TFSetup>(
+        [&](TFSetup *d) {
+            if (++round == 1) {
+                // Filled from the file: local mode, the path, the user.
+                EXPECT_TRUE(d->RadioLocal->isChecked());
+                EXPECT_EQ(d->Edit1->text(), db_.database);
+                EXPECT_FALSE(d->Edit4->isVisibleTo(d));
+                EXPECT_TRUE(d->Button1->isVisibleTo(d));
+                d->Edit1->setText(longPath);
+                d->Edit2->setText(longUser);
+            } else {
+                afterFirst = settingsBytes();
+                d->Edit1->setText(db_.database);
+                d->Edit2->setText("SYSDBA");
+            }
+            apply(d);
+        },
+        2);
+    p->MAIN->action("DBChange")->trigger();
+    EXPECT_EQ(round, 2);
+    EXPECT_EQ(m.texts, QStringList{kBad});
+    const ConnectionSettings first = parseSettings(afterFirst);
+    EXPECT_EQ(first.path, longPath.left(255));
+    EXPECT_EQ(first.user, longUser.left(50));
+    EXPECT_TRUE(p->DB->connected());
+    expectConnected(p->MAIN.get(), true);
+}
+
+TEST_F(Connection, CancelKeepsTheFileAndTheWorkingFolderIsRestored)
+{
+    writeLocalSettings(db_.database);
+    Messages m;
+    auto p = createProgram();
+    ASSERT_TRUE(p->DB->connected());
+    const QByteArray before = settingsBytes();
+
+    answerModal<TFSetup>([&](TFSetup *d) {
+        d->Edit1->setText("/somewhere/else.fdb");
+        cancel(d);
+    });
+    p->MAIN->action("DBChange")->trigger();
+    EXPECT_EQ(settingsBytes(), before);
+    EXPECT_TRUE(p->DB->connected());
+    EXPECT_TRUE(m.texts.isEmpty());
+
+    // The dialog moves the working folder (as a file picker may); the file
+    // is written where the program worked before, and it works there again.
+    QTemporaryDir other;
+    answerModal<TFSetup>([&](TFSetup *d) {
+        QDir::setCurrent(other.path());
+        d->Edit2->setText("sysdba");   // a user with rights on the tables
+        apply(d);
+    });
+    p->MAIN->action("DBChange")->trigger();
+    EXPECT_EQ(QDir::currentPath(), dir_.path());
+    EXPECT_FALSE(QFile::exists(other.filePath("kesti.dat")));
+    EXPECT_EQ(parseSettings(settingsBytes()).user, "sysdba");
+    EXPECT_TRUE(p->DB->connected());
+}
+
+TEST_F(Connection, RemoteModeShowsServerHidesBrowseAndIsWrittenAsS)
+{
+    ConnectionSettings s{"srv", "S", "/data/x.fdb", "SYSDBA", ""};
+    writeSettingsFile(path("kesti.dat"), s);
+    TFSetup setup;
+    TMAIN main;
+    main.setSetupDialog(&setup);
+    Messages m;
+    // No database module: the dialog alone, filled from the file and applied.
+    answerModal<TFSetup>([&](TFSetup *d) {
+        EXPECT_TRUE(d->RadioRemote->isChecked());
+        EXPECT_EQ(d->Edit4->text(), "srv");
+        EXPECT_TRUE(d->Edit4->isVisibleTo(d));
+        EXPECT_TRUE(d->Label4->isVisibleTo(d));
+        EXPECT_FALSE(d->Button1->isVisibleTo(d));
+        d->Edit4->setText("host2");
+        apply(d);
+    });
+    main.action("DBChange")->trigger();
+    const ConnectionSettings back = parseSettings(settingsBytes());
+    EXPECT_EQ(back.mode, "S");
+    EXPECT_EQ(back.server, "host2");
+    EXPECT_EQ(connectionDatabaseName(back), "host2:/data/x.fdb");
+
+    // Local mode empties the server and the dialog shows it as local.
+    answerModal<TFSetup>([&](TFSetup *d) {
+        d->RadioLocal->click();
+        EXPECT_FALSE(d->Edit4->isVisibleTo(d));
+        EXPECT_TRUE(d->Button1->isVisibleTo(d));
+        cancel(d);
+    });
+    main.action("DBChange")->trigger();
+}
+
+TEST_F(Connection, FilePickerFillsThePathAndCancellingLeavesIt)
+{
+    TFSetup d;
+    d.Edit1->setText("/before.fdb");
+    EXPECT_TRUE(d.OpenDB->nameFilters().join(";").contains("*.gdb"));
+    EXPECT_TRUE(d.OpenDB->nameFilters().join(";").contains("*.fdb"));
+    answerModal<QFileDialog>([](QFileDialog *f) { f->reject(); });
+    d.Button1->click();
+    EXPECT_EQ(d.Edit1->text(), "/before.fdb");
+    answerModal<QFileDialog>([&](QFileDialog *f) {
+        // Typed into the picker's name field, as a user may.
+        auto *name = f->findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(db_.database);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    d.Button1->click();
+    EXPECT_EQ(d.Edit1->text(), db_.database);
+}
+
+TEST_F(Connection, DisconnectAndConnectFollowTheStateTableAndReopenOnTheFirstPeriod)
+{
+    writeLocalSettings(db_.database);
+    Messages m;
+    auto p = createProgram();
+    TMAIN *main = p->MAIN.get();
+    ASSERT_TRUE(p->DB->connected());
+    for (const char *firm : {"Первая", "Вторая"}) {
+        p->DB->BASIS().append();
+        p->DB->BASIS().setValue("FIRM_NAME", QString::fromUtf8(firm));
+        p->DB->BASIS().post();
+    }
+    p->DB->BASIS().moveTo(1);
+    const QString status = statusText(main);
+
+    main->action("DBDisconnect")->trigger();
+    EXPECT_FALSE(p->DB->connected());
+    expectConnected(main, false);
+    EXPECT_EQ(statusText(main), status);   // left as it was
+    EXPECT_EQ(main->DBGrid1->model()->rowCount(), 0);
+
+    main->action("DBConnect")->trigger();
+    ASSERT_TRUE(p->DB->connected());
+    expectConnected(main, true);
+    EXPECT_EQ(p->DB->BASIS().recordCount(), 2);   // the disconnect committed them
+    EXPECT_EQ(p->DB->BASIS().recNo(), 0);
+    for (TTable *t : p->DB->statementTables())
+        EXPECT_TRUE(t->isOpen());
+    EXPECT_TRUE(m.texts.isEmpty());
+}
+
+TEST_F(Connection, OldFileWithPlainPasswordConnectsToTheServerAndIsRewrittenWithout)
+{
+    const QString host = qEnvironmentVariable("KESTI_TEST_FB_HOST");
+    const QString password = qEnvironmentVariable("KESTI_TEST_FB_PASSWORD");
+    const QString folder = qEnvironmentVariable("KESTI_TEST_FB_DIR");
+    if (host.isEmpty() || password.isEmpty() || folder.isEmpty())
+        GTEST_SKIP() << "no Firebird server in this environment";
+    const QString file = QDir(folder).absoluteFilePath(
+        QStringLiteral("app-%1-%2.fdb").arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::global()->generate()));
+    ConnectParams server{host + ":" + file, "SYSDBA", password};
+    createDatabase(server);
+    // Written as an older version did: the password in the file.
+    writeSettingsFile(path("kesti.dat"), {host, "S", file, "SYSDBA", password});
+    Messages m;
+    auto p = createProgram();
+    ASSERT_TRUE(p->DB->connected()) << m.texts.join("\n").toStdString();
+    EXPECT_TRUE(m.texts.isEmpty());
+    EXPECT_EQ(statusText(p->MAIN.get()), QStringLiteral("АКТИВНАЯ БАЗА ДАННЫХ КЕСТИ: \"%1\"").arg(server.database));
+
+    // Applying the dialog again moves the password to the keyring.
+    answerModal<TFSetup>([&](TFSetup *d) {
+        EXPECT_EQ(d->Edit3->text(), password);
+        apply(d);
+    });
+    p->MAIN->action("DBChange")->trigger();
+    const QByteArray rewritten = settingsBytes();
+    EXPECT_EQ(rewritten[360], '\0');
+    EXPECT_FALSE(rewritten.contains(password.toLatin1()));
+    EXPECT_TRUE(p->DB->connected()) << m.texts.join("\n").toStdString();
+    p.reset();
+
+    // A wrong password is refused by the server: message and dialog.
+    writeSettingsFile(path("kesti.dat"), {host, "S", file, "SYSDBA", "wrong-password"});
+    Messages m2;
+    answerModal<TFSetup>([&](TFSetup *d) {
+        d->Edit3->setText(password);
+        apply(d);
+    });
+    auto p2 = createProgram();
+    EXPECT_EQ(m2.texts.value(0), kBad);
+    EXPECT_TRUE(p2->DB->connected());
+    p2.reset();
+    fb::Attachment::attach(server).drop();
+}

@@ -1,0 +1,98 @@
+// Posted changes survive every way the program ends.
+#include "support.h"
+
+#include "app/mainwindow.h"
+#include "app/program.h"
+#include "../data/dbtest.h"
+
+#include <QAction>
+#include <QProcess>
+#include <QTimer>
+#include <csignal>
+
+using namespace kesti;
+using namespace kesti::app;
+using kesti::test::Messages;
+
+namespace {
+
+class EndOfProgram : public kesti::test::WorkFolder {
+protected:
+    void SetUp() override
+    {
+        WorkFolder::SetUp();
+        writeLocalSettings(db_.database);
+        test::Raw raw(db_);
+        for (int i = 0; i < 4; ++i)
+            raw.exec("insert into BASIS (FIRM_NAME) values ('Фирма')");
+    }
+    double periods() { return test::Raw(db_).number("select count(*) from BASIS").value_or(-1); }
+};
+
+} // namespace
+
+TEST_F(EndOfProgram, SignalOrWindowCloseEndsTheLoopAndCommitsWhatWasPosted)
+{
+    const std::pair<const char *, std::function<void(TMAIN *)>> ways[] = {
+        {"SIGTERM", [](TMAIN *) { std::raise(SIGTERM); }},
+        {"window manager close", [](TMAIN *m) { m->close(); }},
+        {"Exit", [](TMAIN *m) { m->action("Exit")->trigger(); }},
+    };
+    for (const auto &[how, end] : ways) {
+        SCOPED_TRACE(how);
+        const double before = periods();
+        Messages m;
+        std::unique_ptr<EndOfRun> guard;
+        auto p = createProgram([&](TMAIN *main) { guard = std::make_unique<EndOfRun>(main); });
+        ASSERT_TRUE(p->DB->connected());
+        p->MAIN->show();
+        // A posted deletion, not yet committed.
+        p->DB->BASIS().remove();
+        EXPECT_EQ(periods(), before);
+        TMAIN *main = p->MAIN.get();
+        QTimer::singleShot(50, main, [main, e = end] { e(main); });
+        QTimer safetyNet;   // ends the loop with a failure if nothing else does
+        safetyNet.setSingleShot(true);
+        QObject::connect(&safetyNet, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        safetyNet.start(5000);
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_FALSE(p->DB->connected());
+        EXPECT_EQ(periods(), before - 1);
+    }
+}
+
+TEST_F(EndOfProgram, SessionLogoutCommitsAndTheProgramWorksOn)
+{
+    Messages m;
+    auto p = createProgram();
+    p->DB->BASIS().remove();
+    p->MAIN->commitForSession();
+    EXPECT_EQ(periods(), 3.0);
+    EXPECT_TRUE(p->DB->connected());
+    EXPECT_EQ(p->DB->BASIS().recordCount(), 3);
+}
+
+TEST_F(EndOfProgram, TheRealProgramQuitsNormallyOnSigterm)
+{
+    const QString kesti = QStringLiteral(KESTI_BIN_DIR "/kesti");
+    ASSERT_TRUE(QFileInfo(kesti).isExecutable());
+    QProcess proc;
+    proc.setWorkingDirectory(dir_.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    proc.setProcessEnvironment(env);
+
+    proc.start(kesti, {"--quit-when-idle"});
+    ASSERT_TRUE(proc.waitForFinished(20000));
+    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proc.exitCode(), 0);
+
+    proc.start(kesti, {});
+    ASSERT_TRUE(proc.waitForStarted());
+    EXPECT_FALSE(proc.waitForFinished(1500));   // still running
+    proc.terminate();                           // SIGTERM
+    ASSERT_TRUE(proc.waitForFinished(10000)) << proc.readAllStandardError().toStdString();
+    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proc.exitCode(), 0);
+    EXPECT_EQ(periods(), 4.0);
+}

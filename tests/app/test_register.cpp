@@ -1,0 +1,316 @@
+// The period register on the main window: bound fields, pickers, the grid
+// and the five actions, against a real database file.
+#include "support.h"
+
+#include "app/dialogs.h"
+#include "app/mainwindow.h"
+#include "app/moneydisplay.h"
+#include "app/program.h"
+#include "../data/dbtest.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QKeyEvent>
+#include <QTest>
+
+using namespace kesti;
+using namespace kesti::app;
+using kesti::test::answerModal;
+using kesti::test::Messages;
+
+namespace {
+
+class Register : public kesti::test::WorkFolder {
+protected:
+    void SetUp() override
+    {
+        WorkFolder::SetUp();
+        writeLocalSettings(db_.database);
+        p_ = createProgram();
+        ASSERT_TRUE(p_->DB->connected());
+        main_ = p_->MAIN.get();
+        main_->show();
+        main_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main_));
+    }
+    void TearDown() override
+    {
+        p_.reset();
+        WorkFolder::TearDown();
+    }
+
+    TTable &basis() { return p_->DB->BASIS(); }
+    QLineEdit *edit(const char *column) { return main_->findChild<QLineEdit *>(QStringLiteral("DBEdit_") + column); }
+    QComboBox *combo(const char *column) { return main_->findChild<QComboBox *>(QStringLiteral("DBComboBox_") + column); }
+    bool enabled(const char *a) { return main_->action(a)->isEnabled(); }
+    bool editing() { return enabled("Save") && enabled("Clear") && enabled("Cancel") && !enabled("Add") && !enabled("Delete"); }
+    bool browsing() { return !enabled("Save") && !enabled("Clear") && !enabled("Cancel") && enabled("Add") && enabled("Delete"); }
+    QString cell(int row, int column) { return main_->DBGrid1->model()->index(row, column).data().toString(); }
+    // Types into a field as the user does.
+    void type(QWidget *w, const QString &text)
+    {
+        w->setFocus();
+        // Key events that carry the text: QTest knows only ASCII keys.
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &press);
+            QApplication::sendEvent(w, &release);
+        }
+    }
+    // A period stored and committed through the register itself.
+    void addPeriod(const QString &firm, QDate start, QDate end)
+    {
+        main_->action("Add")->trigger();
+        type(edit("FIRM_NAME"), firm);
+        main_->DateTimePicker1->setDate(start);
+        main_->DateTimePicker2->setDate(end);
+        main_->action("Save")->trigger();
+    }
+    std::optional<double> committed(const std::string &sql) { return test::Raw(db_).number(sql); }
+
+    std::unique_ptr<Program> p_;
+    TMAIN *main_ = nullptr;
+    Messages messages_;
+};
+
+} // namespace
+
+TEST_F(Register, AddWithDatesOnlyStoresAnOtherwiseEmptyPeriodWithItsNewId)
+{
+    addPeriod("Альфа", QDate(2020, 1, 1), QDate(2020, 12, 31));
+    EXPECT_TRUE(browsing());
+    main_->action("Add")->trigger();
+    EXPECT_TRUE(editing());
+    // A new period shows the default dates: a year back to today.
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(main_->DateTimePicker1->date(), today.addDays(-today.daysInYear()));
+    EXPECT_EQ(main_->DateTimePicker2->date(), today);
+    main_->DateTimePicker1->setDate(QDate(2021, 1, 1));
+    main_->DateTimePicker2->setDate(QDate(2021, 3, 31));
+    main_->action("Save")->trigger();
+    EXPECT_TRUE(browsing());
+    EXPECT_TRUE(messages_.texts.isEmpty()) << messages_.texts.join("\n").toStdString();
+
+    // Committed by the refresh that follows Save; positioned on the first period.
+    ASSERT_EQ(basis().recordCount(), 2);
+    EXPECT_EQ(basis().recNo(), 0);
+    EXPECT_EQ(committed("select count(*) from BASIS"), 2.0);
+    const auto id = committed("select MAS_ID from BASIS where \"START\" = '2021-01-01'");
+    ASSERT_TRUE(id.has_value());
+    EXPECT_EQ(committed("select count(*) from BASIS where \"START\" = '2021-01-01' and \"END\" = '2021-03-31' "
+                        "and FIRM_NAME is null and ED_IZM is null and RABOT is null and \"DECIMAL\" is null"),
+              1.0);
+    ASSERT_TRUE(basis().locate(int(*id)));
+    EXPECT_EQ(main_->DateTimePicker1->date(), QDate(2021, 1, 1));
+    // The grid lists both with the five columns.
+    EXPECT_EQ(main_->DBGrid1->model()->rowCount(), 2);
+    EXPECT_EQ(main_->DBGrid1->model()->headerData(2, Qt::Horizontal).toString(), "Название фирмы");
+    EXPECT_EQ(cell(basis().recNo(), 0), "01.01.2021");
+    EXPECT_EQ(cell(basis().recNo(), 1), "31.03.2021");
+    EXPECT_EQ(cell(basis().recNo() == 0 ? 1 : 0, 2), "Альфа");
+}
+
+TEST_F(Register, PickerChangeAloneIsSavedAndEachPeriodShowsItsOwnDates)
+{
+    addPeriod("Фирма", QDate(2019, 1, 1), QDate(2019, 12, 31));
+    addPeriod("Фирма", QDate(2020, 1, 1), QDate(2020, 12, 31));
+    ASSERT_EQ(basis().recordCount(), 2);
+    // Moving between the periods of one firm shows each one's dates.
+    for (int row : {1, 0, 1}) {
+        main_->DBGrid1->setCurrentIndex(main_->DBGrid1->model()->index(row, 2));
+        ASSERT_EQ(basis().recNo(), row);
+        EXPECT_EQ(main_->DateTimePicker1->date(), basis().value("START").toDate());
+        EXPECT_EQ(main_->DateTimePicker2->date(), basis().value("END").toDate());
+    }
+    const int id = basis().asInt("MAS_ID");
+
+    // Only a picker changes: editing state, but the record is still browsed.
+    main_->DateTimePicker2->setFocus();
+    main_->DateTimePicker2->setDate(QDate(2020, 6, 30));
+    EXPECT_TRUE(editing());
+    EXPECT_EQ(basis().state(), TTable::State::Browse);
+    main_->findChild<QPushButton *>("ButtonSave")->click();
+    EXPECT_TRUE(browsing());
+    EXPECT_EQ(committed("select count(*) from BASIS where MAS_ID = " + std::to_string(id)
+                        + " and \"END\" = '2020-06-30'"),
+              1.0);
+}
+
+TEST_F(Register, BoundFieldsStoreTypedValuesAndTheUnitIsCutTo15)
+{
+    addPeriod("Бета", QDate(2020, 1, 1), QDate(2020, 12, 31));
+    EXPECT_TRUE(browsing());
+    // Starting to type into a field of a stored period is editing.
+    type(combo("ED_IZM")->lineEdit(), "очень длинная валюта баланса");
+    EXPECT_TRUE(editing());
+    type(edit("RABOT"), "125");
+    type(edit("INDEX_INFL"), "1,25");
+    combo("DECIMAL")->setFocus();
+    QTest::keyClick(combo("DECIMAL"), Qt::Key_Down);   // "" -> "0"
+    QTest::keyClick(combo("DECIMAL"), Qt::Key_Down);   // -> "1"
+    type(edit("R_K"), "3");
+    type(edit("R_P"), "2");
+    main_->action("Save")->trigger();
+    ASSERT_TRUE(messages_.texts.isEmpty()) << messages_.texts.join("\n").toStdString();
+    EXPECT_EQ(basis().asText("ED_IZM"), QStringLiteral("очень длинная в"));
+    EXPECT_EQ(basis().asText("ED_IZM").size(), 15);
+    EXPECT_EQ(basis().asInt("RABOT"), 125);
+    EXPECT_DOUBLE_EQ(basis().asDouble("INDEX_INFL"), 1.25);
+    EXPECT_EQ(basis().asInt("DECIMAL"), 1);
+    EXPECT_EQ(basis().asInt("R_K"), 3);
+    EXPECT_EQ(basis().asInt("R_P"), 2);
+    EXPECT_EQ(combo("ED_IZM")->currentText(), QStringLiteral("очень длинная в"));
+    EXPECT_EQ(edit("INDEX_INFL")->text(), "1,25");
+    EXPECT_EQ(cell(0, 3), QStringLiteral("очень длинная в"));
+    EXPECT_EQ(cell(0, 4), "1,25");
+
+    // A unit picked from the list.
+    type(edit("FIRM_NAME"), "!");
+    combo("ED_IZM")->setFocus();
+    combo("ED_IZM")->setCurrentIndex(4);
+    emit combo("ED_IZM")->activated(4);
+    main_->action("Save")->trigger();
+    EXPECT_EQ(basis().asText("ED_IZM"), "$ долл.");
+    EXPECT_EQ(basis().asText("FIRM_NAME"), "Бета!");
+    EXPECT_EQ(combo("ED_IZM")->count(), 12);
+}
+
+TEST_F(Register, ClearKeepsTheIdAndStatementRowsStillBelongToThePeriod)
+{
+    addPeriod("Гамма", QDate(2020, 1, 1), QDate(2020, 12, 31));
+    const int id = basis().asInt("MAS_ID");
+    TTable &balans = p_->DB->table("BALANS");
+    const Table &def = balans.def();
+    const auto line = std::find_if(def.columns.begin(), def.columns.end(),
+                                   [](const Column &c) { return c.kind == ColumnKind::Entered; });
+    ASSERT_NE(line, def.columns.end());
+    balans.startEditing();
+    balans.setValue(line->name, 500.0);
+    balans.post();
+
+    main_->action("Clear")->trigger();   // disabled while browsing: nothing
+    EXPECT_EQ(basis().asText("FIRM_NAME"), "Гамма");
+    type(edit("RABOT"), "7");
+    main_->action("Clear")->trigger();
+    EXPECT_TRUE(edit("FIRM_NAME")->text().isEmpty());
+    EXPECT_TRUE(edit("RABOT")->text().isEmpty());
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(main_->DateTimePicker2->date(), today);
+    main_->action("Save")->trigger();
+    ASSERT_TRUE(messages_.texts.isEmpty()) << messages_.texts.join("\n").toStdString();
+    const std::string where = " where MAS_ID = " + std::to_string(id);
+    EXPECT_EQ(committed("select count(*) from BASIS" + where + " and FIRM_NAME is null and RABOT is null"), 1.0);
+    EXPECT_EQ(committed("select " + std::string(line->name) + " from BALANS" + where), 500.0);
+}
+
+TEST_F(Register, CancellingANewPeriodLeavesTheRegisterAsItWas)
+{
+    addPeriod("Дельта", QDate(2018, 1, 1), QDate(2018, 12, 31));
+    addPeriod("Эпсилон", QDate(2019, 1, 1), QDate(2019, 12, 31));
+    main_->DBGrid1->setCurrentIndex(main_->DBGrid1->model()->index(1, 0));
+    const int id = basis().asInt("MAS_ID");
+    const QString firm = edit("FIRM_NAME")->text();
+
+    main_->action("Add")->trigger();
+    EXPECT_EQ(main_->DBGrid1->model()->rowCount(), 3);   // the new row shows
+    type(edit("FIRM_NAME"), "Не нужна");
+    QTest::keyClick(main_, Qt::Key_Escape);               // Cancel's shortcut
+    EXPECT_TRUE(browsing());
+    EXPECT_EQ(basis().recordCount(), 2);
+    EXPECT_EQ(main_->DBGrid1->model()->rowCount(), 2);
+    EXPECT_EQ(basis().asInt("MAS_ID"), id);
+    EXPECT_EQ(edit("FIRM_NAME")->text(), firm);
+    EXPECT_EQ(main_->DateTimePicker1->date(), QDate(2019, 1, 1));
+    EXPECT_EQ(main_->DBGrid1->currentIndex().row(), 1);
+    EXPECT_EQ(committed("select count(*) from BASIS"), 2.0);
+}
+
+TEST_F(Register, DeleteAsksFirstNoChangesNothingYesRemovesAtOnce)
+{
+    addPeriod("Один", QDate(2018, 1, 1), QDate(2018, 12, 31));
+    addPeriod("Два", QDate(2019, 1, 1), QDate(2019, 12, 31));
+    main_->DBGrid1->setCurrentIndex(main_->DBGrid1->model()->index(0, 0));
+    const int first = basis().asInt("MAS_ID");
+
+    ASSERT_TRUE(browsing());
+    QString caption;
+    answerModal<TOKBottomDlg>([&](TOKBottomDlg *d) {
+        caption = d->windowTitle();
+        d->CancelBtn->click();
+    });
+    main_->action("Delete")->trigger();
+    EXPECT_EQ(caption, "Удаление отчетного периода");
+    EXPECT_EQ(basis().recordCount(), 2);
+    EXPECT_EQ(main_->DBGrid1->model()->rowCount(), 2);
+
+    answerModal<TOKBottomDlg>([](TOKBottomDlg *d) { QTest::keyClick(d, Qt::Key_Escape); });
+    main_->action("Delete")->trigger();
+    EXPECT_EQ(basis().recordCount(), 2);
+    EXPECT_EQ(committed("select count(*) from BASIS"), 2.0);
+
+    answerModal<TOKBottomDlg>([](TOKBottomDlg *d) { d->OKBtn->click(); });
+    main_->action("Delete")->trigger();
+    EXPECT_EQ(basis().recordCount(), 1);
+    EXPECT_EQ(main_->DBGrid1->model()->rowCount(), 1);
+    EXPECT_NE(basis().asInt("MAS_ID"), first);
+    EXPECT_EQ(cell(0, 2), "Два");
+    EXPECT_TRUE(browsing());
+    // Not committed before the next refresh, disconnect or end.
+    EXPECT_EQ(committed("select count(*) from BASIS"), 2.0);
+    main_->action("DBIndex")->trigger();
+    EXPECT_EQ(committed("select count(*) from BASIS"), 1.0);
+
+    // With the register empty the database layer says so.
+    answerModal<TOKBottomDlg>([](TOKBottomDlg *d) { d->OKBtn->click(); });
+    main_->action("Delete")->trigger();
+    answerModal<TOKBottomDlg>([](TOKBottomDlg *d) { d->OKBtn->click(); });
+    main_->action("Delete")->trigger();
+    EXPECT_EQ(messages_.texts.size(), 1);
+}
+
+TEST_F(Register, FailedSaveKeepsEditingAndSaysWhy)
+{
+    addPeriod("Сигма", QDate(2020, 1, 1), QDate(2020, 12, 31));
+    main_->action("Add")->trigger();
+    type(edit("INDEX_INFL"), "-");    // not a number yet
+    main_->action("Save")->trigger();
+    ASSERT_EQ(messages_.texts.size(), 1);
+    EXPECT_TRUE(messages_.texts[0].contains("\"-\""));
+    EXPECT_TRUE(editing());
+    EXPECT_EQ(basis().state(), TTable::State::Insert);
+    QTest::keyClick(edit("INDEX_INFL"), Qt::Key_Backspace);
+    type(edit("INDEX_INFL"), "1,5");
+    main_->action("Save")->trigger();
+    EXPECT_EQ(messages_.texts.size(), 1);
+    EXPECT_TRUE(browsing());
+    EXPECT_EQ(committed("select count(*) from BASIS where INDEX_INFL = 1.5"), 1.0);
+}
+
+TEST_F(Register, DBDecimalSetsTheMoneyDisplayFromThePeriod)
+{
+    struct Case {
+        QVariant decimal;
+        int expected;
+    };
+    const Case cases[] = {{QVariant(), 0}, {2, 2}, {0, 0}, {3, 3}, {255, 255}, {256, 0}, {-1, 0}};
+    basis().append();
+    basis().post();
+    for (const Case &c : cases) {
+        basis().edit();
+        basis().setValue("DECIMAL", c.decimal);
+        basis().post();
+        MoneyDisplay::setDecimals(7);
+        main_->DBDecimal();
+        EXPECT_EQ(MoneyDisplay::decimals(), c.expected) << c.decimal.toString().toStdString();
+    }
+    MoneyDisplay::setDecimals(2);
+    EXPECT_EQ(MoneyDisplay::text(1234567.5), QStringLiteral("1\u00a0234\u00a0567,50"));
+    EXPECT_EQ(MoneyDisplay::editText(-1234.5), "-1234,50");
+    MoneyDisplay::setDecimals(0);
+    EXPECT_EQ(MoneyDisplay::text(1234.4), QStringLiteral("1\u00a0234"));
+}
