@@ -4,7 +4,6 @@
 
 #include <QDate>
 #include <QLocale>
-#include <QSignalBlocker>
 
 namespace kesti::app {
 
@@ -84,21 +83,16 @@ const BasisModel::Row *BasisModel::row(int r) const
     if (slot)
         return &*slot;
     const int current = basis_->recNo();
-    if (basis_->state() == TTable::State::Insert)
-        return nullptr;
-    if (r == current) {
-        slot = readCurrent();
+    if (r == current && basis_->state() != TTable::State::Insert) {
+        slot = readCurrent();   // the current row as it is being edited
         return &*slot;
     }
-    // Stepping away from a row in editing would end its edits.
-    if (basis_->isEditing() || current < 0 || r >= basis_->recordCount())
+    if (r >= basis_->recordCount())
         return nullptr;
-    {
-        const QSignalBlocker hold(basis_);
-        basis_->moveTo(r);
-        slot = readCurrent();
-        basis_->moveTo(current);
-    }
+    Row values;
+    for (size_t c = 0; c < kColumns.size(); ++c)
+        values[c] = basis_->valueAt(r, basis_->def().indexOf(kColumns[c]));
+    slot = values;
     return &*slot;
 }
 

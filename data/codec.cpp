@@ -13,7 +13,9 @@ namespace {
 // conversion, and the table objects convert every text they read.
 class Converter {
 public:
-    Converter(const char *to, const char *from) : cd_(iconv_open(to, from))
+    // `replacement` is '?' in the output encoding.
+    Converter(const char *to, const char *from, std::string_view replacement)
+        : cd_(iconv_open(to, from)), replacement_(replacement)
     {
         if (cd_ == iconv_t(-1))
             throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
@@ -44,9 +46,10 @@ public:
                 continue;
             }
             // EILSEQ or EINVAL: replace and go on.
-            if (out.size() - done < 1)
+            if (out.size() - done < replacement_.size())
                 out.resize(out.size() * 2);
-            out[done++] = '?';
+            out.replace(done, replacement_.size(), replacement_);
+            done += replacement_.size();
             size_t skip = std::min(step, srcLeft);
             if (step == 2 && srcLeft >= 4) {   // a pair of surrogates is one character
                 const unsigned unit = static_cast<unsigned char>(src[0]) | static_cast<unsigned char>(src[1]) << 8;
@@ -63,17 +66,18 @@ public:
 
 private:
     iconv_t cd_;
+    std::string_view replacement_;
 };
 
 Converter &toCp1251()
 {
-    thread_local Converter c("WINDOWS-1251", "UTF-16LE");
+    thread_local Converter c("WINDOWS-1251", "UTF-16LE", std::string_view("?", 1));
     return c;
 }
 
 Converter &fromCp1251()
 {
-    thread_local Converter c("UTF-16LE", "WINDOWS-1251");
+    thread_local Converter c("UTF-16LE", "WINDOWS-1251", std::string_view("?\0", 2));
     return c;
 }
 

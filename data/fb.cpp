@@ -61,8 +61,11 @@ private:
 void fillDpb(Builder &dpb, const ConnectParams &p, bool remote)
 {
     auto *st = status();
-    const std::string user = cp1251::encode(p.user);
-    const std::string password = cp1251::encode(p.password);
+    // Every string of the block is UTF-8, so that a Cyrillic user name or
+    // password reaches the server whatever the process's locale is.
+    dpb->insertTag(st, isc_dpb_utf8_filename);
+    const std::string user = p.user.toUtf8().toStdString();
+    const std::string password = p.password.toUtf8().toStdString();
     if (!user.empty())
         dpb->insertString(st, isc_dpb_user_name, user.c_str());
     if (!password.empty())
@@ -83,7 +86,7 @@ std::string databaseName(const ConnectParams &p)
 {
     if (p.database.trimmed().isEmpty())
         throw Error("Не указан файл базы данных");
-    return isRemote(p.database) ? cp1251::encode(p.database) : QFile::encodeName(p.database).toStdString();
+    return p.database.toUtf8().toStdString();   // see isc_dpb_utf8_filename
 }
 
 const char *kLost = "Соединение с базой данных потеряно";

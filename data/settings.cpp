@@ -130,9 +130,10 @@ InstallDefaults installDefaults()
     const QString fromEnv = qEnvironmentVariable("KESTI_CONF");
     if (!fromEnv.isEmpty())
         candidates << fromEnv;
+    // The machine's own setting wins over the one shipped beside the program.
+    candidates << QStringLiteral("/etc/kesti/kesti.conf");
     if (QCoreApplication::instance())
         candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/kesti.conf");
-    candidates << QStringLiteral("/etc/kesti/kesti.conf");
     for (const QString &c : candidates)
         if (QFileInfo(c).isReadable())
             return installDefaultsFrom(c);

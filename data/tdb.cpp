@@ -490,11 +490,9 @@ bool TTable::locate(int masId)
     return false;
 }
 
-QVariant TTable::value(int column) const
+namespace {
+QVariant fieldValue(const TableObj &t, const Row *r, int column)
 {
-    const TableObj &t = impl(this);
-    t.checkColumn(column);
-    const Row *r = t.row();
     if (!r || r->null[size_t(column)])
         return {};
     const double v = r->num[size_t(column)];
@@ -505,6 +503,29 @@ QVariant TTable::value(int column) const
     case ColumnType::Text: return r->text[size_t(column)];
     }
     return {};
+}
+} // namespace
+
+QVariant TTable::value(int column) const
+{
+    const TableObj &t = impl(this);
+    t.checkColumn(column);
+    return fieldValue(t, t.row(), column);
+}
+
+QVariant TTable::valueAt(int row, int column)
+{
+    TableObj &t = impl(this);
+    t.checkColumn(column);
+    if (t.state_ == State::Inactive || row < 0 || row >= t.count_)
+        return {};
+    if (row == t.cur_)
+        return fieldValue(t, &t.rows_[size_t(row)], column);   // stored, not the edit buffer
+    if (t.master_)
+        t.readUpTo(row);
+    if (size_t(row) >= t.rows_.size())
+        return {};
+    return fieldValue(t, &t.rows_[size_t(row)], column);
 }
 
 QVariant TTable::value(std::string_view column) const { return value(impl(this).column(column)); }

@@ -50,6 +50,9 @@ public:
     QVariant value(int column) const;
     QVariant value(std::string_view column) const;
     bool isNull(int column) const;
+    // A stored value of any row (the grid of the register), without making
+    // that row current and without the edit buffer.
+    QVariant valueAt(int row, int column);
     double asDouble(int column) const;
     double asDouble(std::string_view column) const;
     int asInt(std::string_view column) const;

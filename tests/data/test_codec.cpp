@@ -26,6 +26,9 @@ TEST(Codec, Windows1251AtTheBoundary)
     // No windows-1251 form: a question mark, the rest kept.
     EXPECT_EQ(cp1251::encode(QString::fromUtf8("a中b")), "a?b");
     EXPECT_EQ(cp1251::encode(QString::fromUtf8("ж😀ж")), "\xE6?\xE6");
+    // 0x98 has no character in windows-1251: one question mark, the rest intact.
+    EXPECT_EQ(cp1251::decode("\x98" "abc"), QString::fromUtf8("?abc"));
+    EXPECT_EQ(cp1251::decode("\xE6\x98\xE6"), QString::fromUtf8("ж?ж"));
     // Messages: UTF-8 kept, anything else read as windows-1251.
     EXPECT_EQ(cp1251::decodeMessage("Ошибка"), QString::fromUtf8("Ошибка"));
     EXPECT_EQ(cp1251::decodeMessage("\xCE\xF8\xE8\xE1\xEA\xE0"), QString::fromUtf8("Ошибка"));

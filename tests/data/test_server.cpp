@@ -1,6 +1,7 @@
 // The remote mode against the Firebird server on this machine.
 #include "dbtest.h"
 
+#include "data/codec.h"
 #include "data/tdbquery.h"
 
 #include <QUuid>
@@ -106,4 +107,27 @@ TEST_F(Server, LostConnectionFailsThePost)
     // A new connection works again; ending it does not hang either.
     db.open(params_);
     EXPECT_EQ(db.BASIS().recordCount(), 1);
+}
+
+// A password with Cyrillic letters travels to the server intact.
+TEST_F(Server, CyrillicPasswordConnects)
+{
+    const std::string user = "KESTI_TEST_CYR";
+    const QString password = QString::fromUtf8("пароль-Ё1");
+    {
+        fb::Attachment admin = fb::Attachment::attach(params_);
+        admin.executeScript({"create or alter user " + user + " password '" +
+                             cp1251::encode(password) + "'"});
+        admin.detach();
+    }
+    ConnectParams p = params_;
+    p.user = QString::fromStdString(user);
+    p.password = password;
+    EXPECT_NO_THROW(fb::Attachment::attach(p).detach());
+    p.password = QString::fromUtf8("пароль-Е1");
+    EXPECT_THROW(fb::Attachment::attach(p), Error);
+
+    fb::Attachment admin = fb::Attachment::attach(params_);
+    admin.executeScript({"drop user " + user});
+    admin.detach();
 }

@@ -208,6 +208,24 @@ TEST_F(Tdb, RemoveOnAnEmptyTableFailsAndChangesNothing)
     EXPECT_EQ(db.BASIS().recordCount(), 1);
 }
 
+TEST_F(Tdb, ValueAtReadsAnotherPeriodWithoutMovingOrPosting)
+{
+    addPeriod(db, "a");
+    addPeriod(db, "b");
+    db.refresh();
+    TTable &b = db.BASIS();
+    const int firm = b.def().indexOf("FIRM_NAME");
+    b.edit();
+    b.setValue("FIRM_NAME", QString("a2"));
+    EXPECT_EQ(b.valueAt(1, firm).toString(), "b");
+    EXPECT_EQ(b.valueAt(0, firm).toString(), "a");   // stored, not the edit buffer
+    EXPECT_FALSE(b.valueAt(2, firm).isValid());
+    EXPECT_EQ(b.recNo(), 0);
+    EXPECT_TRUE(b.isEditing());
+    b.cancel();
+    EXPECT_EQ(b.asText("FIRM_NAME"), "a");
+}
+
 TEST_F(Tdb, RefreshPutsTheRegisterOnItsFirstPeriod)
 {
     const int p1 = addPeriod(db, "a");
