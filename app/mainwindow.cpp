@@ -466,12 +466,14 @@ void TMAIN::setDatabase(TDB *db)
     if (!db_)
         return;
     connect(db_, &TDB::afterConnect, this, &TMAIN::AddStatus);
+    connect(db_, &TDB::calculationFailed, this, [this](const QString &message) {
+        showMessage(this, MessageKind::Error, message);
+    });
     TTable &basis = db_->BASIS();
     connect(&basis, &TTable::beforeEdit, this, &TMAIN::EditMode);
     connect(&basis, &TTable::afterScroll, this, &TMAIN::basisScrolled);
     connect(&basis, &TTable::stateChanged, this, [this] {
-        // Rows other than the current one can be read only while browsing,
-        // so the grid keeps what it read while a row is edited.
+        // A finished edit may have changed any row: read the grid anew.
         const TTable::State st = db_->BASIS().state();
         if (st == TTable::State::Browse || st == TTable::State::Inactive)
             model_->reload();

@@ -6,6 +6,7 @@
 #include "app/setupdialog.h"
 #include "data/settings.h"
 #include "data/tdb.h"
+#include "entry/calculated_lines.h"
 
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -52,6 +53,7 @@ std::unique_ptr<Program> createProgram(const std::function<void(TMAIN *)> &onMai
     p->FSetup = new TFSetup(p->MAIN.get());
     p->MAIN->setSetupDialog(p->FSetup);
     p->DB = std::make_unique<TDB>();
+    installCalculatedLines(*p->DB);   // the totals follow every row read or typed
     p->MAIN->setDatabase(p->DB.get());
     p->MAIN->DBConnectExecute();   // what creating the data module runs
     p->OKBottomDlg = new TOKBottomDlg(p->MAIN.get());

@@ -341,3 +341,45 @@ TEST_F(Connection, OldFileWithPlainPasswordConnectsToTheServerAndIsRewrittenWith
     p2.reset();
     fb::Attachment::attach(server).drop();
 }
+
+namespace {
+class ProgramLines : public kesti::test::WorkFolder {};
+} // namespace
+
+// The program's data module computes the totals of what it reads; a row
+// whose totals cannot be computed is told about but does not stop the start.
+TEST_F(ProgramLines, TotalsFollowTheStoredLinesAndAnOverflowIsTold)
+{
+    {
+        TDB db;
+        db.open(db_);
+        TTable &b = db.BASIS();
+        b.append();
+        b.setValue("FIRM_NAME", QStringLiteral("ООО Итог"));
+        b.post();
+        TTable &bal = db.table("BALANS");
+        bal.startEditing();
+        bal.setValue("A111", 1.5);
+        bal.setValue("A261", 2.25);
+        bal.post();
+        db.close();
+    }
+    writeLocalSettings(db_.database);
+    Messages messages;
+    {
+        auto p = createProgram();
+        ASSERT_TRUE(p->DB->connected());
+        EXPECT_EQ(p->DB->table("BALANS").asDouble("A300"), 3.75);
+        EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join("; ").toStdString();
+    }
+    {
+        fb::Attachment att = fb::Attachment::attach(db_);
+        att.executeScript({"update BALANS set A262 = 9.3e14, A263 = 9.3e14"});
+        att.detach();
+    }
+    auto p = createProgram();
+    ASSERT_TRUE(p->DB->connected());
+    ASSERT_FALSE(messages.texts.isEmpty());
+    EXPECT_TRUE(messages.texts.front().contains("BALANS")) << messages.texts.front().toStdString();
+    EXPECT_EQ(p->DB->table("BALANS").asDouble("A261"), 2.25);
+}
