@@ -12,6 +12,7 @@
 #include "data/settings.h"
 #include "data/tdb.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -158,8 +159,10 @@ TMAIN::TMAIN(QWidget *parent)
     showConnectedParts(false);
     NewMode();
     Change_Date();
-    // Client area 684 × 434 below the menu bar.
-    setFixedSize(684, 434 + menuBar()->sizeHint().height());
+    // Client area 684 × 434 below the menu bar, wider where the desktop's
+    // font needs more room for the labels.
+    const int width = std::max(684, centralWidget()->minimumSizeHint().width());
+    setFixedSize(width, 434 + menuBar()->sizeHint().height());
 }
 
 TMAIN::~TMAIN() = default;

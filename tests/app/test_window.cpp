@@ -6,6 +6,8 @@
 #include "app/mainwindow.h"
 #include "app/program.h"
 
+#include <QLabel>
+#include <algorithm>
 #include <QAction>
 #include <QDesktopServices>
 #include <QMenu>
@@ -143,7 +145,10 @@ TEST(MainWindow, MenusHoldTheirEntriesInOrderAndThePopupMirrorsThem)
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_EQ(w.centralWidget()->height() + w.statusBar()->height(), 434);
-    EXPECT_EQ(w.width(), 684);
+    // 684 wide unless the labels need more room in the desktop's font.
+    EXPECT_EQ(w.width(), std::max(684, w.centralWidget()->minimumSizeHint().width()));
+    for (QLabel *l : w.centralWidget()->findChildren<QLabel *>())
+        EXPECT_GE(l->width(), l->sizeHint().width()) << l->objectName().toStdString();
 }
 
 TEST(MainWindow, DoubleClickOnTheGridRunsTheBalanceEntry)
