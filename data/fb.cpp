@@ -224,52 +224,47 @@ Attachment::~Attachment()
     quietly(att_, [](Firebird::IAttachment *a, Firebird::CheckStatusWrapper *w) { a->detach(w); }, link_);
 }
 
-Attachment Attachment::attach(const ConnectParams &params)
+namespace {
+// Attaches to or creates the database of `params` through the dispatcher,
+// which picks the embedded engine or the remote provider by the name.
+Firebird::IAttachment *openDatabase(const ConnectParams &params, bool create)
 {
     const std::string name = databaseName(params);
     const bool remote = isRemote(params.database);
     try {
         Builder dpb(IXpbBuilder::DPB);
         fillDpb(dpb, params, remote);
+        if (create) {
+            dpb->insertInt(status(), isc_dpb_page_size, 8192);
+            dpb->insertString(status(), isc_dpb_set_db_charset, "WIN1251");
+        }
         Firebird::IProvider *prov = master()->getDispatcher();
         Firebird::IAttachment *a = nullptr;
         try {
-            a = prov->attachDatabase(status(), name.c_str(), dpb.length(), dpb.buffer());
+            a = create ? prov->createDatabase(status(), name.c_str(), dpb.length(), dpb.buffer())
+                       : prov->attachDatabase(status(), name.c_str(), dpb.length(), dpb.buffer());
         } catch (...) {
             prov->release();
             throw;
         }
         prov->release();
-        return Attachment(a);
+        return a;
     } catch (const FbException &e) {
         raise(e);
     }
 }
+} // namespace
+
+Attachment Attachment::attach(const ConnectParams &params)
+{
+    return Attachment(openDatabase(params, false));
+}
 
 Attachment Attachment::create(const ConnectParams &params)
 {
-    const std::string name = databaseName(params);
-    const bool remote = isRemote(params.database);
-    if (!remote && QFileInfo::exists(params.database))
+    if (!isRemote(params.database) && QFileInfo::exists(params.database))
         throw Error("файл уже существует");
-    try {
-        Builder dpb(IXpbBuilder::DPB);
-        fillDpb(dpb, params, remote);
-        dpb->insertInt(status(), isc_dpb_page_size, 8192);
-        dpb->insertString(status(), isc_dpb_set_db_charset, "WIN1251");
-        Firebird::IProvider *prov = master()->getDispatcher();
-        Firebird::IAttachment *a = nullptr;
-        try {
-            a = prov->createDatabase(status(), name.c_str(), dpb.length(), dpb.buffer());
-        } catch (...) {
-            prov->release();
-            throw;
-        }
-        prov->release();
-        return Attachment(a);
-    } catch (const FbException &e) {
-        raise(e);
-    }
+    return Attachment(openDatabase(params, true));
 }
 
 void Attachment::detach()

@@ -131,6 +131,18 @@ struct TDB::Impl {
     void openAll(bool keepPeriod);
     void closeAll();
     void postPending();
+    // Ends the connection after a failure: statements freed, the
+    // transaction rolled back if it still can be, the attachment dropped.
+    void abandon()
+    {
+        for (auto &t : owned)
+            t->unprepare();
+        try {
+            trans.rollback();
+        } catch (const Error &) {
+        }
+        att = fb::Attachment();
+    }
     void callHook(TableObj &t, RecalcReason why)
     {
         if (!hook)
@@ -762,13 +774,7 @@ void TDB::open(const ConnectParams &params)
     } catch (...) {
         // Nothing was changed: end without a commit.
         d->closeAll();
-        for (auto &t : d->owned)
-            t->unprepare();
-        try {
-            d->trans.rollback();
-        } catch (const Error &) {
-        }
-        d->att = fb::Attachment();
+        d->abandon();
         throw;
     }
 }
@@ -783,13 +789,7 @@ void TDB::close()
     try {
         d->trans.commit();
     } catch (const Error &) {
-        for (auto &t : d->owned)
-            t->unprepare();
-        try {
-            d->trans.rollback();
-        } catch (const Error &) {
-        }
-        d->att = fb::Attachment();
+        d->abandon();
         throw;
     }
     for (auto &t : d->owned)
