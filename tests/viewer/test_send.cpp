@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 
@@ -162,7 +163,19 @@ TEST(SendReportCopy, FailingOrHangingOfficeGivesTheErrorAndNoCopy)
     // The hung conversion was ended with everything it had started.
     const QByteArray pid = readAll(childPid).trimmed();
     ASSERT_FALSE(pid.isEmpty());
-    const QByteArray stat = readAll(QStringLiteral("/proc/") + QString::fromLatin1(pid) + QStringLiteral("/stat"));
-    const qsizetype state = stat.lastIndexOf(')') + 2;
-    EXPECT_TRUE(stat.isEmpty() || stat.at(state) == 'Z') << stat.toStdString();
+    // SIGKILL is delivered at once but the exit itself may still be under
+    // way, so give the process a moment to finish dying.
+    const QString statPath = QStringLiteral("/proc/") + QString::fromLatin1(pid) + QStringLiteral("/stat");
+    QByteArray stat;
+    bool ended = false;
+    QElapsedTimer dying;
+    dying.start();
+    while (!ended && dying.elapsed() < 5000) {
+        stat = readAll(statPath);
+        const qsizetype state = stat.lastIndexOf(')') + 2;
+        ended = stat.isEmpty() || (state > 1 && state < stat.size() && (stat.at(state) == 'Z' || stat.at(state) == 'X'));
+        if (!ended)
+            QThread::msleep(20);
+    }
+    EXPECT_TRUE(ended) << stat.toStdString();
 }
