@@ -732,23 +732,18 @@ void TMAIN::commitForSession()
 
 // ---- register ---------------------------------------------------------------
 
-void TMAIN::NewMode()
+// Browsing offers Add and Delete; editing offers Save, Clear and Cancel.
+void TMAIN::setRegisterEditing(bool editing)
 {
-    action(QStringLiteral("Add"))->setEnabled(true);
-    action(QStringLiteral("Delete"))->setEnabled(true);
-    action(QStringLiteral("Save"))->setEnabled(false);
-    action(QStringLiteral("Clear"))->setEnabled(false);
-    action(QStringLiteral("Cancel"))->setEnabled(false);
+    for (const char *name : {"Add", "Delete"})
+        action(QString::fromLatin1(name))->setEnabled(!editing);
+    for (const char *name : {"Save", "Clear", "Cancel"})
+        action(QString::fromLatin1(name))->setEnabled(editing);
 }
 
-void TMAIN::EditMode()
-{
-    action(QStringLiteral("Add"))->setEnabled(false);
-    action(QStringLiteral("Delete"))->setEnabled(false);
-    action(QStringLiteral("Save"))->setEnabled(true);
-    action(QStringLiteral("Clear"))->setEnabled(true);
-    action(QStringLiteral("Cancel"))->setEnabled(true);
-}
+void TMAIN::NewMode() { setRegisterEditing(false); }
+
+void TMAIN::EditMode() { setRegisterEditing(true); }
 
 void TMAIN::Change_Date()
 {

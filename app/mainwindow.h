@@ -114,6 +114,7 @@ private:
     void gridRowChosen(int row);
     void basisScrolled();
     void syncGrid();
+    void setRegisterEditing(bool editing);
 
     TDB *db_ = nullptr;
     TFSetup *setup_ = nullptr;

@@ -607,22 +607,11 @@ void Page::escaped(const char *cp1251)
 
 void Page::titleBlock(const char *firm, const char *period, const char *unit, bool linePerPiece)
 {
-    if (linePerPiece) {
-        line(kTitle1);
-        line(kTitle2);
-        escaped(firm);
-        endLine();
-        line(kTitle4);
-        escaped(period);
-        endLine();
-        line(kTitle6);
-        escaped(unit);
-        endLine();
-        line(kTitle8);
-        return;
-    }
     line(kTitle1);
-    text(kTitle2);
+    if (linePerPiece)
+        line(kTitle2);
+    else
+        text(kTitle2);
     escaped(firm);
     endLine();
     line(kTitle4);
@@ -630,6 +619,8 @@ void Page::titleBlock(const char *firm, const char *period, const char *unit, bo
     endLine();
     line(kTitle6);
     escaped(unit);
+    if (linePerPiece)
+        endLine();
     line(kTitle8);
 }
 

@@ -3,6 +3,7 @@
 // (windows-1251, CR LF after every line), the title block, the C boundary.
 #include "writers/kestirep.h"
 
+#include <array>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -30,6 +31,16 @@ void setDecimalSeparator(char separator);   // tests only
 // A private copy of `count` packed 10-byte elements (missing ones read 0
 // when the caller's last index is smaller).
 std::vector<long double> copyArray(const KestiExtended *first, int lastIndex, int count);
+// copyArray for each of a page's arrays, all `count` elements long.
+template <size_t N>
+std::array<std::vector<long double>, N> copyArrays(const std::array<const KestiExtended *, N> &first,
+                                                   const std::array<int, N> &lastIndex, int count)
+{
+    std::array<std::vector<long double>, N> values;
+    for (size_t i = 0; i < N; ++i)
+        values[i] = copyArray(first[i], lastIndex[i], count);
+    return values;
+}
 
 // ---- the page -----------------------------------------------------------
 // Thrown by Page on a failed open, write or close; carries errno.

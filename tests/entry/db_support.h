@@ -2,6 +2,7 @@
 // A fresh database file on the embedded engine and a few steps to fill it.
 #include "data/tdb.h"
 #include "entry/calculated_lines.h"
+#include "tests/data/dbtest.h"   // addPeriod
 
 #include <QString>
 #include <QTemporaryDir>
@@ -25,16 +26,6 @@ struct TempDatabase {
     }
     ConnectParams params() const { return {path, QString(), QString()}; }
 };
-
-// A new period, current afterwards; returns its MAS_ID.
-inline int addPeriod(TDB &db, const QString &firm)
-{
-    TTable &b = db.BASIS();
-    b.append();
-    b.setValue("FIRM_NAME", firm);
-    b.post();
-    return b.asInt("MAS_ID");
-}
 
 // Types the lines into the period's row of a table (creating it) and posts.
 inline void enter(TDB &db, const char *table, const Lines &lines)

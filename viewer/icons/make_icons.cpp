@@ -73,21 +73,29 @@ void globeGlyph(QPainter &p)
     p.drawLine(QPointF(4.5, 16), QPointF(18.5, 16));
 }
 
+// An arrow pointing right: a shaft from `tail` to `neck` between the two
+// shaft heights, and a head from `neck` to `tip` between the two head heights.
+QPainterPath rightArrow(qreal tail, qreal neck, qreal tip, qreal shaftTop, qreal shaftBottom,
+                        qreal headTop, qreal headBottom)
+{
+    QPainterPath arrow;
+    arrow.moveTo(tail, shaftTop);
+    arrow.lineTo(neck, shaftTop);
+    arrow.lineTo(neck, headTop);
+    arrow.lineTo(tip, (headTop + headBottom) / 2);
+    arrow.lineTo(neck, headBottom);
+    arrow.lineTo(neck, shaftBottom);
+    arrow.lineTo(tail, shaftBottom);
+    arrow.closeSubpath();
+    return arrow;
+}
+
 // The "send" mark: an arrow leaving to the right.
 void sendMark(QPainter &p)
 {
-    QPainterPath arrow;
-    arrow.moveTo(12.5, 16.5);
-    arrow.lineTo(18.5, 16.5);
-    arrow.lineTo(18.5, 13);
-    arrow.lineTo(25, 19);
-    arrow.lineTo(18.5, 25);
-    arrow.lineTo(18.5, 21.5);
-    arrow.lineTo(12.5, 21.5);
-    arrow.closeSubpath();
     p.setPen(QPen(QColor(150, 70, 0), 1));
     p.setBrush(QColor(250, 150, 30));
-    p.drawPath(arrow);
+    p.drawPath(rightArrow(12.5, 18.5, 25, 16.5, 21.5, 13, 25));
 }
 
 // The "save" mark: a small diskette.
@@ -124,18 +132,9 @@ void exitPicture(QPainter &p)
     p.setBrush(QColor(240, 200, 80));
     p.setPen(Qt::NoPen);
     p.drawEllipse(QPointF(9.8, 14.5), 1, 1);
-    QPainterPath arrow;
-    arrow.moveTo(13.5, 11.5);
-    arrow.lineTo(19, 11.5);
-    arrow.lineTo(19, 8);
-    arrow.lineTo(25, 13.5);
-    arrow.lineTo(19, 19);
-    arrow.lineTo(19, 15.5);
-    arrow.lineTo(13.5, 15.5);
-    arrow.closeSubpath();
     p.setPen(QPen(QColor(120, 20, 20), 1));
     p.setBrush(QColor(215, 50, 40));
-    p.drawPath(arrow);
+    p.drawPath(rightArrow(13.5, 19, 25, 11.5, 15.5, 8, 19));
 }
 
 // The window icon: a report page with a bar chart and a rising line.

@@ -92,12 +92,9 @@ char *KestiSend202(const KestiExtended *a1, int a1Last, const KestiExtended *a2,
 {
     using namespace kestirep;
     return guarded([&]() -> char * {
-        const std::array<const KestiExtended *, kColumns> arrays{a1, a2, a3, a4, a5, a6, a7, a8};
-        const std::array<int, kColumns> lasts{a1Last, a2Last, a3Last, a4Last,
-                                              a5Last, a6Last, a7Last, a8Last};
-        std::array<std::vector<long double>, kColumns> values;
-        for (int c = 0; c < kColumns; ++c)
-            values[c] = copyArray(arrays[c], lasts[c], kRows);
+        const auto values = copyArrays<kColumns>(
+            {a1, a2, a3, a4, a5, a6, a7, a8},
+            {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last}, kRows);
 
         Page page("2-02");
         std::array<std::vector<std::string>, kColumns> cells;

@@ -112,9 +112,7 @@ char *writeQuarterly(const Layout &layout, const std::array<const KestiExtended 
     using namespace kestirep;
     return guarded([&]() -> char * {
         const int rows = static_cast<int>(layout.rowOpenings.size());
-        std::array<std::vector<long double>, kArrays> values;
-        for (int a = 0; a < kArrays; ++a)
-            values[a] = copyArray(arrays[a], lasts[a], rows);
+        const auto values = copyArrays(arrays, lasts, rows);
         Page page(layout.name);
 
         writeLines(page, layout.head);

@@ -95,10 +95,8 @@ char *KestiSend301(const KestiExtended *a1, int a1Last, const KestiExtended *a2,
 {
     using namespace kestirep;
     return guarded([&]() -> char * {
-        const std::array<std::vector<long double>, kColumns> arrays{
-            copyArray(a1, a1Last, kRows), copyArray(a2, a2Last, kRows),
-            copyArray(a3, a3Last, kRows), copyArray(a4, a4Last, kRows),
-            copyArray(a5, a5Last, kRows), copyArray(a6, a6Last, kRows)};
+        const auto arrays = copyArrays<kColumns>(
+            {a1, a2, a3, a4, a5, a6}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last}, kRows);
         Page page("3-01");
 
         std::array<std::vector<std::string>, kColumns> cells;

@@ -81,11 +81,9 @@ char *KestiSend401(const KestiExtended *a1, int a1Last, const KestiExtended *a2,
 {
     using namespace kestirep;
     return guarded([&]() -> char * {
-        const std::array<std::vector<long double>, kItems> arrays{
-            copyArray(a1, a1Last, kIndicators), copyArray(a2, a2Last, kIndicators),
-            copyArray(a3, a3Last, kIndicators), copyArray(a4, a4Last, kIndicators),
-            copyArray(a5, a5Last, kIndicators), copyArray(a6, a6Last, kIndicators),
-            copyArray(a7, a7Last, kIndicators), copyArray(a8, a8Last, kIndicators)};
+        const auto arrays = copyArrays<kItems>(
+            {a1, a2, a3, a4, a5, a6, a7, a8},
+            {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last}, kIndicators);
         Page page("4-01");
 
         // The money rows 1 to 4 share one form and are converted per array;

@@ -98,13 +98,11 @@ char *KestiSend502(const KestiExtended *a1, int a1Last, const KestiExtended *a2,
 {
     using namespace kestirep;
     return guarded([&]() -> char * {
-        const std::array<std::vector<long double>, kArrays> arrays{
-            copyArray(a1, a1Last, kElements),   copyArray(a2, a2Last, kElements),
-            copyArray(a3, a3Last, kElements),   copyArray(a4, a4Last, kElements),
-            copyArray(a5, a5Last, kElements),   copyArray(a6, a6Last, kElements),
-            copyArray(a7, a7Last, kElements),   copyArray(a8, a8Last, kElements),
-            copyArray(a9, a9Last, kElements),   copyArray(a10, a10Last, kElements),
-            copyArray(a11, a11Last, kElements)};
+        const auto arrays = copyArrays<kArrays>(
+            {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11},
+            {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last,
+             a11Last},
+            kElements);
         Page page("5-02");
 
         std::array<std::vector<std::string>, kArrays> cells;
