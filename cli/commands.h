@@ -12,6 +12,7 @@ using Args = std::vector<std::string>;
 struct Command {
     const char *name;
     const char *usage;   // arguments, for the usage text
+    const char *summary; // what the command does and prints, for the usage text
     int (*run)(const Args &args);
 };
 

@@ -9,8 +9,8 @@
 namespace kesti::cli {
 
 static const Command kCommands[] = {
-    {"create-db", "PATH", createDb},
-    {"show", "DB MAS_ID TABLE", show},
+    {"create-db", "PATH", "создает пустую базу данных КЕСТИ", createDb},
+    {"show", "DB MAS_ID TABLE", "печатает строку таблицы за период: \"СТОЛБЕЦ ЗНАЧЕНИЕ\"", show},
 };
 
 int fail(const std::string &message)
