@@ -11,6 +11,8 @@ packages=(
   qt6-base-dev qt6-webengine-dev qtkeychain-qt6-dev libgl1-mesa-dev
   # word processor and spreadsheet for sending reports
   libreoffice-writer-nogui libreoffice-calc-nogui
+  # LibreOffice's UNO API: C++ runtime headers, libraries and cppumaker
+  libreoffice-dev
   # tests, benchmarks, fuzzing, headless desktop
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth dbus dbus-x11 gnome-keyring imagemagick

@@ -1,4 +1,5 @@
 #include "viewer/officebridge.h"
+#include "viewer/keptoffice.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,41 +8,12 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include <csignal>
-#include <sys/types.h>
-#include <unistd.h>
 
 namespace kestiexp {
 
-namespace {
-
-// Export filters and, for the spreadsheet, the import filter: without it an
-// HTML page would open in the word processor.
-struct Filters {
-    const char *import;
-    const char *exportFilter;
-};
-
-Filters filtersFor(OfficeBridge::Kind kind)
-{
-    if (kind == OfficeBridge::Kind::Workbook)
-        return {"HTML (StarCalc)", "xls:MS Excel 97"};
-    return {nullptr, "doc:MS Word 97"};
-}
-
-// Moves `from` to `to`, replacing `to`; rename falls back to a copy across
-// file systems.
-bool replaceWith(const QString &from, const QString &to)
-{
-    if (QFileInfo::exists(to) && !QFile::remove(to))
-        return false;
-    return QFile::rename(from, to);
-}
-
-} // namespace
-
-LibreOfficeBridge::LibreOfficeBridge(QString program, std::chrono::milliseconds timeout)
-    : program_(std::move(program)), timeout_(timeout)
+LibreOfficeBridge::LibreOfficeBridge(QString program, std::chrono::milliseconds timeout,
+                                     std::chrono::milliseconds idle)
+    : program_(std::move(program)), timeout_(timeout), idle_(idle)
 {
 }
 
@@ -54,65 +26,55 @@ QString LibreOfficeBridge::program() const
     return QStandardPaths::findExecutable(program_);
 }
 
-QString LibreOfficeBridge::profileUrl()
+KeptOffice *LibreOfficeBridge::office()
 {
-    if (!profile_ || !profile_->isValid())
-        profile_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kesti-office-profile-XXXXXX"));
-    if (!profile_->isValid())
-        return {};
-    return QUrl::fromLocalFile(profile_->path()).toString(QUrl::FullyEncoded);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!office_) {
+        const QString exe = program();
+        if (exe.isEmpty())
+            return nullptr;
+        office_ = std::make_unique<KeptOffice>(exe, timeout_, idle_);
+        if (cancelled_.load())
+            office_->cancel();
+    }
+    return office_.get();
 }
 
 bool LibreOfficeBridge::convert(Kind kind, const QString &source, const QString &target)
 {
-    const QString exe = program();
-    const QFileInfo src(source);
-    if (exe.isEmpty() || !src.isFile() || target.isEmpty())
+    if (!QFileInfo(source).isFile() || target.isEmpty())
         return false;
-    const QString profile = profileUrl();
-    QTemporaryDir out(QDir::tempPath() + QStringLiteral("/kesti-office-out-XXXXXX"));
-    if (profile.isEmpty() || !out.isValid())
+    KeptOffice *kept = office();
+    if (!kept)
         return false;
+    return kept->convert(kind == Kind::Workbook ? KeptOffice::Format::Workbook : KeptOffice::Format::Document,
+                         QFileInfo(source).absoluteFilePath(), QFileInfo(target).absoluteFilePath());
+}
 
-    const Filters filters = filtersFor(kind);
-    QStringList args{QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                     QStringLiteral("-env:UserInstallation=") + profile};
-    if (filters.import)
-        args << QStringLiteral("--infilter=") + QString::fromLatin1(filters.import);
-    // An absolute path never starts with "-", so soffice cannot take it for an option.
-    args << QStringLiteral("--convert-to") << QString::fromLatin1(filters.exportFilter)
-         << QStringLiteral("--outdir") << out.path() << src.absoluteFilePath();
+void LibreOfficeBridge::cancel()
+{
+    cancelled_ = true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (office_)
+        office_->cancel();
+}
 
-    QProcess process;
-    process.setProgram(exe);
-    process.setArguments(args);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    // soffice hands the work to a child of its own; a group of its own lets
-    // a hang be ended with everything it started.
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
-    process.start();
-    if (!process.waitForStarted(10000))
-        return false;
-    if (!process.waitForFinished(int(timeout_.count()))) {
-        const qint64 pid = process.processId();
-        if (pid > 0)
-            ::kill(-pid_t(pid), SIGKILL);
-        process.kill();
-        process.waitForFinished(5000);
-        // A killed instance leaves its lock in the profile; start afresh.
-        profile_.reset();
-        return false;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return false;
+void LibreOfficeBridge::resume()
+{
+    cancelled_ = false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (office_)
+        office_->resume();
+}
 
-    // soffice names its output after the source; the folder is private, so
-    // whatever file is in it is the conversion.
-    const QFileInfoList made = QDir(out.path()).entryInfoList(QDir::Files);
-    if (made.size() != 1 || made.first().size() == 0)
-        return false;
-    return replaceWith(made.first().absoluteFilePath(), target);
+qint64 LibreOfficeBridge::officeProcessId() const
+{
+    return office_ ? office_->processId() : 0;
+}
+
+int LibreOfficeBridge::officeStarts() const
+{
+    return office_ ? office_->starts() : 0;
 }
 
 bool LibreOfficeBridge::show(Kind, const QString &file)

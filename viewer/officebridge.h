@@ -4,10 +4,10 @@
 // workbook under an exact name, and show such a file to the user. Another
 // platform supplies its own bridge (automation of a native office suite).
 #include <QString>
-#include <QTemporaryDir>
-
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 
 namespace kestiexp {
 
@@ -23,29 +23,47 @@ public:
     // Opens `file` in the word processor or the spreadsheet for the user
     // and leaves it open. False when the application cannot be started.
     virtual bool show(Kind kind, const QString &file) = 0;
+    // convert() may run on another thread. cancel() makes the conversion
+    // under way fail at once, leaving nothing under its target, and every
+    // one that begins until resume().
+    virtual void cancel() {}
+    virtual void resume() {}
 };
 
-// LibreOffice: a headless soffice per conversion, with a private profile so
-// that a LibreOffice the user has open is neither disturbed nor in the way.
+class KeptOffice;
+
+// LibreOffice: one headless office with a private profile, so that a
+// LibreOffice the user has open is neither disturbed nor in the way, kept
+// while the bridge lives (see keptoffice.h).
 class LibreOfficeBridge : public OfficeBridge {
 public:
-    // `program` is looked up on PATH unless it is a path; a conversion that
-    // has not ended after `timeout` is killed and counts as a failure.
+    // `program` is looked up on PATH unless it is a path; a start or a
+    // conversion that has not ended after `timeout` is killed and counts as
+    // a failure; the office ends after `idle` without work.
     explicit LibreOfficeBridge(QString program = QStringLiteral("soffice"),
-                               std::chrono::milliseconds timeout = std::chrono::seconds(90));
+                               std::chrono::milliseconds timeout = std::chrono::seconds(60),
+                               std::chrono::milliseconds idle = std::chrono::minutes(5));
     ~LibreOfficeBridge() override;
 
     bool convert(Kind kind, const QString &source, const QString &target) override;
     bool show(Kind kind, const QString &file) override;
+    void cancel() override;
+    void resume() override;
 
     QString program() const;   // the resolved executable, empty when not found
+    // The kept office's process id (0 when none runs) and how many were started.
+    qint64 officeProcessId() const;
+    int officeStarts() const;
 
 private:
-    QString profileUrl();
+    KeptOffice *office();
 
     QString program_;
     std::chrono::milliseconds timeout_;
-    std::unique_ptr<QTemporaryDir> profile_;
+    std::chrono::milliseconds idle_;
+    std::mutex mutex_;
+    std::unique_ptr<KeptOffice> office_;
+    std::atomic<bool> cancelled_{false};
 };
 
 } // namespace kestiexp

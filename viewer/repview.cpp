@@ -4,14 +4,20 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kestiexp {
 
@@ -64,21 +70,6 @@ QString fromAnsi(const char *text)
     return decoder.decode(QByteArrayView(text, qsizetype(std::strlen(text))));
 }
 
-// Replaces `target` with a byte-for-byte copy of `source`. A copy onto the
-// source itself would first delete it, so that one is left alone.
-bool copyReplacing(const QString &source, const QString &target)
-{
-    const QFileInfo from(source);
-    const QFileInfo to(target);
-    if (!from.isFile())
-        return false;
-    if (to.exists() && from.canonicalFilePath() == to.canonicalFilePath())
-        return true;
-    if (to.exists() && !QFile::remove(target))
-        return false;
-    return QFile::copy(source, target);
-}
-
 QApplication *ensureApplication()
 {
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -98,27 +89,83 @@ QString officeErrorText()
     return QStringLiteral("Внимание! Ошибка сервера Microsoft Office, операция не может быть выполнена!");
 }
 
-QString SendReportCopy(QWidget *parent, const QString &source, const QString &ext)
+QString nextCopyName(const QString &source, const QString &ext)
 {
     ++CopyCounter;
-    const QString copy = source + QString::number(CopyCounter) + QLatin1Char('.') + ext;
+    return source + QString::number(CopyCounter) + QLatin1Char('.') + ext;
+}
 
-    if (ext == QLatin1String("htm")) {
-        // The browser simply does not appear when the copy cannot be made.
-        if (copyReplacing(source, copy))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(copy).absoluteFilePath()));
-        return copy;
-    }
-
-    OfficeBridge::Kind kind;
+bool officeKindFor(const QString &ext, OfficeBridge::Kind &kind)
+{
     if (ext == QLatin1String("doc"))
         kind = OfficeBridge::Kind::Document;
     else if (ext == QLatin1String("xls"))
         kind = OfficeBridge::Kind::Workbook;
     else
-        return copy;
+        return false;
+    return true;
+}
 
+QString placeCopy(const QString &source, const QString &target)
+{
+    const QFileInfo from(source);
+    const QFileInfo to(target);
+    // A copy onto the source itself would only rewrite it.
+    if (from.isFile() && to.exists() && from.canonicalFilePath() == to.canonicalFilePath())
+        return {};
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return in.errorString();
+    static std::atomic<unsigned> serial{0};
+    const QString part = to.absolutePath() + QStringLiteral("/.") + to.fileName()
+        + QStringLiteral(".%1-%2.part").arg(QCoreApplication::applicationPid()).arg(serial.fetch_add(1));
+    const QByteArray partName = QFile::encodeName(part);
+    const int fd = ::open(partName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    QString reason;
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        reason = in.errorString();
+    for (qsizetype done = 0; reason.isEmpty() && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            reason = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO));
+        else
+            done += n;
+    }
+    if (::close(fd) != 0 && reason.isEmpty())
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    if (reason.isEmpty() && ::rename(partName.constData(), QFile::encodeName(target).constData()) != 0)
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    if (!reason.isEmpty())
+        ::unlink(partName.constData());
+    return reason;
+}
+
+QString saveErrorText(const QString &target, const QString &reason)
+{
+    return QStringLiteral("Не удалось сохранить файл %1: %2").arg(QDir::toNativeSeparators(target), reason);
+}
+
+QString SendReportCopy(QWidget *parent, const QString &source, const QString &ext)
+{
+    const QString copy = nextCopyName(source, ext);
+
+    if (ext == QLatin1String("htm")) {
+        // The browser simply does not appear when the copy cannot be made.
+        if (placeCopy(source, copy).isEmpty())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(copy).absoluteFilePath()));
+        return copy;
+    }
+
+    OfficeBridge::Kind kind;
+    if (!officeKindFor(ext, kind))
+        return copy;
     OfficeBridge &office = officeBridge();
+    office.resume();
     if (!office.convert(kind, source, copy) || !office.show(kind, copy))
         message(parent, QMessageBox::Warning, officeErrorText());
     return copy;
@@ -137,19 +184,6 @@ QStringList saveFilters()
     for (const SaveType &type : kSaveTypes)
         filters << QString::fromUtf8(type.filter);
     return filters;
-}
-
-bool saveReport(int index, const QString &target)
-{
-    switch (index) {
-    case 1:
-        return officeBridge().convert(OfficeBridge::Kind::Document, ReportFileName, target);
-    case 2:
-        return officeBridge().convert(OfficeBridge::Kind::Workbook, ReportFileName, target);
-    default:
-        copyReplacing(ReportFileName, target);   // as a plain file copy: no message
-        return true;
-    }
 }
 
 void setMessageHandler(MessageHandler handler)

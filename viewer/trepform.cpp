@@ -10,6 +10,9 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
 #include <QStatusBar>
@@ -20,6 +23,10 @@
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -45,13 +52,22 @@ private:
     QString saved_;
 };
 
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
+
+// One conversion on its own thread. The thread holds this too, so that a
+// window that had to stop waiting for it leaves nothing dangling.
+struct TRepForm::OfficeWork {
+    kestiexp::OfficeBridge *bridge = nullptr;
+    kestiexp::OfficeBridge::Kind kind{};
+    QString source;
+    QString target;
+    bool show = false;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool ok = false;
+    std::thread thread;
+};
 
 TRepForm::TRepForm(QWidget *owner)
     : QDialog(owner ? owner->window() : nullptr,
@@ -169,6 +185,17 @@ TRepForm::TRepForm(QWidget *owner)
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setFixedHeight(22);
     StatusBar->setSizeGripEnabled(false);
+    BusyText = new QLabel(StatusBar);
+    BusyText->setObjectName(QStringLiteral("BusyText"));
+    BusyBar = new QProgressBar(StatusBar);
+    BusyBar->setObjectName(QStringLiteral("BusyBar"));
+    BusyBar->setRange(0, 0);   // no end known: it only shows that work goes on
+    BusyBar->setTextVisible(false);
+    BusyBar->setFixedSize(100, 12);
+    StatusBar->addWidget(BusyBar);
+    StatusBar->addWidget(BusyText, 1);
+    BusyText->hide();
+    BusyBar->hide();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -186,7 +213,10 @@ TRepForm::TRepForm(QWidget *owner)
     }
 }
 
-TRepForm::~TRepForm() = default;
+TRepForm::~TRepForm()
+{
+    cancelOfficeWork();
+}
 
 void TRepForm::Navigate(const QString &fileName)
 {
@@ -221,8 +251,98 @@ void TRepForm::ExitExecute()
 
 void TRepForm::sendCopy(const char *ext)
 {
-    WaitCursor wait;
-    kestiexp::SendReportCopy(this, kestiexp::ReportFileName, QString::fromLatin1(ext));
+    if (isBusy())
+        return;
+    const QString extension = QString::fromLatin1(ext);
+    kestiexp::OfficeBridge::Kind kind;
+    if (!kestiexp::officeKindFor(extension, kind)) {
+        kestiexp::SendReportCopy(this, kestiexp::ReportFileName, extension);
+        return;
+    }
+    const QString copy = kestiexp::nextCopyName(kestiexp::ReportFileName, extension);
+    const QString app = kind == kestiexp::OfficeBridge::Kind::Workbook ? QStringLiteral("Microsoft Excel")
+                                                                       : QStringLiteral("Microsoft Word");
+    startOfficeWork(kind, kestiexp::ReportFileName, copy, true,
+                    QStringLiteral("Отправка в %1: %2").arg(app, QFileInfo(copy).fileName()));
+}
+
+void TRepForm::startOfficeWork(kestiexp::OfficeBridge::Kind kind, const QString &source, const QString &target,
+                               bool showWhenDone, const QString &what)
+{
+    auto work = std::make_shared<OfficeWork>();
+    work->bridge = &kestiexp::officeBridge();
+    work->kind = kind;
+    work->source = source;
+    work->target = target;
+    work->show = showWhenDone;
+    work_ = work;
+    setBusy(what);
+    work->bridge->resume();
+    QPointer<TRepForm> form(this);
+    work->thread = std::thread([work, form] {
+        const bool ok = work->bridge->convert(work->kind, work->source, work->target);
+        {
+            std::lock_guard<std::mutex> lock(work->mutex);
+            work->done = true;
+            work->ok = ok;
+        }
+        work->finished.notify_all();
+        // Queued to the window's thread; dropped when the window has gone.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [work, form, ok] {
+            if (form && form->work_ == work)
+                form->officeWorkEnded(ok);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void TRepForm::officeWorkEnded(bool ok)
+{
+    const std::shared_ptr<OfficeWork> work = std::move(work_);
+    if (work->thread.joinable())
+        work->thread.join();
+    setBusy(QString());
+    if (ok && work->show && !work->bridge->show(work->kind, work->target))
+        ok = false;
+    if (!ok)
+        kestiexp::message(this, QMessageBox::Warning, kestiexp::officeErrorText());
+    emit officeWorkDone(ok);
+}
+
+void TRepForm::setBusy(const QString &what)
+{
+    const bool busy = !what.isEmpty();
+    for (QAction *a : {OpenWord, OpenExcel, OpenHtml, SaveAs})
+        a->setEnabled(!busy);
+    for (QToolButton *b : {ToolButton5, ToolButton6, ToolButton7})
+        b->setEnabled(!busy);
+    BusyText->setText(what);
+    BusyText->setVisible(busy);
+    BusyBar->setVisible(busy);
+}
+
+void TRepForm::cancelOfficeWork()
+{
+    const std::shared_ptr<OfficeWork> work = std::move(work_);
+    if (!work)
+        return;
+    // The office ends the conversion at once and leaves no file behind.
+    work->bridge->cancel();
+    {
+        std::unique_lock<std::mutex> lock(work->mutex);
+        work->finished.wait_for(lock, std::chrono::seconds(10), [&] { return work->done; });
+    }
+    if (work->done)
+        work->thread.join();
+    else
+        work->thread.detach();
+    if (BusyText)
+        setBusy(QString());
+}
+
+void TRepForm::done(int result)
+{
+    cancelOfficeWork();
+    QDialog::done(result);
 }
 
 void TRepForm::OpenWordExecute()
@@ -260,6 +380,8 @@ void TRepForm::ToolButton7Click()
 
 void TRepForm::SaveAsExecute()
 {
+    if (isBusy())
+        return;
     WorkingFolderGuard workingFolder;
     const QStringList filters = kestiexp::saveFilters();
 
@@ -301,7 +423,15 @@ void TRepForm::SaveAsExecute()
         dialog.selectFile(QFileInfo(target).fileName());
     }
 
-    WaitCursor wait;
-    if (!kestiexp::saveReport(index, target))
-        kestiexp::message(this, QMessageBox::Warning, kestiexp::officeErrorText());
+    if (index == 3) {
+        // The page as it is, byte for byte.
+        const QString reason = kestiexp::placeCopy(kestiexp::ReportFileName, target);
+        if (!reason.isEmpty())
+            kestiexp::message(this, QMessageBox::Warning, kestiexp::saveErrorText(target, reason));
+        return;
+    }
+    const auto kind = index == 2 ? kestiexp::OfficeBridge::Kind::Workbook : kestiexp::OfficeBridge::Kind::Document;
+    const QString app = index == 2 ? QStringLiteral("Microsoft Excel") : QStringLiteral("Microsoft Word");
+    startOfficeWork(kind, kestiexp::ReportFileName, target, false,
+                    QStringLiteral("Сохранение в %1: %2").arg(app, QFileInfo(target).fileName()));
 }

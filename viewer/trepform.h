@@ -1,10 +1,15 @@
 #pragma once
 // The modal viewer window: tool bar, the report page, status bar.
+#include "viewer/officebridge.h"
+
 #include <QDialog>
 
 #include <chrono>
+#include <memory>
 
 class QAction;
+class QLabel;
+class QProgressBar;
 class QStatusBar;
 class QTimer;
 class QToolBar;
@@ -46,7 +51,16 @@ public:
     // File type the save dialog opens with (1 document, 2 workbook, 3 HTML).
     int saveFilterIndex() const { return filterIndex_; }
 
+    // True while a send or a save works in the office. The page stays
+    // usable; the send and save commands wait until it has ended.
+    bool isBusy() const { return work_ != nullptr; }
+    QLabel *BusyText = nullptr;          // in the status bar: what is being made
+    QProgressBar *BusyBar = nullptr;
+
 signals:
+    // A send or a save through the office has ended (ok: the file is made).
+    void officeWorkDone(bool ok);
+
     // The page has finished loading and has been painted completely
     // (emitted once painting has been quiet for a moment after the load).
     void pageShown();
@@ -61,11 +75,24 @@ public slots:
     void ToolButton6Click();
     void ToolButton7Click();
 
+    void done(int result) override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct OfficeWork;
+
     void sendCopy(const char *ext);
+    // Runs the conversion on a thread of its own; on success a sent copy
+    // is shown to the user, on failure the office error is reported.
+    void startOfficeWork(kestiexp::OfficeBridge::Kind kind, const QString &source, const QString &target,
+                         bool showWhenDone, const QString &what);
+    void officeWorkEnded(bool ok);
+    void setBusy(const QString &what);
+    void cancelOfficeWork();
+
+    std::shared_ptr<OfficeWork> work_;
 
     int filterIndex_ = 1;
     bool loaded_ = false;

@@ -28,10 +28,24 @@ extern std::int32_t CopyCounter;
 // The one office error the viewer reports.
 QString officeErrorText();
 
-// Makes the next numbered copy of `source` for `ext` ("htm", "doc", "xls"):
-// source + counter + "." + ext, beside the source, and shows it in the
-// browser, the word processor or the spreadsheet. Returns the copy's path.
+// The name of the next numbered copy of `source` for `ext`: source +
+// counter + "." + ext, beside the source. Advances the counter.
+QString nextCopyName(const QString &source, const QString &ext);
+
+// Makes the next numbered copy of `source` for `ext` ("htm", "doc", "xls")
+// and shows it in the browser, the word processor or the spreadsheet,
+// waiting for the office on the calling thread (the viewer window sends
+// through the office without waiting). Returns the copy's path.
 QString SendReportCopy(QWidget *parent, const QString &source, const QString &ext);
+
+// The office kind that makes copies with extension `ext` ("doc", "xls");
+// false for any other extension.
+bool officeKindFor(const QString &ext, OfficeBridge::Kind &kind);
+
+// A byte-for-byte copy of `source` put in place of `target` in one step
+// (written beside it, then renamed over it, so that a link there is
+// replaced and never followed). Empty on success, else the system's reason.
+QString placeCopy(const QString &source, const QString &target);
 
 // The three file types of the save dialog, by index 1..3.
 struct SaveType {
@@ -41,9 +55,8 @@ struct SaveType {
 const SaveType &saveType(int index);
 QStringList saveFilters();
 
-// Writes ReportFileName as file type `index` to `target`; false when the
-// office step failed (the caller reports it).
-bool saveReport(int index, const QString &target);
+// The message for a file the viewer could not save.
+QString saveErrorText(const QString &target, const QString &reason);
 
 // ---- seams ----------------------------------------------------------------
 // Every message box of the viewer. The default shows a QMessageBox.

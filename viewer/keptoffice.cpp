@@ -1,0 +1,498 @@
+#include "viewer/keptoffice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XLoadable.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/io/IOException.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <rtl/bootstrap.hxx>
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace kestiexp {
+
+namespace {
+
+namespace css = ::com::sun::star;
+using css::uno::Reference;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+using Clock = std::chrono::steady_clock;
+using rtl::OUString;
+
+// LibreOffice asks to be started again after it has set up a new profile.
+constexpr int kRestartCode = 81;
+
+OUString ou(const QString &text)
+{
+    return OUString(reinterpret_cast<const sal_Unicode *>(text.utf16()), sal_Int32(text.size()));
+}
+
+OUString fileUrl(const QString &path)
+{
+    return ou(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded));
+}
+
+css::beans::PropertyValue property(const char *name, const css::uno::Any &value)
+{
+    css::beans::PropertyValue p;
+    p.Name = OUString::createFromAscii(name);
+    p.Value = value;
+    return p;
+}
+
+// The UNO environment of this process, made once: its type libraries are
+// those of the office it talks to.
+Reference<css::uno::XComponentContext> localContext(const QString &programDir)
+{
+    static std::mutex mutex;
+    // Kept to the end of the process: releasing it during exit would run
+    // into the UNO libraries' own teardown.
+    static auto *context = new Reference<css::uno::XComponentContext>();
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!context->is()) {
+        const QDir dir(programDir);
+        rtl::Bootstrap::set("UNO_TYPES",
+                            fileUrl(dir.filePath(QStringLiteral("types.rdb"))) + " "
+                                + fileUrl(dir.filePath(QStringLiteral("types/offapi.rdb"))));
+        rtl::Bootstrap::set("UNO_SERVICES", fileUrl(dir.filePath(QStringLiteral("services.rdb"))));
+        *context = cppu::defaultBootstrap_InitialComponentContext();
+    }
+    return *context;
+}
+
+} // namespace
+
+struct KeptOffice::State {
+    QString program;      // what to run
+    QString programDir;   // where the office's type libraries are
+    std::chrono::milliseconds limit;
+    std::chrono::milliseconds idle;
+
+    std::mutex work;                  // one conversion (or ending) at a time
+    std::atomic<pid_t> pid{0};        // the office, leader of its own process group
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> starts{0};
+    Reference<css::uno::XComponentContext> remote;   // the office's; under `work`
+    Reference<css::frame::XDesktop2> desktop;        // under `work`
+    std::unique_ptr<QTemporaryDir> home;        // profile; under `work`
+    QString pipe;
+
+    // The idle timer.
+    std::mutex idleMutex;
+    std::condition_variable idleWake;
+    Clock::time_point lastUse = Clock::now();
+    bool busy = false;
+    bool stopping = false;
+    std::thread idleThread;
+
+    // Kills the office; safe from any thread. The launcher's children go
+    // first, so that the launcher still collects them, then its whole group.
+    void killOffice()
+    {
+        const pid_t p = pid.load();
+        if (p <= 0)
+            return;
+        for (pid_t child : childrenOf(p))
+            ::kill(child, SIGKILL);
+        for (int i = 0; i < 100; ++i) {
+            siginfo_t info{};
+            if (::waitid(P_PID, id_t(p), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == p)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::kill(-p, SIGKILL);
+    }
+
+    static std::vector<pid_t> childrenOf(pid_t parent)
+    {
+        std::vector<pid_t> children;
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(parent));
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile list(tasks.filePath(task + QStringLiteral("/children")));
+            if (!list.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &id : list.readAll().split(' '))
+                if (const int child = id.trimmed().toInt(); child > 0)
+                    children.push_back(child);
+        }
+        return children;
+    }
+
+    // Under `work`: ends the office (politely first when it answers) and
+    // collects it, so that nothing of it is left running.
+    void endOffice(bool politely)
+    {
+        const pid_t p = pid.load();
+        if (politely && desktop.is() && p > 0) {
+            std::atomic<bool> done{false};
+            std::thread guard([&] {
+                const auto until = Clock::now() + std::chrono::seconds(3);
+                while (!done.load() && Clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (!done.load())
+                    ::kill(-p, SIGKILL);
+            });
+            try {
+                desktop->terminate();
+            } catch (...) {
+                // the connection goes down with the office
+            }
+            // Give it a moment to leave by itself.
+            for (int i = 0; i < 200 && ::waitpid(p, nullptr, WNOHANG) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            done = true;
+            guard.join();
+        }
+        desktop.clear();
+        remote.clear();
+        if (p > 0) {
+            killOffice();
+            while (::waitpid(p, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            pid = 0;
+        }
+    }
+
+    bool alive()
+    {
+        const pid_t p = pid.load();
+        if (p <= 0)
+            return false;
+        if (::waitpid(p, nullptr, WNOHANG) == 0)
+            return true;
+        pid = 0;   // collected: its number is no longer ours
+        return false;
+    }
+
+    // Under `work`: a fresh office process in a group of its own.
+    bool spawn()
+    {
+        if (!home || !home->isValid())
+            home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kesti-office-XXXXXX"));
+        if (!home->isValid())
+            return false;
+        // A killed office leaves its lock behind.
+        QFile::remove(home->filePath(QStringLiteral(".lock")));
+        pipe = QStringLiteral("kesti-office-%1-%2").arg(::getpid()).arg(starts.load() + 1);
+
+        const QByteArray exe = QFile::encodeName(program);
+        const QByteArray profile = "-env:UserInstallation="
+            + QUrl::fromLocalFile(home->path()).toString(QUrl::FullyEncoded).toUtf8();
+        const QByteArray accept = "--accept=pipe,name=" + pipe.toUtf8() + ";urp;StarOffice.ComponentContext";
+        std::vector<QByteArray> args{exe, "--headless", "--invisible", "--nologo", "--norestore", "--nodefault",
+                                     "--nolockcheck", profile, accept};
+        std::vector<char *> argv;
+        for (QByteArray &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        sigset_t none, defaults;
+        sigemptyset(&none);
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        sigaddset(&defaults, SIGCHLD);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setsigdefault(&attr, &defaults);
+        posix_spawnattr_setpgroup(&attr, 0);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        pid_t child = 0;
+        const int rc = posix_spawn(&child, exe.constData(), &files, &attr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&files);
+        posix_spawnattr_destroy(&attr);
+        if (rc != 0)
+            return false;
+        pid = child;
+        ++starts;
+        // A cancel that came while the office was being started.
+        if (cancelled.load()) {
+            endOffice(false);
+            return false;
+        }
+        return true;
+    }
+
+    // Under `work`: the office running and answering, started when needed.
+    bool ensureRunning(Clock::time_point deadline)
+    {
+        if (remote.is() && alive())
+            return true;
+        endOffice(false);
+        if (!spawn())
+            return false;
+        Reference<css::uno::XComponentContext> local;
+        try {
+            local = localContext(programDir);
+        } catch (...) {
+            endOffice(false);
+            return false;
+        }
+        for (;;) {
+            if (cancelled.load() || Clock::now() > deadline) {
+                endOffice(false);
+                return false;
+            }
+            int status = 0;
+            const pid_t p = pid.load();
+            if (::waitpid(p, &status, WNOHANG) == p) {
+                pid = 0;
+                // Set up its profile and asked to be started again.
+                if (WIFEXITED(status) && WEXITSTATUS(status) == kRestartCode && starts.load() < 100 && spawn())
+                    continue;   // (the launcher does this itself; an office run bare does not)
+                return false;
+            }
+            try {
+                Reference<css::bridge::XUnoUrlResolver> resolver = css::bridge::UnoUrlResolver::create(local);
+                // The pipe's name changes when the office was started again.
+                const OUString url = "uno:pipe,name=" + ou(pipe) + ";urp;StarOffice.ComponentContext";
+                remote.set(resolver->resolve(url), UNO_QUERY_THROW);
+                desktop = css::frame::Desktop::create(remote);
+                return true;
+            } catch (const css::connection::NoConnectException &) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            } catch (...) {
+                endOffice(false);
+                return false;
+            }
+        }
+    }
+
+    // Kills the office when one step takes longer than the limit.
+    class Watchdog {
+    public:
+        Watchdog(State &s, std::chrono::milliseconds limit)
+            : thread_([this, &s, limit] {
+                  std::unique_lock<std::mutex> lock(mutex_);
+                  if (!wake_.wait_for(lock, limit, [this] { return done_; })) {
+                      fired_ = true;
+                      s.killOffice();
+                  }
+              })
+        {
+        }
+        ~Watchdog()
+        {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                done_ = true;
+            }
+            wake_.notify_all();
+            thread_.join();
+        }
+        bool fired()
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            return fired_;
+        }
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable wake_;
+        bool done_ = false;
+        bool fired_ = false;
+        std::thread thread_;
+    };
+
+    void setBusy(bool value)
+    {
+        {
+            std::lock_guard<std::mutex> lock(idleMutex);
+            busy = value;
+            lastUse = Clock::now();
+        }
+        idleWake.notify_all();
+    }
+
+    void idleLoop()
+    {
+        std::unique_lock<std::mutex> lock(idleMutex);
+        while (!stopping) {
+            idleWake.wait_for(lock, idle);
+            if (stopping || busy || Clock::now() - lastUse < idle)
+                continue;
+            lock.unlock();
+            {
+                std::unique_lock<std::mutex> working(work, std::try_to_lock);
+                if (working.owns_lock() && pid.load() > 0)
+                    endOffice(true);
+            }
+            lock.lock();
+        }
+    }
+};
+
+KeptOffice::KeptOffice(QString program, std::chrono::milliseconds limit, std::chrono::milliseconds idle)
+    : d_(std::make_shared<State>())
+{
+    // The launcher, not soffice.bin itself: it sets up the office's
+    // environment and starts it again after it has made its profile.
+    const QFileInfo launcher(program);
+    d_->program = launcher.absoluteFilePath();
+    const QString beside = launcher.canonicalPath();
+    d_->programDir = QFileInfo::exists(beside + QStringLiteral("/types.rdb")) ? beside
+                                                                                : QStringLiteral(KESTI_OFFICE_PROGRAM_DIR);
+    d_->limit = limit;
+    d_->idle = idle;
+    State *s = d_.get();
+    d_->idleThread = std::thread([s] { s->idleLoop(); });
+}
+
+KeptOffice::~KeptOffice()
+{
+    {
+        std::lock_guard<std::mutex> lock(d_->idleMutex);
+        d_->stopping = true;
+    }
+    d_->idleWake.notify_all();
+    d_->idleThread.join();
+    d_->killOffice();   // a conversion still under way ends with it
+    std::lock_guard<std::mutex> working(d_->work);
+    d_->endOffice(false);
+}
+
+bool KeptOffice::convert(Format format, const QString &source, const QString &target)
+{
+    State &s = *d_;
+    std::lock_guard<std::mutex> working(s.work);
+    if (s.cancelled.load())
+        return false;
+    s.setBusy(true);
+    struct Idle {
+        State &s;
+        ~Idle() { s.setBusy(false); }
+    } idle{s};
+
+    const bool sheet = format == Format::Workbook;
+    const QFileInfo to(target);
+    static std::atomic<unsigned> serial{0};
+    const QString part = to.absolutePath() + QStringLiteral("/.") + to.fileName()
+        + QStringLiteral(".%1-%2.part").arg(::getpid()).arg(serial.fetch_add(1));
+
+    // Once more with a new office when the one kept has gone away.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!s.ensureRunning(Clock::now() + s.limit))
+            return false;
+        bool officeLost = false;
+        bool timedOut = false;
+        {
+            State::Watchdog watchdog(s, s.limit);
+            Reference<css::lang::XComponent> doc;
+            try {
+                // The document is made and loaded without a window of its
+                // own: an office without its user interface files cannot
+                // show some of what a page brings in (its meta tags become
+                // comments in the word processor).
+                const css::beans::PropertyValue loadArgs[] = {
+                    property("URL", css::uno::Any(fileUrl(source))),
+                    property("FilterName", css::uno::Any(OUString::createFromAscii(sheet ? "HTML (StarCalc)" : "HTML (StarWriter)"))),
+                    property("ReadOnly", css::uno::Any(true)),
+                };
+                Reference<css::frame::XLoadable> loadable(
+                    s.remote->getServiceManager()->createInstanceWithContext(
+                        OUString::createFromAscii(sheet ? "com.sun.star.sheet.SpreadsheetDocument"
+                                                        : "com.sun.star.text.TextDocument"),
+                        s.remote),
+                    UNO_QUERY_THROW);
+                doc.set(loadable, UNO_QUERY_THROW);
+                loadable->load(css::uno::Sequence<css::beans::PropertyValue>(loadArgs, 3));
+                const css::beans::PropertyValue storeArgs[] = {
+                    property("FilterName", css::uno::Any(OUString::createFromAscii(sheet ? "MS Excel 97" : "MS Word 97"))),
+                    property("Overwrite", css::uno::Any(true)),
+                };
+                const css::uno::Sequence<css::beans::PropertyValue> store(storeArgs, 2);
+                Reference<css::frame::XStorable>(doc, UNO_QUERY_THROW)->storeToURL(fileUrl(part), store);
+            } catch (const css::uno::RuntimeException &) {
+                officeLost = true;
+            } catch (...) {
+                // the page or the target: the office itself is fine
+            }
+            if (doc.is() && !officeLost) {
+                try {
+                    Reference<css::util::XCloseable> closeable(doc, UNO_QUERY);
+                    if (closeable.is())
+                        closeable->close(true);
+                    else
+                        doc->dispose();
+                } catch (const css::uno::RuntimeException &) {
+                    officeLost = true;
+                } catch (...) {
+                }
+            }
+            timedOut = watchdog.fired();
+        }
+        if (!officeLost && !timedOut && QFileInfo(part).isFile()
+            && ::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) == 0)
+            return true;
+        QFile::remove(part);
+        if (!officeLost && !timedOut)
+            return false;
+        // A hung, killed or cancelled office is not used again.
+        s.endOffice(false);
+        if (timedOut || s.cancelled.load())
+            return false;
+    }
+    return false;
+}
+
+void KeptOffice::cancel()
+{
+    d_->cancelled = true;
+    d_->killOffice();
+}
+
+void KeptOffice::resume()
+{
+    d_->cancelled = false;
+}
+
+qint64 KeptOffice::processId() const
+{
+    return d_->pid.load();
+}
+
+int KeptOffice::starts() const
+{
+    return d_->starts.load();
+}
+
+void KeptOffice::end()
+{
+    std::lock_guard<std::mutex> working(d_->work);
+    d_->endOffice(true);
+}
+
+} // namespace kestiexp
