@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -122,20 +123,63 @@ bool officeAvailable()
 
 QString readBackWithOffice(const QString &file)
 {
-    QTemporaryDir profile;
-    QTemporaryDir out;
-    const bool sheet = file.endsWith(QLatin1String(".xls"));
-    const QString filter = sheet ? QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76")
-                                 : QStringLiteral("txt:Text (encoded):UTF8");
-    QProcess process;
-    process.start(QStringLiteral("soffice"),
-                  {QStringLiteral("--headless"),
-                   QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                   QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), out.path(), file});
-    if (!process.waitForFinished(180000))
-        return {};
-    const QFileInfoList made = QDir(out.path()).entryInfoList(QDir::Files);
-    if (made.size() != 1)
-        return {};
-    return QString::fromUtf8(readAll(made.first().absoluteFilePath()));
+    return readBackWithOffice(QStringList{file}).value(0);
+}
+
+QStringList readBackWithOffice(const QStringList &files)
+{
+    // One office run per kind: the text filter depends on it.
+    QStringList texts;
+    for (const QString &file : files)
+        texts << QString();
+    for (const bool sheet : {false, true}) {
+        QStringList batch;
+        for (const QString &file : files)
+            if (file.endsWith(QLatin1String(".xls")) == sheet)
+                batch << file;
+        if (batch.isEmpty())
+            continue;
+        QTemporaryDir profile;
+        QTemporaryDir out;
+        const QString filter = sheet ? QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76")
+                                     : QStringLiteral("txt:Text (encoded):UTF8");
+        QProcess process;
+        process.start(QStringLiteral("soffice"),
+                      QStringList{QStringLiteral("--headless"),
+                                  QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                                  QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), out.path()}
+                          + batch);
+        if (!process.waitForFinished(180000))
+            continue;
+        for (int i = 0; i < files.size(); ++i) {
+            if (!batch.contains(files[i]))
+                continue;
+            const QString made = QDir(out.path()).filePath(QFileInfo(files[i]).completeBaseName()
+                                                           + (sheet ? QStringLiteral(".csv") : QStringLiteral(".txt")));
+            texts[i] = QString::fromUtf8(readAll(made));
+        }
+    }
+    return texts;
+}
+
+std::vector<qint64> runningOffices()
+{
+    // The kept office is started with a pipe named after this process.
+    const QByteArray mark = "kesti-office-" + QByteArray::number(QCoreApplication::applicationPid()) + "-";
+    std::vector<qint64> found;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        const QByteArray cmdline = readAll(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline.contains(mark))
+            continue;
+        const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+        const qsizetype state = stat.lastIndexOf(')') + 2;
+        if (state > 1 && state < stat.size() && (stat.at(state) == 'Z' || stat.at(state) == 'X'))
+            continue;
+        found.push_back(pid);
+    }
+    return found;
 }

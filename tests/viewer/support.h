@@ -72,6 +72,11 @@ public:
 // Text of a document or workbook as LibreOffice reads it back (UTF-8 text
 // or CSV); empty when it cannot be read.
 QString readBackWithOffice(const QString &file);
+// The same for several files with one office start, in their order.
+QStringList readBackWithOffice(const QStringList &files);
+// Processes of offices this test program started that are still running
+// (collected ones and zombies do not count).
+std::vector<qint64> runningOffices();
 bool officeAvailable();
 
 // Puts `bridge` in place for the test and LibreOffice back afterwards.

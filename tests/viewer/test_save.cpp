@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QToolButton>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -93,8 +94,13 @@ protected:
         ReportTitle = kTitle;
         form = std::make_unique<TRepForm>();
     }
-    void TearDown() override { setOfficeBridge(nullptr); }
+    void TearDown() override
+    {
+        form.reset();
+        setOfficeBridge(nullptr);
+    }
 
+    // Presses a save button and waits until the office work it started has ended.
     void press(int button)
     {
         switch (button) {
@@ -103,6 +109,7 @@ protected:
         case 7: form->ToolButton7->click(); break;
         default: FAIL() << "no save button " << button;
         }
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !form->isBusy(); }, 120000));
     }
     QStringList reports() const { return QDir(ws.path(QStringLiteral("Reports"))).entryList(QDir::Files); }
 
@@ -219,4 +226,33 @@ TEST_F(SaveAs, SavingAsHtmlOntoTheReportItselfKeepsIt)
     messages.answers = {QMessageBox::Yes};
     press(7);
     EXPECT_EQ(readAll(ReportFileName), page);
+}
+
+// A copy that cannot be made says so, with the system's reason; a link
+// under the chosen name is replaced, and what it pointed to is left alone.
+TEST_F(SaveAs, SavingAsHtmlReportsAFailureAndNeverFollowsALink)
+{
+    {
+        DialogScript dialog({{0, ws.path(QStringLiteral("Reports/нет такой папки/Копия"))}});
+        press(7);
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_TRUE(messages.texts.front().startsWith(QStringLiteral("Не удалось сохранить файл ")))
+            << messages.texts.front().toStdString();
+        EXPECT_TRUE(messages.texts.front().contains(QStringLiteral("Копия.htm")));
+    }
+    messages.texts.clear();
+    const QString outside = ws.path(QStringLiteral("чужой.htm"));
+    writeFile(outside, "not yours");
+    const QString link = ws.path(QStringLiteral("Reports/Ссылка.htm"));
+    ASSERT_TRUE(QFile::link(outside, link));
+    {
+        DialogScript dialog({{0, QStringLiteral("Ссылка")}});
+        messages.answers = {QMessageBox::Yes};   // the overwrite question
+        press(7);
+    }
+    EXPECT_EQ(messages.texts.size(), 1u);
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(link), page);
+    EXPECT_EQ(readAll(outside), QByteArray("not yours"));
+    EXPECT_EQ(reports(), QStringList{QStringLiteral("Ссылка.htm")});
 }

@@ -169,10 +169,11 @@ TEST(Viewer, ToolBarButtonsSendSaveAndClose)
 
     bool closed = false;
     runViewer(nullptr, path, kTitle, [&](TRepForm &form) {
-        QTest::mouseClick(form.ToolButton3, Qt::LeftButton);
-        QTest::mouseClick(form.ToolButton1, Qt::LeftButton);
-        QTest::mouseClick(form.ToolButton2, Qt::LeftButton);
-        QTest::mouseClick(form.ToolButton7, Qt::LeftButton);
+        // Each office send ends (here with the office error) before the next.
+        for (QToolButton *button : {form.ToolButton3, form.ToolButton1, form.ToolButton2, form.ToolButton7}) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&form] { return !form.isBusy(); }, 30000));
+        }
         QTest::mouseClick(form.ToolButton9, Qt::LeftButton);
         closed = !form.isVisible();
     });
