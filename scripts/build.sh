@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds КЕСТИ into build/ (programs and libraries in build/bin).
+# Configures and builds КЕСТИ into build/ (programs and libraries in build/bin),
+# or into the folder KESTI_BUILD_DIR names.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build build
+dir=${KESTI_BUILD_DIR:-build}
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake --build "$dir"

@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test of КЕСТИ.
+# With KESTI_SANITIZE=1 the tests are built into build-asan/ with
+# AddressSanitizer and UBSan and must run without a finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-bash scripts/build.sh
+if [ "${KESTI_SANITIZE:-0}" = 1 ]; then
+  export KESTI_BUILD_DIR=build-asan
+  bash scripts/build.sh -DKESTI_SANITIZE=ON -DKESTI_BENCH=OFF
+  # Leaks inside the libraries the program uses (not of its own making)
+  # are listed in the suppressions file.
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
+else
+  export KESTI_BUILD_DIR=build
+  bash scripts/build.sh
+fi
 bash scripts/fbserver.sh
 
 export KESTI_TEST_FB_HOST=127.0.0.1
@@ -22,5 +35,5 @@ export QT_QPA_PLATFORM=offscreen
 exec dbus-run-session -- bash -c '
   eval "$(echo kesti-test | gnome-keyring-daemon --unlock --components=secrets)"
   export GNOME_KEYRING_CONTROL
-  cd build && ctest --output-on-failure -j2 "$@"
+  cd "$KESTI_BUILD_DIR" && ctest --output-on-failure -j2 "$@"
 ' bash "$@"

@@ -398,6 +398,9 @@ bool KeptOffice::convert(Format format, const QString &source, const QString &ta
 
     const bool sheet = format == Format::Workbook;
     const QFileInfo to(target);
+    // The office would make a missing folder; the viewer makes none.
+    if (!QFileInfo(to.absolutePath()).isDir())
+        return false;
     static std::atomic<unsigned> serial{0};
     const QString part = to.absolutePath() + QStringLiteral("/.") + to.fileName()
         + QStringLiteral(".%1-%2.part").arg(::getpid()).arg(serial.fetch_add(1));

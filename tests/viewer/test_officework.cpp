@@ -214,6 +214,31 @@ TEST_F(OfficeWork, AFailingOfficeGivesTheErrorAndTheViewerStaysUsable)
     EXPECT_EQ(tempFiles(), QStringList{QStringLiteral("2-02")});
 }
 
+TEST_F(OfficeWork, ATargetThatCannotBeWrittenFailsAndTheOfficeGoesOn)
+{
+    using Kind = OfficeBridge::Kind;
+    writeFile(ws.path(QStringLiteral("Reports/файл")), "a file, not a folder");
+    for (const char *unwritable : {"нет такой папки/Баланс.doc", "Reports/файл/Баланс.doc", "Reports"})
+        EXPECT_FALSE(office->convert(Kind::Document, report, ws.path(QString::fromUtf8(unwritable)))) << unwritable;
+    EXPECT_FALSE(QFileInfo::exists(ws.path(QStringLiteral("нет такой папки"))));
+    EXPECT_TRUE(office->convert(Kind::Workbook, report, ws.path(QStringLiteral("Reports/Баланс.xls"))));
+    EXPECT_EQ(office->officeStarts(), 1);
+    EXPECT_EQ(QDir(ws.path(QStringLiteral("Reports"))).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("Баланс.xls"), QStringLiteral("файл")}));
+}
+
+TEST_F(OfficeWork, AnIdleOfficeEndsAndTheNextConversionStartsAnother)
+{
+    using Kind = OfficeBridge::Kind;
+    LibreOfficeBridge bridge(QStringLiteral("soffice"), std::chrono::seconds(60), std::chrono::milliseconds(500));
+    ASSERT_TRUE(bridge.convert(Kind::Document, report, ws.path(QStringLiteral("Reports/1.doc"))));
+    EXPECT_NE(bridge.officeProcessId(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bridge.officeProcessId() == 0; }, 15000));
+    EXPECT_TRUE(runningOffices().empty());
+    ASSERT_TRUE(bridge.convert(Kind::Workbook, report, ws.path(QStringLiteral("Reports/2.xls"))));
+    EXPECT_EQ(bridge.officeStarts(), 2);
+}
+
 // Every page the writers make declares its code page so that the office
 // reads its Cyrillic texts.
 TEST(OfficePages, EveryPageReadsBackWithTheFirmNameInCyrillic)
