@@ -29,7 +29,7 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,30 +99,77 @@ struct KeptOffice::State {
     std::mutex work;                  // one conversion (or ending) at a time
     std::atomic<pid_t> pid{0};        // the office, leader of its own process group
     std::atomic<bool> cancelled{false};
-    std::atomic<int> starts{0};
+    std::atomic<int> starts{0};       // offices started (a restart of one is not counted)
+    int spawns = 0;                   // processes started; under `work`
     Reference<css::uno::XComponentContext> remote;   // the office's; under `work`
     Reference<css::frame::XDesktop2> desktop;        // under `work`
     std::unique_ptr<QTemporaryDir> home;        // profile; under `work`
     QString pipe;
 
-    // The idle timer.
+    // The keeper thread lives as long as this object: it starts the office
+    // (which dies with the thread that started it, so also with the
+    // program, however it ends) and ends it after `idle` without work.
     std::mutex idleMutex;
     std::condition_variable idleWake;
+    std::condition_variable spawnDone;
     Clock::time_point lastUse = Clock::now();
     bool busy = false;
     bool stopping = false;
+    char *const *spawnArgv = nullptr;   // a start asked of the keeper
+    pid_t spawned = 0;
     std::thread idleThread;
 
-    // Kills the office; safe from any thread. The launcher's children go
-    // first, so that the launcher still collects them, then its whole group.
+    pid_t spawnOnKeeper(const std::vector<char *> &argv)
+    {
+        std::unique_lock<std::mutex> lock(idleMutex);
+        if (stopping)
+            return -1;
+        spawnArgv = argv.data();
+        spawned = 0;
+        idleWake.notify_all();
+        spawnDone.wait(lock, [this] { return spawnArgv == nullptr; });
+        return spawned;
+    }
+
+    // On the keeper thread. Between fork and exec only async-signal-safe calls.
+    static pid_t forkOffice(char *const *argv)
+    {
+        const pid_t parent = ::getpid();
+        const pid_t child = ::fork();
+        if (child != 0)
+            return child;
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        struct sigaction deflt {};
+        deflt.sa_handler = SIG_DFL;
+        ::sigaction(SIGPIPE, &deflt, nullptr);
+        ::sigaction(SIGCHLD, &deflt, nullptr);
+        ::execve(argv[0], argv, environ);
+        ::_exit(127);
+    }
+
+    // Kills the office; safe from any thread. Its children go first, so
+    // that it still collects them, then its whole group.
     void killOffice()
     {
         const pid_t p = pid.load();
         if (p <= 0)
             return;
-        for (pid_t child : childrenOf(p))
+        const std::vector<pid_t> children = childrenOf(p);
+        for (pid_t child : children)
             ::kill(child, SIGKILL);
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; !children.empty() && i < 100; ++i) {
             siginfo_t info{};
             if (::waitid(P_PID, id_t(p), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == p)
                 break;
@@ -201,7 +248,7 @@ struct KeptOffice::State {
             return false;
         // A killed office leaves its lock behind.
         QFile::remove(home->filePath(QStringLiteral(".lock")));
-        pipe = QStringLiteral("kesti-office-%1-%2").arg(::getpid()).arg(starts.load() + 1);
+        pipe = QStringLiteral("kesti-office-%1-%2").arg(::getpid()).arg(++spawns);
 
         const QByteArray exe = QFile::encodeName(program);
         const QByteArray profile = "-env:UserInstallation="
@@ -214,30 +261,10 @@ struct KeptOffice::State {
             argv.push_back(a.data());
         argv.push_back(nullptr);
 
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        sigset_t none, defaults;
-        sigemptyset(&none);
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
-        sigaddset(&defaults, SIGCHLD);
-        posix_spawnattr_setsigmask(&attr, &none);
-        posix_spawnattr_setsigdefault(&attr, &defaults);
-        posix_spawnattr_setpgroup(&attr, 0);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        pid_t child = 0;
-        const int rc = posix_spawn(&child, exe.constData(), &files, &attr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&files);
-        posix_spawnattr_destroy(&attr);
-        if (rc != 0)
+        const pid_t child = spawnOnKeeper(argv);
+        if (child <= 0)
             return false;
         pid = child;
-        ++starts;
         // A cancel that came while the office was being started.
         if (cancelled.load()) {
             endOffice(false);
@@ -252,6 +279,7 @@ struct KeptOffice::State {
         if (remote.is() && alive())
             return true;
         endOffice(false);
+        ++starts;
         if (!spawn())
             return false;
         Reference<css::uno::XComponentContext> local;
@@ -271,8 +299,8 @@ struct KeptOffice::State {
             if (::waitpid(p, &status, WNOHANG) == p) {
                 pid = 0;
                 // Set up its profile and asked to be started again.
-                if (WIFEXITED(status) && WEXITSTATUS(status) == kRestartCode && starts.load() < 100 && spawn())
-                    continue;   // (the launcher does this itself; an office run bare does not)
+                if (WIFEXITED(status) && WEXITSTATUS(status) == kRestartCode && spawn())
+                    continue;
                 return false;
             }
             try {
@@ -341,8 +369,14 @@ struct KeptOffice::State {
     {
         std::unique_lock<std::mutex> lock(idleMutex);
         while (!stopping) {
-            idleWake.wait_for(lock, idle);
-            if (stopping || busy || Clock::now() - lastUse < idle)
+            if (spawnArgv) {
+                spawned = forkOffice(spawnArgv);
+                spawnArgv = nullptr;
+                spawnDone.notify_all();
+                continue;
+            }
+            idleWake.wait_for(lock, idle, [this] { return stopping || spawnArgv != nullptr; });
+            if (stopping || spawnArgv || busy || Clock::now() - lastUse < idle)
                 continue;
             lock.unlock();
             {
@@ -352,16 +386,21 @@ struct KeptOffice::State {
             }
             lock.lock();
         }
+        // A start asked for while stopping is refused.
+        spawnArgv = nullptr;
+        spawned = -1;
+        spawnDone.notify_all();
     }
 };
 
 KeptOffice::KeptOffice(QString program, std::chrono::milliseconds limit, std::chrono::milliseconds idle)
     : d_(std::make_shared<State>())
 {
-    // The launcher, not soffice.bin itself: it sets up the office's
-    // environment and starts it again after it has made its profile.
+    // soffice is a launcher around soffice.bin. The office itself is run,
+    // so that it is our own child and ends with the keeper thread.
     const QFileInfo launcher(program);
-    d_->program = launcher.absoluteFilePath();
+    const QFileInfo office(launcher.canonicalPath() + QStringLiteral("/soffice.bin"));
+    d_->program = office.isExecutable() ? office.absoluteFilePath() : launcher.absoluteFilePath();
     const QString beside = launcher.canonicalPath();
     d_->programDir = QFileInfo::exists(beside + QStringLiteral("/types.rdb")) ? beside
                                                                                 : QStringLiteral(KESTI_OFFICE_PROGRAM_DIR);

@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
@@ -279,4 +281,53 @@ TEST(OfficePages, EveryPageReadsBackWithTheFirmNameInCyrillic)
     const QStringList texts = readBackWithOffice(docs);
     for (int i = 0; i < docs.size(); ++i)
         EXPECT_TRUE(texts.value(i).contains(kFirm)) << docs[i].toStdString() << ":\n" << texts.value(i).toStdString();
+}
+
+// Run by the test below in a process of its own: converts once, notes the
+// office's process, and dies without any clean-up.
+TEST(OfficeOfADeadProgram, ChildConvertsAndIsKilled)
+{
+    const QByteArray note = qgetenv("KESTI_TEST_OFFICE_NOTE");
+    if (note.isEmpty())
+        GTEST_SKIP() << "run by OfficeOfADeadProgram.EndsWithIt";
+    Workspace ws;
+    const QString report = ws.report(QStringLiteral("2-02"), reportPage(kFirm));
+    auto *bridge = new LibreOfficeBridge();   // never destroyed: the process is killed
+    ASSERT_TRUE(bridge->convert(OfficeBridge::Kind::Document, report, report + QStringLiteral(".doc")));
+    const std::vector<qint64> offices = runningOffices();
+    ASSERT_FALSE(offices.empty());
+    QByteArray pids;
+    for (qint64 pid : offices)
+        pids += QByteArray::number(pid) + ' ';
+    writeFile(QString::fromLocal8Bit(note), pids);
+    ::kill(::getpid(), SIGKILL);
+}
+
+TEST(OfficeOfADeadProgram, EndsWithIt)
+{
+    ASSERT_TRUE(officeAvailable()) << "LibreOffice (soffice) is needed";
+    QTemporaryDir dir;
+    const QString note = dir.filePath(QStringLiteral("offices"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KESTI_TEST_OFFICE_NOTE"), note);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=OfficeOfADeadProgram.ChildConvertsAndIsKilled")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    const QList<QByteArray> pids = readAll(note).split(' ');
+    ASSERT_GT(pids.size(), 1) << "the child made no conversion";
+    const auto running = [&] {
+        for (const QByteArray &pid : pids) {
+            if (pid.isEmpty())
+                continue;
+            const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+            const qsizetype state = stat.lastIndexOf(')') + 2;
+            if (!stat.isEmpty() && state > 1 && state < stat.size() && stat.at(state) != 'Z' && stat.at(state) != 'X')
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !running(); }, 10000));
 }
