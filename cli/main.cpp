@@ -21,6 +21,7 @@ static const Command kCommands[] = {
      "выполняет анализ ACTION (T2_02 ... T6_07_2) за период, записывает страницу в DIR/Temp и печатает "
      "ее полный путь и заголовок окна просмотра",
      report},
+    {"analyses", "", "печатает действия анализа, которые принимает report, по одному в строке", listAnalyses},
 };
 
 int fail(const std::string &message)
