@@ -150,9 +150,11 @@ struct CliRun {
 };
 
 // kesti-cli as a process under Russian regional settings.
-inline CliRun runCli(const QStringList &args)
+inline CliRun runCli(const QStringList &args, const QString &folder = QString())
 {
     QProcess p;
+    if (!folder.isEmpty())
+        p.setWorkingDirectory(folder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));

@@ -164,6 +164,17 @@ TEST_F(CliFile, UsageErrorsGiveTwoOtherFailuresOne)
     EXPECT_FALSE(QFile::exists(missing));
 }
 
+TEST_F(CliFile, ARelativeDatabasePathIsTheStartingFoldersFile)
+{
+    const QString id = runCli({"import", db(), demoFile()}).out.value(0);
+    QTemporaryDir work;
+    QDir(work.path()).mkpath("Temp");
+    const CliRun r = runCli({"report", "kesti.fdb", id, "T2_03", "--workdir", work.path()}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.value(0), work.path() + "/Temp/2-03");
+    EXPECT_FALSE(QFile::exists(work.filePath("kesti.fdb")));
+}
+
 TEST_F(CliFile, ReportWithoutATempFolderFailsWithTheReason)
 {
     const QString id = runCli({"import", db(), demoFile()}).out.value(0);
