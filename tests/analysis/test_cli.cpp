@@ -4,6 +4,7 @@
 
 #include "tests/data/dbtest.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -183,4 +184,41 @@ TEST_F(CliFile, ReportWithoutATempFolderFailsWithTheReason)
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains("Temp")) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
+}
+
+// On a server the commands take the credentials from Firebird's own
+// ISC_USER and ISC_PASSWORD, never from the command line.
+TEST(CliRemote, ImportReportAndExportThroughTheServer)
+{
+    const QString host = qEnvironmentVariable("KESTI_TEST_FB_HOST");
+    const QString password = qEnvironmentVariable("KESTI_TEST_FB_PASSWORD");
+    const QString folder = qEnvironmentVariable("KESTI_TEST_FB_DIR");
+    if (host.isEmpty() || password.isEmpty() || folder.isEmpty())
+        GTEST_SKIP() << "no Firebird server configured";
+    const QString file = folder + "/analysis-cli-" + QString::number(QCoreApplication::applicationPid()) + ".fdb";
+    const QString database = host + ":" + file;
+    createDatabase({database, "SYSDBA", password});
+    struct Remove {
+        QString path;
+        ~Remove() { QFile::remove(path); }
+    } cleanup{file};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ISC_USER", "SYSDBA");
+    env.insert("ISC_PASSWORD", password);
+
+    const CliRun imp = runCli({"import", database, demoFile()}, QString(), env);
+    ASSERT_EQ(imp.status, 0) << imp.err.toStdString();
+    QTemporaryDir work;
+    QDir(work.path()).mkpath("Temp");
+    const CliRun rep = runCli({"report", database, imp.out.value(0), "T6_01", "--workdir", work.path()}, QString(), env);
+    ASSERT_EQ(rep.status, 0) << rep.err.toStdString();
+    const auto rows = test::valueRows(rep.out.value(0));
+    ASSERT_EQ(rows.size(), 17u);
+    EXPECT_EQ(rows[16], (QStringList{"1500", "1600", "1600", "1500", "100,00", "-"}));
+    EXPECT_EQ(runCli({"export", database, imp.out.value(0)}, QString(), env).status, 0);
+
+    env.remove("ISC_PASSWORD");
+    const CliRun refused = runCli({"list", database}, QString(), env);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_FALSE(refused.err.isEmpty());
 }
