@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "app/analysisactions.h"
 #include "app/dialogs.h"
 #include "app/mainwindow.h"
 #include "app/messages.h"
@@ -48,6 +49,7 @@ std::unique_ptr<Program> createProgram(const std::function<void(TMAIN *)> &onMai
 {
     auto p = std::make_unique<Program>();
     p->MAIN = std::make_unique<TMAIN>();
+    installAnalysisActions(p->MAIN.get());
     if (onMainCreated)
         onMainCreated(p->MAIN.get());
     p->FSetup = new TFSetup(p->MAIN.get());

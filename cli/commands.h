@@ -18,6 +18,7 @@ struct Command {
 
 int createDb(const Args &args);   // create-db PATH
 int show(const Args &args);       // show DB MAS_ID TABLE
+int report(const Args &args);     // report DB MAS_ID ACTION [--workdir DIR]
 
 // Writes "kesti-cli: <message>" to standard error and returns 1.
 int fail(const std::string &message);

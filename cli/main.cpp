@@ -11,6 +11,10 @@ namespace kesti::cli {
 static const Command kCommands[] = {
     {"create-db", "PATH", "создает пустую базу данных КЕСТИ", createDb},
     {"show", "DB MAS_ID TABLE", "печатает строку таблицы за период: \"СТОЛБЕЦ ЗНАЧЕНИЕ\"", show},
+    {"report", "DB MAS_ID ACTION [--workdir DIR]",
+     "выполняет анализ ACTION (T2_02 ... T6_07_2) за период, записывает страницу в DIR/Temp и печатает "
+     "ее полный путь и заголовок окна просмотра",
+     report},
 };
 
 int fail(const std::string &message)

@@ -1,0 +1,191 @@
+// The run every analysis shares: the period's values, the arithmetic
+// helpers, the rounding step, the writer call, the path and the title.
+#include "analysis/analysis.h"
+
+#include "data/codec.h"
+#include "data/tdb.h"
+#include "entry/calculated_lines.h"
+
+#include <QDir>
+#include <QLocale>
+
+#include <array>
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace kesti::analysis {
+
+namespace {
+const char *kOverflow = "Переполнение при вычислении с плавающей точкой";
+}
+
+// ---- arithmetic ---------------------------------------------------------
+
+Ext quotient(Ext a, Ext b)
+{
+    if (b == 0)
+        throw ArithmeticError(a == 0 ? "Недопустимая операция с плавающей точкой (деление нуля на ноль)"
+                                     : "Деление на ноль при вычислении с плавающей точкой");
+    return checked(a / b);
+}
+
+Ext checked(Ext v)
+{
+    if (!std::isfinite(v))
+        throw ArithmeticError(kOverflow);
+    return v;
+}
+
+double roundStep(Ext x, int d)
+{
+    if (d < -37 || d > 37)
+        throw RangeError("Точность округления " + std::to_string(d) +
+                         " вне допустимого диапазона (от -37 до 37)");
+    if (!std::isfinite(x) || std::fabs(x) > DBL_MAX)
+        throw ArithmeticError(kOverflow);
+    const double value = double(x);
+    Ext power = 1;
+    for (int i = 0; i < std::abs(d); ++i)
+        power *= 10;
+    const double f = d >= 0 ? double(1.0L / power) : double(power);
+    // Round to nearest with ties to even: the default rounding mode.
+    const Ext q = std::nearbyint(Ext(value) / f);
+    const Ext r = q * f;
+    if (!std::isfinite(r) || std::fabs(r) > DBL_MAX)
+        throw ArithmeticError(kOverflow);
+    return double(r);
+}
+
+// ---- the values of the current period -------------------------------------
+
+double Row::operator[](std::string_view column) const
+{
+    const int i = table_->indexOf(column);
+    if (i < 0)
+        throw Error("Нет строки " + std::string(column) + " в таблице " + std::string(table_->name));
+    return values_[size_t(i)];
+}
+
+Source::Source(TDB &db) : db_(db)
+{
+    TTable &b = db.BASIS();
+    if (!b.isOpen() || (!b.isEditing() && b.isEmpty()) || b.isNull(0))
+        throw Error("Не выбран отчетный период: выберите сохраненный период в списке");
+    period_.masId = b.asInt("MAS_ID");
+    period_.firmName = b.asText("FIRM_NAME");
+    period_.start = b.value("START").toDate();
+    period_.end = b.value("END").toDate();
+    period_.unit = b.asText("ED_IZM");
+    period_.inflationIndex = b.asDouble("INDEX_INFL");
+    period_.employees = b.asInt("RABOT");
+    period_.decimals = b.asInt("DECIMAL");
+    period_.rK = b.asInt("R_K");
+    period_.rP = b.asInt("R_P");
+}
+
+const Row &Source::row(std::string_view table)
+{
+    for (const auto &[def, row] : rows_)
+        if (def->name == table)
+            return row;
+    TTable &t = db_.table(table);
+    const Table &def = t.def();
+    std::array<double, kMaxLineColumns> buf{};
+    evaluateCurrent(db_, t, buf.data());
+    Row r;
+    r.table_ = &def;
+    r.values_.assign(buf.begin(), buf.begin() + std::ptrdiff_t(def.columns.size()));
+    rows_.emplace_back(&def, std::move(r));
+    return rows_.back().second;
+}
+
+void Source::recalculate(std::string_view table)
+{
+    recalculateClosing(db_, table);
+    for (auto it = rows_.begin(); it != rows_.end(); ++it)
+        if (it->first->name == table) {
+            rows_.erase(it);
+            break;
+        }
+}
+
+// ---- writers ------------------------------------------------------------
+
+std::vector<KestiExtended> pack(const Array &a)
+{
+    static_assert(sizeof(Ext) >= sizeof(KestiExtended));
+    std::vector<KestiExtended> out(a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        std::memcpy(out[i].bytes, &a[i], sizeof out[i].bytes);
+    return out;
+}
+
+void detail::checkArrays(const Arrays &arrays, size_t expected)
+{
+    if (arrays.size() != expected)
+        throw Error("Анализ передал " + std::to_string(arrays.size()) + " массивов вместо " +
+                    std::to_string(expected));
+    for (const Array &a : arrays)
+        if (a.empty())
+            throw Error("Анализ передал пустой массив");
+}
+
+// ---- the run --------------------------------------------------------------
+
+QString periodText(const QDate &start, const QDate &end)
+{
+    auto text = [](const QDate &d) { return d.isValid() ? QLocale().toString(d, QLocale::ShortFormat) : QString(); };
+    return text(start) + QStringLiteral(" - ") + text(end);
+}
+
+QString reportTitle(const QString &firmName, const char *suffix)
+{
+    static const char kRemoved[] = "\"!@#$%^&*=+?;:\\/|.~`,";
+    QString t = firmName;
+    for (const char *c = kRemoved; *c; ++c)
+        t.remove(QChar::fromLatin1(*c));
+    qsizetype first = 0, last = t.size();
+    while (first < last && t.at(first).unicode() <= 32)
+        ++first;
+    while (last > first && t.at(last - 1).unicode() <= 32)
+        --last;
+    return t.mid(first, last - first) + QString::fromUtf8(suffix);
+}
+
+Report run(const Analysis &analysis, TDB &db)
+{
+    Source src(db);
+    const Arrays arrays = analysis.compute(src);
+    const QString folder = QDir::currentPath();
+
+    const Period &p = src.period();
+    WriterTail tail;
+    tail.decimals = db.BASIS().asInt("DECIMAL");   // read again at the call
+    tail.firmName = cp1251::encode(p.firmName);
+    tail.periodText = cp1251::encode(periodText(p.start, p.end));
+    tail.unit = cp1251::encode(p.unit);
+    tail.rK = p.rK;
+    tail.rP = p.rP;
+
+    errno = 0;
+    char *written = analysis.write(arrays, tail);
+    if (!written) {
+        const int code = errno ? errno : EIO;
+        throw Error("Не удалось записать страницу отчета в папку Temp рабочей папки " +
+                    QDir::toNativeSeparators(folder).toStdString() + ": " +
+                    QString::fromLocal8Bit(std::strerror(code)).toStdString());
+    }
+    const QString relative = QString::fromLocal8Bit(written);
+    std::free(written);
+
+    Report r;
+    r.path = folder + QLatin1Char('/') + relative;
+    r.title = reportTitle(p.firmName, analysis.titleSuffix);
+    return r;
+}
+
+} // namespace kesti::analysis
