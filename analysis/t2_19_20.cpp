@@ -10,7 +10,7 @@ namespace {
 
 // A row is either a sum of lines or the share of one earlier row in another.
 struct DynRow {
-    std::initializer_list<const char *> lines;   // empty for a share row
+    std::vector<const char *> lines;   // empty for a share row
     int part = -1;
     int whole = -1;
 };

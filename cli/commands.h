@@ -18,7 +18,11 @@ struct Command {
 
 int createDb(const Args &args);   // create-db PATH
 int show(const Args &args);       // show DB MAS_ID TABLE
+int importPeriod(const Args &args);   // import DB FILE
+int exportPeriod(const Args &args);   // export DB MAS_ID
+int listPeriods(const Args &args);    // list DB
 int report(const Args &args);     // report DB MAS_ID ACTION [--workdir DIR]
+int listAnalyses(const Args &args);   // analyses
 
 // Writes "kesti-cli: <message>" to standard error and returns 1.
 int fail(const std::string &message);

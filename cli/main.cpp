@@ -11,10 +11,17 @@ namespace kesti::cli {
 static const Command kCommands[] = {
     {"create-db", "PATH", "создает пустую базу данных КЕСТИ", createDb},
     {"show", "DB MAS_ID TABLE", "печатает строку таблицы за период: \"СТОЛБЕЦ ЗНАЧЕНИЕ\"", show},
+    {"import", "DB FILE",
+     "добавляет период и его строки из файла JSON одной транзакцией и печатает новый MAS_ID", importPeriod},
+    {"export", "DB MAS_ID", "печатает период и его хранимые строки в виде JSON, пригодном для import",
+     exportPeriod},
+    {"list", "DB", "печатает по строке на период: MAS_ID, даты начала и конца, фирма, единица измерения",
+     listPeriods},
     {"report", "DB MAS_ID ACTION [--workdir DIR]",
      "выполняет анализ ACTION (T2_02 ... T6_07_2) за период, записывает страницу в DIR/Temp и печатает "
      "ее полный путь и заголовок окна просмотра",
      report},
+    {"analyses", "", "печатает действия анализа, которые принимает report, по одному в строке", listAnalyses},
 };
 
 int fail(const std::string &message)

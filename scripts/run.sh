@@ -2,6 +2,8 @@
 # Installs what is missing, builds, prepares the working folder of КЕСТИ
 # (${KESTI_HOME:-~/kesti}: kesti.dat naming a local database, created when
 # missing, Temp/, Temp/Images/ and Reports/) and starts the program there.
+# A new database gets the demo period. Without a display it writes every
+# analysis page of the demo period with kesti-cli report instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -12,7 +14,12 @@ home=${KESTI_HOME:-$HOME/kesti}
 mkdir -p "$home/Temp/Images" "$home/Reports"
 home=$(cd "$home" && pwd)
 db="$home/kesti.fdb"
-[ -e "$db" ] || "$root/build/bin/kesti-cli" create-db "$db"
+cli="$root/build/bin/kesti-cli"
+if [ ! -e "$db" ]; then
+  "$cli" create-db "$db"
+  "$cli" import "$db" "$root/build/bin/demo/period.json" > "$home/demo-period"
+  echo "Демонстрационный период добавлен (MAS_ID $(cat "$home/demo-period"))."
+fi
 
 # One length-prefixed windows-1251 field: length byte, text, zeros up to
 # the capacity.
@@ -46,4 +53,17 @@ if [ -f "$root/build/bin/Images/2-4.gif" ]; then
 fi
 
 cd "$home"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Нет дисплея: окно КЕСТИ не может быть показано. Вместо этого записываются страницы анализов демонстрационного периода:"
+  mas_id=$(cat "$home/demo-period" 2>/dev/null || true)
+  [ -n "$mas_id" ] || mas_id=$("$cli" list "$db" | head -n 1 | cut -f 1)
+  if [ -z "$mas_id" ]; then
+    echo "В базе $db нет ни одного периода." >&2
+    exit 1
+  fi
+  for action in $("$cli" analyses); do
+    "$cli" report "$db" "$mas_id" "$action" --workdir "$home" | head -n 1
+  done
+  exit 0
+fi
 exec "$root/build/bin/kesti" "$@"

@@ -6,14 +6,22 @@
 #include "tests/entry/db_support.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QStringList>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Readable failures for texts.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '[' << l.join(QStringLiteral(" | ")).toStdString() << ']'; }
+QT_END_NAMESPACE
 
 namespace kesti::test {
 
@@ -55,6 +63,8 @@ struct AnalysisDb {
         db->commit();
         EXPECT_TRUE(db->BASIS().locate(masId));
     }
+    // Ends the connection (committing) so that kesti-cli may open the file.
+    void close() { db->close(); }
     analysis::Arrays compute(const char *action)
     {
         analysis::Source src(*db);
@@ -99,5 +109,77 @@ inline std::vector<QStringList> valueRows(const QString &path)
     }
     return rows;
 }
+
+// Every row of a page with the texts of all its cells (tags removed,
+// blanks collapsed), for pages whose rows are found by their caption.
+inline std::vector<QStringList> pageRows(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString html = cp1251::decode(f.readAll().toStdString());
+    static const QRegularExpression rowRe(QStringLiteral("<tr[^>]*>(.*?)</tr>"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression cellRe(QStringLiteral("<td[^>]*>(.*?)</td>"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression tagRe(QStringLiteral("<[^>]*>"));
+    std::vector<QStringList> rows;
+    for (auto m = rowRe.globalMatch(html); m.hasNext();) {
+        const QString row = m.next().captured(1);
+        QStringList cells;
+        for (auto c = cellRe.globalMatch(row); c.hasNext();)
+            cells << c.next().captured(1).remove(tagRe).replace(QStringLiteral("&nbsp;"), QStringLiteral(" ")).simplified();
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// The cells after the caption of the first row whose caption starts so.
+inline QStringList rowOf(const std::vector<QStringList> &rows, const QString &caption)
+{
+    for (const QStringList &r : rows)
+        if (!r.isEmpty() && r.first().startsWith(caption))
+            return r.mid(1);
+    return {};
+}
+
+struct CliRun {
+    int status = -1;
+    QStringList out;   // lines of standard output
+    QString err;
+};
+
+// kesti-cli as a process under Russian regional settings.
+inline CliRun runCli(const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KESTI_CLI_PATH), args);
+    CliRun r;
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.status = p.exitCode();
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return r;
+}
+
+// kesti-cli report into a fresh working folder with Temp/; the page path
+// is out[0] on success.
+struct ReportRun {
+    QTemporaryDir dir;
+    CliRun run;
+    ReportRun(const AnalysisDb &db, const char *action, bool withTemp = true)
+    {
+        if (withTemp)
+            QDir(dir.path()).mkpath(QStringLiteral("Temp"));
+        run = runCli({QStringLiteral("report"), db.file.path, QString::number(db.masId),
+                      QString::fromLatin1(action), QStringLiteral("--workdir"), dir.path()});
+    }
+    QString page(const char *name) const { return dir.filePath(QStringLiteral("Temp/") + QLatin1String(name)); }
+};
 
 } // namespace kesti::test

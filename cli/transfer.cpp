@@ -1,0 +1,124 @@
+// kesti-cli import DB FILE, export DB MAS_ID, list DB: periods in and out
+// of a database in the JSON form of data/periodfile.h.
+#include "cli/commands.h"
+#include "cli/open.h"
+#include "data/fb.h"
+#include "data/periodfile.h"
+#include "data/schema.h"
+#include "entry/calculated_lines.h"
+
+#include <QDate>
+#include <QFile>
+#include <QString>
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace kesti::cli {
+
+namespace {
+
+ConnectParams params(const std::string &database)
+{
+    // User and password of a server come from ISC_USER and ISC_PASSWORD.
+    return {QString::fromLocal8Bit(database.c_str()), QString(), QString()};
+}
+
+void print(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+// The totals of every imported row must be computable in four-decimal
+// amounts, as a post through the entry windows demands.
+void checkTotals(const PeriodData &data)
+{
+    std::map<std::string_view, std::array<double, kMaxLineColumns>> rows;
+    for (const PeriodData::Row &r : data.rows) {
+        auto &row = rows[r.table->name];
+        row.fill(0);
+        for (const auto &[col, v] : r.lines)
+            row[size_t(col)] = v;
+    }
+    auto companion = [&](const Table *t) -> const double * {
+        const auto it = rows.find(t->name);
+        return it == rows.end() ? nullptr : it->second.data();
+    };
+    for (const Table *t : statementTables()) {
+        const CompiledLines *lines = calculatedLines(t->name);
+        if (!lines)
+            continue;
+        std::array<double, kMaxLineColumns> row{};
+        if (const double *own = companion(t))
+            std::copy(own, own + kMaxLineColumns, row.begin());
+        else if (!lines->isClosing())
+            continue;
+        try {
+            if (lines->isClosing())
+                computeLines(*lines, row.data(), companion(lines->opening), companion(lines->increase),
+                             companion(lines->decrease));
+            else
+                computeLines(*lines, row.data());
+        } catch (const Error &e) {
+            throw Error(std::string(t->name) + ": " + e.what());
+        }
+    }
+}
+
+} // namespace
+
+int importPeriod(const Args &args)
+{
+    if (args.size() != 2)
+        return usage(command("import"));
+    QFile f(QString::fromLocal8Bit(args[1].c_str()));
+    if (!f.open(QIODevice::ReadOnly))
+        return fail("не удалось открыть файл " + args[1] + ": " + f.errorString().toStdString());
+    const QByteArray text = f.readAll();
+    PeriodData data;
+    try {
+        data = parsePeriodFile(text);
+        checkTotals(data);
+    } catch (const Error &e) {
+        return fail(args[1] + ": " + e.what() + "; ничего не записано");
+    }
+    const int masId = insertPeriod(params(args[0]), data);
+    print(QByteArray::number(masId) + '\n');
+    return 0;
+}
+
+int exportPeriod(const Args &args)
+{
+    int masId = 0;
+    if (args.size() != 2)
+        return usage(command("export"));
+    if (!parseMasId(args[1], masId))
+        return usage(command("export"));
+    print(periodFileText(readPeriod(params(args[0]), masId)));
+    return 0;
+}
+
+int listPeriods(const Args &args)
+{
+    if (args.size() != 1)
+        return usage(command("list"));
+    OpenPeriod db(args[0]);
+    TTable &b = db.tdb().BASIS();
+    QByteArray out;
+    for (int i = 0; i < b.recordCount(); ++i) {
+        b.moveTo(i);
+        auto date = [&](const char *c) { return b.value(c).toDate().toString(QStringLiteral("yyyy-MM-dd")); };
+        out += (QString::number(b.asInt("MAS_ID")) + QLatin1Char('\t') + date("START") + QLatin1Char('\t') +
+                date("END") + QLatin1Char('\t') + b.asText("FIRM_NAME") + QLatin1Char('\t') + b.asText("ED_IZM") +
+                QLatin1Char('\n'))
+                   .toLocal8Bit();
+    }
+    print(out);
+    db.close();
+    return 0;
+}
+
+} // namespace kesti::cli

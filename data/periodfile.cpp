@@ -1,0 +1,273 @@
+#include "data/periodfile.h"
+
+#include "data/codec.h"
+#include "data/fb.h"
+#include "data/schema.h"
+#include "data/tdb.h"
+
+#include <QDate>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <string>
+
+namespace kesti {
+
+namespace {
+
+std::string utf8(const QString &s) { return s.toStdString(); }
+
+// A line that import may give: stored and written by a post.
+bool importable(const Column &c) { return c.kind == ColumnKind::Entered || c.kind == ColumnKind::NotOffered; }
+
+double number(const QJsonValue &v, const std::string &where)
+{
+    if (!v.isDouble() || !std::isfinite(v.toDouble()))
+        throw Error(where + ": значение не является числом");
+    return v.toDouble();
+}
+
+QVariant basisValue(const Column &c, const QJsonValue &v)
+{
+    const std::string where = "period." + std::string(c.name);
+    switch (c.type) {
+    case ColumnType::Double:
+        return number(v, where);
+    case ColumnType::Integer: {
+        const double d = number(v, where);
+        if (d != std::floor(d) || d < -2147483648.0 || d > 2147483647.0)
+            throw Error(where + ": значение не является целым числом");
+        return int(d);
+    }
+    case ColumnType::Date: {
+        static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+        const QString s = v.toString();
+        const QDate d = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
+        if (!v.isString() || !shape.match(s).hasMatch() || !d.isValid())
+            throw Error(where + ": дата должна быть в виде ГГГГ-ММ-ДД");
+        return d;
+    }
+    case ColumnType::Text: {
+        if (!v.isString())
+            throw Error(where + ": значение должно быть строкой");
+        const QString s = v.toString();
+        const std::string bytes = cp1251::encode(s);
+        if (cp1251::decode(bytes) != s)
+            throw Error(where + ": текст содержит символы вне кодовой страницы windows-1251");
+        if (int(bytes.size()) > c.length)
+            throw Error(where + ": текст длиннее " + std::to_string(c.length) + " символов");
+        return s;
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+PeriodData parsePeriodFile(const QByteArray &json)
+{
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
+    if (err.error != QJsonParseError::NoError)
+        throw Error("файл не является документом JSON: " + utf8(err.errorString()) + " (позиция " +
+                    std::to_string(err.offset) + ")");
+    if (!doc.isObject())
+        throw Error("документ должен быть объектом {\"period\": …, \"tables\": …}");
+    const QJsonObject root = doc.object();
+    for (auto it = root.begin(); it != root.end(); ++it)
+        if (it.key() != QLatin1String("period") && it.key() != QLatin1String("tables"))
+            throw Error("неизвестный раздел: " + utf8(it.key()));
+
+    PeriodData out;
+    const Table &basis = table("BASIS");
+    if (root.contains(QLatin1String("period"))) {
+        if (!root.value(QLatin1String("period")).isObject())
+            throw Error("period: ожидается объект");
+        const QJsonObject p = root.value(QLatin1String("period")).toObject();
+        for (auto it = p.begin(); it != p.end(); ++it) {
+            const std::string key = utf8(it.key());
+            const int col = basis.indexOf(key);
+            if (col < 0 || !importable(basis.columns[size_t(col)]))
+                throw Error("period." + key + ": неизвестное поле периода");
+            if (it.value().isNull())
+                continue;
+            out.period.emplace_back(col, basisValue(basis.columns[size_t(col)], it.value()));
+        }
+    }
+    if (root.contains(QLatin1String("tables"))) {
+        if (!root.value(QLatin1String("tables")).isObject())
+            throw Error("tables: ожидается объект");
+        const QJsonObject tables = root.value(QLatin1String("tables")).toObject();
+        for (auto it = tables.begin(); it != tables.end(); ++it) {
+            const std::string name = utf8(it.key());
+            const Table *t = findTable(name);
+            if (!t || t->set == ColumnSet::Basis)
+                throw Error("неизвестная таблица: " + name);
+            if (!it.value().isObject())
+                throw Error(name + ": ожидается объект со строками таблицы");
+            PeriodData::Row row{t, {}};
+            const QJsonObject lines = it.value().toObject();
+            for (auto l = lines.begin(); l != lines.end(); ++l) {
+                const std::string line = utf8(l.key());
+                const int col = t->indexOf(line);
+                const std::string where = name + "." + line;
+                if (col < 0)
+                    throw Error(where + ": неизвестный столбец");
+                const Column &c = t->columns[size_t(col)];
+                if (isCalculated(c.kind))
+                    throw Error(where + ": вычисляемая строка не вводится");
+                if (!importable(c))
+                    throw Error(where + ": столбец не записывается");
+                if (l.value().isNull())
+                    continue;
+                row.lines.emplace_back(col, number(l.value(), where));
+            }
+            out.rows.push_back(std::move(row));
+        }
+    }
+    // The opening order, whatever order the file used.
+    std::vector<PeriodData::Row> ordered;
+    for (const Table *t : statementTables())
+        for (PeriodData::Row &r : out.rows)
+            if (r.table == t)
+                ordered.push_back(std::move(r));
+    out.rows = std::move(ordered);
+    return out;
+}
+
+QByteArray periodFileText(const PeriodData &data)
+{
+    const Table &basis = table("BASIS");
+    QJsonObject period;
+    for (const auto &[col, v] : data.period) {
+        const QString key = QString::fromLatin1(basis.columns[size_t(col)].name.data(),
+                                                qsizetype(basis.columns[size_t(col)].name.size()));
+        switch (basis.columns[size_t(col)].type) {
+        case ColumnType::Date: period.insert(key, v.toDate().toString(QStringLiteral("yyyy-MM-dd"))); break;
+        case ColumnType::Integer: period.insert(key, v.toInt()); break;
+        case ColumnType::Double: period.insert(key, v.toDouble()); break;
+        case ColumnType::Text: period.insert(key, v.toString()); break;
+        }
+    }
+    QJsonObject tables;
+    for (const PeriodData::Row &r : data.rows) {
+        QJsonObject lines;
+        for (const auto &[col, v] : r.lines) {
+            const std::string_view n = r.table->columns[size_t(col)].name;
+            lines.insert(QString::fromLatin1(n.data(), qsizetype(n.size())), v);
+        }
+        tables.insert(QString::fromLatin1(r.table->name.data(), qsizetype(r.table->name.size())), lines);
+    }
+    QJsonObject root;
+    root.insert(QStringLiteral("period"), period);
+    root.insert(QStringLiteral("tables"), tables);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+namespace {
+
+// Binds the given values to an insert of the posted columns of t.
+void bindRow(fb::Message &m, const Table &t, int masId, bool withMasId,
+             const std::vector<std::pair<int, QVariant>> &values)
+{
+    const std::vector<int> posted = schema::postedColumns(t);
+    for (size_t f = 0; f < posted.size(); ++f) {
+        const int col = posted[f];
+        const int field = int(f);
+        m.setNull(field);
+        if (t.columns[size_t(col)].kind == ColumnKind::Key) {
+            if (withMasId)
+                m.setInt(field, masId);
+            continue;
+        }
+        for (const auto &[c, v] : values) {
+            if (c != col)
+                continue;
+            switch (t.columns[size_t(col)].type) {
+            case ColumnType::Double: m.setDouble(field, v.toDouble()); break;
+            case ColumnType::Integer: m.setInt(field, v.toInt()); break;
+            case ColumnType::Date: m.setJulianDay(field, int(v.toDate().toJulianDay())); break;
+            case ColumnType::Text: m.setBytes(field, cp1251::encode(v.toString())); break;
+            }
+        }
+    }
+}
+
+} // namespace
+
+int insertPeriod(const ConnectParams &params, const PeriodData &data)
+{
+    fb::Attachment att = fb::Attachment::attach(params);
+    fb::Transaction tra;
+    tra.start(att, fb::TransactionKind::Snapshot);
+    const Table &basis = table("BASIS");
+    fb::Statement st;
+    st.prepare(att, tra, schema::insertRow(basis));
+    bindRow(st.in(), basis, 0, false, data.period);
+    st.execute(tra);
+    const int masId = int(st.out().asInt(0));
+    st.free();
+    for (const PeriodData::Row &r : data.rows) {
+        std::vector<std::pair<int, QVariant>> values;
+        for (const auto &[c, v] : r.lines)
+            values.emplace_back(c, v);
+        fb::Statement ins;
+        ins.prepare(att, tra, schema::insertRow(*r.table));
+        bindRow(ins.in(), *r.table, masId, true, values);
+        ins.execute(tra);
+        ins.free();
+    }
+    tra.commit();   // a failure before this rolls everything back
+    att.detach();
+    return masId;
+}
+
+PeriodData readPeriod(const ConnectParams &params, int masId)
+{
+    fb::Attachment att = fb::Attachment::attach(params);
+    fb::Transaction tra;
+    tra.start(att, fb::TransactionKind::Default);
+    PeriodData out;
+    auto readRow = [&](const Table &t, auto &&take) {
+        fb::Statement st;
+        st.prepare(att, tra, schema::selectByMasId(t, false));
+        st.in().setInt(0, masId);
+        st.open(tra);
+        const bool found = st.fetch();
+        if (found) {
+            const std::vector<int> stored = schema::storedColumns(t);
+            for (size_t f = 0; f < stored.size(); ++f) {
+                const Column &c = t.columns[size_t(stored[f])];
+                if (!importable(c) || st.out().isNull(int(f)))
+                    continue;
+                take(stored[f], c, st.out(), int(f));
+            }
+        }
+        st.free();
+        return found;
+    };
+    const Table &basis = table("BASIS");
+    const bool found = readRow(basis, [&](int col, const Column &c, fb::Message &m, int f) {
+        switch (c.type) {
+        case ColumnType::Double: out.period.emplace_back(col, m.asDouble(f)); break;
+        case ColumnType::Integer: out.period.emplace_back(col, int(m.asInt(f))); break;
+        case ColumnType::Date: out.period.emplace_back(col, QDate::fromJulianDay(m.asJulianDay(f))); break;
+        case ColumnType::Text: out.period.emplace_back(col, cp1251::decode(m.asBytes(f))); break;
+        }
+    });
+    if (!found)
+        throw Error("нет периода с MAS_ID " + std::to_string(masId));
+    for (const Table *t : statementTables()) {
+        PeriodData::Row row{t, {}};
+        if (readRow(*t, [&](int col, const Column &, fb::Message &m, int f) { row.lines.emplace_back(col, m.asDouble(f)); }))
+            out.rows.push_back(std::move(row));
+    }
+    tra.commit();
+    att.detach();
+    return out;
+}
+
+} // namespace kesti

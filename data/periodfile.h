@@ -1,0 +1,48 @@
+#pragma once
+// A period in its JSON form, the form of kesti-cli import and export:
+//   {"period": {"FIRM_NAME": "…", "START": "YYYY-MM-DD", "END": …, "ED_IZM": …,
+//               "INDEX_INFL": 1.1, "RABOT": 50, "DECIMAL": 0, "R_K": 2, "R_P": 2},
+//    "tables": {"BALANS": {"A111": 1.5, …}, …}}
+// Only stored lines that a post writes appear; a table given as {} is a row
+// without figures; null stands for an empty value. Parsing reads the
+// catalogue and needs no database.
+#include "data/catalogue.h"
+#include "data/error.h"
+
+#include <QByteArray>
+#include <QVariant>
+
+#include <utility>
+#include <vector>
+
+namespace kesti {
+
+struct ConnectParams;
+
+struct PeriodData {
+    // BASIS columns (catalogue index) with their values: QString, QDate,
+    // int or double. MAS_ID never appears.
+    std::vector<std::pair<int, QVariant>> period;
+    struct Row {
+        const Table *table;
+        std::vector<std::pair<int, double>> lines;   // catalogue index, value
+    };
+    std::vector<Row> rows;   // at most one per table, in the opening order
+};
+
+// Parses and checks a period file. Throws Error naming the first thing
+// refused: malformed JSON, an unknown key, table or column, a calculated or
+// never-written line, MAS_ID, a value that is not a number (or an integer,
+// or a text that fits its column in windows-1251), a malformed date.
+PeriodData parsePeriodFile(const QByteArray &json);
+
+// The JSON form of a period (indented, UTF-8).
+QByteArray periodFileText(const PeriodData &data);
+
+// Adds the period and its statement rows in one transaction; returns the
+// new MAS_ID. Nothing is written when any insert fails.
+int insertPeriod(const ConnectParams &params, const PeriodData &data);
+// The stored lines of one period; throws Error when there is no such period.
+PeriodData readPeriod(const ConnectParams &params, int masId);
+
+} // namespace kesti

@@ -1,0 +1,83 @@
+// The analysis actions of the main window: a run shows its page in the
+// real report viewer with the cleaned title; a failure shows a message
+// and no viewer.
+#include "support.h"
+
+#include "app/program.h"
+#include "../data/dbtest.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QTest>
+
+using namespace kesti;
+using namespace kesti::app;
+using kesti::test::answerModal;
+using kesti::test::Messages;
+
+namespace {
+
+class AnalysisActions : public kesti::test::WorkFolder {
+protected:
+    void SetUp() override
+    {
+        WorkFolder::SetUp();
+        writeLocalSettings(db_.database);
+        p_ = createProgram();
+        ASSERT_TRUE(p_->DB->connected());
+        TTable &b = p_->DB->BASIS();
+        b.append();
+        b.setValue("FIRM_NAME", QStringLiteral("ООО Ромашка, г. Тула "));
+        b.setValue("R_P", 2);
+        b.post();
+        p_->DB->refresh();
+        ASSERT_FALSE(b.isEmpty());
+    }
+    void TearDown() override
+    {
+        p_.reset();
+        WorkFolder::TearDown();
+    }
+    std::unique_ptr<Program> p_;
+};
+
+} // namespace
+
+TEST_F(AnalysisActions, EveryAnalysisActionHasItsHandler)
+{
+    for (const char *name : {"T2_02", "T2_03", "T2_04", "T2_19", "T2_20", "T3_01", "T4_01", "T5_02", "T6_01",
+                             "T6_07", "T6_07_2"}) {
+        EXPECT_TRUE(p_->MAIN->action(name)->isEnabled()) << name;
+        EXPECT_TRUE(p_->MAIN->action(name)->property("hasHandler").toBool()) << name;
+    }
+}
+
+TEST_F(AnalysisActions, ARunShowsThePageInTheViewerWithTheCleanedTitle)
+{
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("Temp"));
+    QString title;
+    bool shown = false;
+    answerModal<QDialog>([&](QDialog *d) {
+        title = d->windowTitle();
+        shown = true;
+        d->close();
+    });
+    p_->MAIN->action("T4_01")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(title, QStringLiteral("ООО Ромашка г Тула - Анализ движения собственного капитала"));
+    EXPECT_TRUE(QFile::exists(path("Temp/4-01")));
+    // The run wrote the closing row of form 3 for the period.
+    EXPECT_FALSE(p_->DB->table("FORMA3").isEmpty());
+}
+
+TEST_F(AnalysisActions, AFailedRunShowsTheReasonAndNoViewer)
+{
+    // No Temp folder: the writer cannot create the page.
+    Messages messages;
+    p_->MAIN->action("T2_02")->trigger();
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts[0].startsWith(QStringLiteral("Анализ «Сравнительный аналитический баланс» не выполнен: ")))
+        << messages.texts[0].toStdString();
+    EXPECT_TRUE(messages.texts[0].contains(QStringLiteral("Temp")));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
