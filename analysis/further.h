@@ -31,6 +31,9 @@ inline Value operator-(Value a, Value b) { return {a.v - b.v, a.ok && b.ok}; }
 inline Value operator*(Value a, Value b) { return {a.v * b.v, a.ok && b.ok}; }
 inline Value amount(Ext v) { return {v, true}; }
 
+// v rounded to `digits` decimals (0..18), halves to even, as the double
+// nearest to the decimal result; 0 for a value beyond the double range.
+double decimalRound(Ext v, int digits);
 // The value as norms and scales test it: rounded to 6 decimals.
 double tested(Ext v);
 // Mark code of a norm test: 0 not computed, 1 passed ("да"), 2 failed ("нет").

@@ -1,6 +1,8 @@
 // Arithmetic and balance lines shared by the further analyses.
 #include "analysis/further.h"
 
+#include <cmath>
+
 namespace kesti::analysis {
 
 Value ratio(Value a, Value b)
@@ -22,9 +24,22 @@ Value percentOf(Value a, Value b)
     return r;
 }
 
+double decimalRound(Ext v, int digits)
+{
+    // Scaling up and dividing back by the exact power of ten gives the
+    // double nearest to the decimal result; the rounding step multiplies by
+    // 10^-d stored as a double and would turn 0,1 into 0,09999999999999999.
+    Ext power = 1;
+    for (int i = 0; i < digits; ++i)
+        power *= 10;
+    const Ext q = std::nearbyint(v * power);
+    const double r = double(q / power);
+    return std::isfinite(r) ? r : 0;
+}
+
 double tested(Ext v)
 {
-    return guarded([&] { return roundStep(v, 6); });
+    return decimalRound(v, 6);
 }
 
 int mark(const Value &v, bool passed)

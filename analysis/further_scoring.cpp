@@ -24,7 +24,7 @@ double points(const Criterion &c, double x)
         return c.full;
     if (x < c.bottom)
         return 0;
-    return guarded([&] { return roundStep(Ext(c.slope) * x + c.offset, 1); });
+    return decimalRound(Ext(c.slope) * x + c.offset, 1);
 }
 
 int scoringClass(double total)
@@ -63,7 +63,7 @@ std::pair<Array, Array> score(const Row &b)
         pts[i] = p;
         total += p;
     }
-    total = guarded([&] { return roundStep(total, 1); });
+    total = decimalRound(total, 1);
     pts[6] = total;
     pts[7] = scoringClass(total);
     return {values, pts};

@@ -59,13 +59,15 @@ struct PageText {
     std::vector<std::string> lines;           // paragraphs below the tables
     std::string raw;                          // the whole page, UTF-8
 
-    // The row whose first cell starts with `label` in table `table`; empty when none.
+    // The row of cells whose label starts with `label` in table `table`
+    // (caption and section rows, a single cell, are passed over); empty
+    // when none.
     Cells row(const std::string &label, size_t table = 0) const
     {
         if (table >= tables.size())
             return {};
         for (const Cells &r : tables[table])
-            if (!r.empty() && r[0].compare(0, label.size(), label) == 0)
+            if (r.size() > 1 && r[0].compare(0, label.size(), label) == 0)
                 return r;
         return {};
     }
