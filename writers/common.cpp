@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -466,10 +467,12 @@ void setDecimalSeparator(char separator)
 
 std::vector<long double> copyArray(const KestiExtended *first, int lastIndex, int count)
 {
-    std::vector<long double> values(static_cast<size_t>(std::max(0, count)), 0.0L);
-    if (!first)
+    const int wanted = std::max(0, count);
+    std::vector<long double> values(static_cast<size_t>(wanted), 0.0L);
+    if (!first || lastIndex < 0)
         return values;
-    const int available = std::min(std::max(0, count), lastIndex < 0 ? 0 : lastIndex + 1);
+    // lastIndex may be INT_MAX: compare before adding one.
+    const int available = lastIndex >= wanted - 1 ? wanted : lastIndex + 1;
     for (int i = 0; i < available; ++i) {
         long double v = 0.0L; // the padding bytes stay zero
         std::memcpy(&v, first[i].bytes, sizeof first[i].bytes);
@@ -552,14 +555,24 @@ constexpr std::string_view kTitle8 = "</font></b></td></tr></table><br>";
 
 Page::Page(const char *name) : path_(std::string("Temp/") + name)
 {
-    // A file that cannot be opened keeps its earlier content. The old
-    // content is not truncated here but overwritten and cut to the new
-    // length at the end: truncating a file that has blocks costs ext4 with
-    // online discard half a millisecond. O_NONBLOCK keeps a stray FIFO of
-    // that name from hanging the program.
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd_ < 0)
-        throw IoError{errno};
+    // The page is written under a fresh name beside its own and renamed
+    // over it at the end: nobody sees half a page, a failed run leaves the
+    // earlier page as it was, and a link or FIFO planted under the page's
+    // name is replaced, never followed.
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0;; ++attempt) {
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, ".%ld.%u.%d.new", static_cast<long>(::getpid()),
+                      serial.fetch_add(1, std::memory_order_relaxed), attempt);
+        temp_ = std::string("Temp/.") + name + suffix;
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd_ >= 0)
+            break;
+        if (errno != EEXIST || attempt >= 100) {
+            temp_.clear();
+            throw IoError{errno};
+        }
+    }
     buffer_.reserve(48 * 1024);
 }
 
@@ -567,6 +580,8 @@ Page::~Page()
 {
     if (fd_ >= 0)
         ::close(fd_);
+    if (!temp_.empty())
+        ::unlink(temp_.c_str());
 }
 
 void Page::line(std::string_view utf8)
@@ -630,15 +645,8 @@ void Page::put(const char *data, size_t size)
         const ssize_t n = ::write(fd_, data, size);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            const int code = n < 0 ? errno : EIO;
-            // Keep what was written and nothing of the earlier page behind it.
-            const off_t at = ::lseek(fd_, 0, SEEK_CUR);
-            if (at >= 0 && ::ftruncate(fd_, at) != 0) {
-                // the write error is the one to report
-            }
-            throw IoError{code};
-        }
+        if (n <= 0)
+            throw IoError{n < 0 ? errno : EIO};
         data += n;
         size -= static_cast<size_t>(n);
     }
@@ -647,9 +655,6 @@ void Page::put(const char *data, size_t size)
 char *Page::finish()
 {
     put(buffer_.data(), buffer_.size());
-    // Cut off the rest of a longer earlier page; only regular files have a length.
-    if (::ftruncate(fd_, static_cast<off_t>(buffer_.size())) != 0 && errno != EINVAL)
-        throw IoError{errno};
     buffer_.clear();
     const int fd = fd_;
     fd_ = -1;
@@ -658,6 +663,12 @@ char *Page::finish()
     char *result = static_cast<char *>(std::malloc(path_.size() + 1));
     if (!result)
         throw IoError{ENOMEM};
+    if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+        const int code = errno;
+        std::free(result);
+        throw IoError{code};
+    }
+    temp_.clear();
     std::memcpy(result, path_.c_str(), path_.size() + 1);
     return result;
 }

@@ -50,10 +50,10 @@ struct IoError {
 
 class Page {
 public:
-    // Opens (creates) "Temp/<name>" under the working folder; an earlier
-    // page of that name is overwritten and cut to the new length by finish().
+    // Starts "Temp/<name>" under the working folder; finish() puts it in
+    // place of an earlier page of that name in one step.
     explicit Page(const char *name);
-    ~Page();                                  // closes if still open, never throws
+    ~Page();                                  // drops an unfinished page, never throws
     Page(const Page &) = delete;
     Page &operator=(const Page &) = delete;
 
@@ -71,7 +71,7 @@ public:
     void titleBlock(const char *firm, const char *period, const char *unit,
                     bool linePerPiece = false);
 
-    // Flushes and closes; throws IoError. Returns the malloc'ed relative
+    // Writes, closes and renames into place; throws IoError. Returns the malloc'ed relative
     // path ("Temp/2-02") for the caller to free.
     char *finish();
 
@@ -79,6 +79,7 @@ private:
     void put(const char *data, size_t size);
     int fd_ = -1;
     std::string path_;
+    std::string temp_;   // the unfinished page beside it, until renamed
     std::string buffer_;
 };
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -148,6 +150,9 @@ TEST(CopyArray, ReadsPackedElementsAndPadsMissingOnesWithZero)
 
     EXPECT_EQ(kestirep::copyArray(nullptr, 4, 2), (std::vector<long double>{0.0L, 0.0L}));
     EXPECT_EQ(kestirep::copyArray(packed, -1, 2), (std::vector<long double>{0.0L, 0.0L}));
+    // The largest last index a caller can pass reads only what the page needs.
+    EXPECT_EQ(kestirep::copyArray(packed, INT_MAX, 3), all);
+    EXPECT_EQ(kestirep::copyArray(packed, INT_MAX, 0), std::vector<long double>{});
 }
 
 TEST(CopyArray, IsAPrivateCopy)

@@ -346,6 +346,9 @@ TEST_F(PagesA, EarlierFileStaysWhenTheNewOneCannotBeOpened)
 
 TEST_F(PagesA, FailedWriteGivesNoResult)
 {
+    {
+        std::ofstream("Temp/2-02") << "earlier page";
+    }
     // A file size limit makes the write fail part way with EFBIG.
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
     rlimit saved{};
@@ -358,16 +361,24 @@ TEST_F(PagesA, FailedWriteGivesNoResult)
     std::signal(SIGXFSZ, previous);
 
     EXPECT_EQ(result, "<no result, errno " + std::to_string(EFBIG) + ">");
-    EXPECT_EQ(readFile("Temp/2-02").size(), 1000u); // what was written stays
+    // Nobody sees half a page: the earlier one stays whole, and nothing
+    // of the failed run is left beside it.
+    EXPECT_EQ(readFile("Temp/2-02"), "earlier page");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("Temp"), {}), 1);
 }
 
 TEST_F(PagesA, UnsuitableTargetsFailWithoutHanging)
 {
     ASSERT_EQ(mkdir("Temp/2-19", 0755), 0);
     EXPECT_EQ(call219(firm_, period_, unit_), "<no result, errno " + std::to_string(EISDIR) + ">");
-    // A FIFO without a reader would block an ordinary open for ever.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("Temp"), {}), 1);
+    // A FIFO under the page's name would block an open for ever; the page
+    // takes its place instead.
     ASSERT_EQ(mkfifo("Temp/2-03", 0644), 0);
-    EXPECT_EQ(call203(firm_, period_, unit_), "<no result, errno " + std::to_string(ENXIO) + ">");
+    EXPECT_EQ(call203(firm_, period_, unit_), "Temp/2-03");
+    struct stat st {};
+    ASSERT_EQ(lstat("Temp/2-03", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 // ---- through the shared library, as the program binds it ------------------------

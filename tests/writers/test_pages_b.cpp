@@ -439,13 +439,6 @@ TEST_F(PagesB, FailuresReturnNoPathAndLeaveTheSystemError)
              std::ofstream("Temp") << "x";
          },
          ENOTDIR},
-        {"the page cannot be written",
-         [](const PageKind &p) {
-             fs::remove_all("Temp");
-             fs::create_directory("Temp");
-             fs::create_symlink("/dev/full", fs::path("Temp") / p.name);
-         },
-         ENOSPC},
     };
     for (const Case &c : cases)
         for (const PageKind &page : kPages) {
@@ -457,6 +450,27 @@ TEST_F(PagesB, FailuresReturnNoPathAndLeaveTheSystemError)
             EXPECT_EQ(errno, c.error) << std::strerror(errno);
             free(path);
         }
+}
+
+// A link planted under a page's name is replaced by the page; its target
+// stays as it was, and so does an earlier page when the run fails.
+TEST_F(PagesB, PlantedLinksAreReplacedAndNeverFollowed)
+{
+    fs::create_directory("outside");
+    for (const PageKind &page : kPages) {
+        SCOPED_TRACE(page.name);
+        const fs::path target = fs::path("outside") / page.name;
+        std::ofstream(target) << "not yours";
+        const fs::path name = fs::path("Temp") / page.name;
+        fs::remove(name);
+        fs::create_symlink(fs::absolute(target), name);
+        const std::string written = run(page, arrays(page.arrays, page.elements), {2, 2, 2});
+        EXPECT_FALSE(written.empty());
+        EXPECT_FALSE(fs::is_symlink(name));
+        EXPECT_EQ(readFile(target), "not yours");
+    }
+    // The pages and nothing else: no unfinished file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator("Temp"), {}), std::size(kPages));
 }
 
 } // namespace

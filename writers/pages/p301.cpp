@@ -15,7 +15,7 @@ constexpr int kRows = 24;
 constexpr int kColumns = 6;
 
 constexpr std::string_view kHead =
-    "<html><head><meta http-equiv=\"Content-Language\" content=\"ru\"><meta http-equiv=\"Content-Type\" content=\"text/html;\"\n"
+    "<html><head><meta http-equiv=\"Content-Language\" content=\"ru\"><meta http-equiv=\"Content-Type\" content=\"text/html;\n"
     "charset=windows-1251\"><style><!-- table { padding:2; font-family: Arial; color: #000000; font-size: 8pt }\n"
     "--></style></head><body bgcolor=\"#FFFFFF\"><center>\n";
 

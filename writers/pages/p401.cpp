@@ -16,7 +16,7 @@ constexpr int kIndicators = 8;  // rows, one element of every array each
 constexpr int kBalanceRows = 4; // rows 1 to 4: balances and movements in money
 
 constexpr std::string_view kHead =
-    "<html> <head> <meta http-equiv=\"Content-Language\" content=\"ru\"> <meta http-equiv=\"Content-Type\" content=\"text/html;\"\n"
+    "<html> <head> <meta http-equiv=\"Content-Language\" content=\"ru\"> <meta http-equiv=\"Content-Type\" content=\"text/html;\n"
     "charset=windows-1251\">  <style> <!-- table { padding:2; font-family: Arial; color: #000000;  \n"
     "font-size: 8pt } --> </style> </head> <body bgcolor=\"#FFFFFF\"> <center>  \n";
 
