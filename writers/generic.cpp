@@ -11,9 +11,10 @@ namespace kestirep::generic {
 
 namespace {
 
-// The head of the pages that follow the small-print style (8pt, padding 2).
+// The head of the pages that follow the small-print style (8pt, padding 2);
+// the code page stands inside the content type, where browsers read it.
 constexpr std::string_view kHead =
-    "<html><head><meta http-equiv=\"Content-Language\" content=\"ru\"><meta http-equiv=\"Content-Type\" content=\"text/html;\"\n"
+    "<html><head><meta http-equiv=\"Content-Language\" content=\"ru\"><meta http-equiv=\"Content-Type\" content=\"text/html;\n"
     "charset=windows-1251\"><style><!-- table { padding:2; font-family: Arial; color: #000000; font-size: 8pt }\n"
     "--></style></head><body bgcolor=\"#FFFFFF\"><center>";
 

@@ -102,7 +102,8 @@ TEST_F(GenericPages, EveryDescriptionIsSoundAndWritesAFramedPage)
         EXPECT_TRUE(everyLineEndsWithCrLf(bytes));
         const PageText page = parsePage(bytes);
         EXPECT_EQ(page.raw.rfind("<html><head><meta http-equiv=\"Content-Language\"", 0), 0u);
-        EXPECT_NE(page.raw.find("charset=windows-1251\"><style><!-- table { padding:2; font-family: "
+        // The code page stands inside the content type.
+        EXPECT_NE(page.raw.find("content=\"text/html;\r\ncharset=windows-1251\"><style><!-- table { padding:2; font-family: "
                                 "Arial; color: #000000; font-size: 8pt }\r\n"),
                   std::string::npos);
         EXPECT_NE(page.raw.find("<font size=\"3\">Firm &amp; &lt;Co&gt;\r\n"), std::string::npos);
