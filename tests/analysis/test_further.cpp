@@ -30,6 +30,20 @@ void setPeriod(AnalysisDb &db, double inflation, int employees)
     b.post();
 }
 
+// Replaces the period's row of a table by the given lines (the others empty),
+// so that one database serves a table of cases.
+void reenter(AnalysisDb &db, const char *table, const test::Lines &lines)
+{
+    TTable &t = db.db->table(table);
+    t.startEditing();
+    for (const Column &c : kesti::table(table).columns)
+        if (c.kind == ColumnKind::Entered || c.kind == ColumnKind::NotOffered)
+            t.setValue(c.name, QVariant());
+    for (const auto &[name, value] : lines)
+        t.setValue(name, value);
+    t.post();
+}
+
 // The shared period: balance, form 2 with its intra-year statements, form 4
 // and form 5 sections 2, 3, 4 and 6.
 void enterSharedPeriod(AnalysisDb &db)
@@ -603,11 +617,11 @@ TEST(Norms, EachAtItsLimit)
         {"T2_11", 4, {{"P410", 1499}, {"P621", 1001}}, kNo},
         {"T2_11", 4, {{"P410", 0}}, kNotTested},                         // P700 = 0
     };
+    AnalysisDb db;
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.action) + " row " + std::to_string(c.row) + " " +
                      std::to_string(c.balance[0].second));
-        AnalysisDb db;
-        db.enter("BALANS", c.balance);
+        reenter(db, "BALANS", c.balance);
         EXPECT_EQ(db.compute(c.action)[4][c.row], c.mark);
     }
 }
@@ -761,4 +775,49 @@ TEST(Shares, PrecisionOutOfRangeGivesZeroSharesAndTheRunGoesOn)
     EXPECT_EQ(a[2][0], 500);
     EXPECT_EQ(a[3][0], 0);   // share
     EXPECT_EQ(a[6][0], 0);   // growth from nothing
+}
+
+// Beaver's groups and the scoring scales at their limits, on the reporting
+// year's figures.
+TEST(Norms, GroupsAndScalesAtTheirLimits)
+{
+    struct Case {
+        const char *what;
+        const char *action;
+        size_t array, row;
+        test::Lines balance, form2;
+        double expected;
+    };
+    const Case cases[] = {
+        {"Бивер 0,35", "T2_08", 3, 0, {{"P621", 1000}}, {{"S011", 350}}, 2},
+        {"Бивер 0,351", "T2_08", 3, 0, {{"P621", 1000}}, {{"S011", 351}}, 1},
+        {"Бивер 0,17", "T2_08", 3, 0, {{"P621", 1000}}, {{"S011", 170}}, 2},
+        {"Бивер 0,169", "T2_08", 3, 0, {{"P621", 1000}}, {{"S011", 169}}, 3},
+        {"рентабельность 6", "T2_08", 3, 1, {{"A241", 1000}}, {{"S011", 60}}, 1},
+        {"рентабельность 2", "T2_08", 3, 1, {{"A241", 1000}}, {{"S011", 20}}, 2},
+        {"рентабельность 1,9", "T2_08", 3, 1, {{"A241", 1000}}, {{"S011", 19}}, 3},
+        {"леверидж 37", "T2_08", 3, 2, {{"P621", 370}, {"P410", 630}}, {}, 1},
+        {"леверидж 80", "T2_08", 3, 2, {{"P621", 800}, {"P410", 200}}, {}, 3},
+        {"покрытие 0,4", "T2_08", 3, 3, {{"A122", 600}, {"A241", 400}, {"P410", 1000}}, {}, 1},
+        {"покрытие 0,1", "T2_08", 3, 3, {{"A122", 900}, {"A241", 100}, {"P410", 1000}}, {}, 2},
+        {"покрытие 0,099", "T2_08", 3, 3, {{"A122", 900}, {"A241", 100}, {"P410", 999}}, {}, 3},
+        {"ликвидность 2", "T2_08", 3, 4, {{"A241", 2000}, {"P621", 1000}}, {}, 1},
+        {"ликвидность 1", "T2_08", 3, 4, {{"A241", 1000}, {"P621", 1000}}, {}, 3},
+        {"ликвидность 1,001", "T2_08", 3, 4, {{"A241", 1001}, {"P621", 1000}}, {}, 2},
+        {"L2 0,5", "T2_18", 3, 0, {{"A262", 500}, {"P621", 1000}}, {}, 20},
+        {"L2 0,1", "T2_18", 3, 0, {{"A262", 100}, {"P621", 1000}}, {}, 4},
+        {"L2 0,099", "T2_18", 3, 0, {{"A262", 99}, {"P621", 1000}}, {}, 0},
+        {"L4 1", "T2_18", 3, 2, {{"A241", 1000}, {"P621", 1000}}, {}, 1.5},
+        {"L4 0,999", "T2_18", 3, 2, {{"A241", 999}, {"P621", 1000}}, {}, 0},
+        {"U1 0,4", "T2_18", 3, 3, {{"P410", 400}, {"P621", 600}}, {}, 1},
+        {"U1 0,6", "T2_18", 3, 3, {{"P410", 600}, {"P621", 400}}, {}, 17},
+        {"U3 0,1", "T2_18", 3, 4, {{"A241", 3000}, {"P410", 300}}, {}, 3},
+    };
+    AnalysisDb db;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reenter(db, "BALANS", c.balance);
+        reenter(db, "FORMA2", c.form2);
+        EXPECT_DOUBLE_EQ(double(db.compute(c.action)[c.array][c.row]), c.expected);
+    }
 }
