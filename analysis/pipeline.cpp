@@ -72,6 +72,8 @@ double Row::operator[](std::string_view column) const
 
 Source::Source(TDB &db) : db_(db)
 {
+    if (!db.connected())
+        throw Error("База данных не подключена");
     TTable &b = db.BASIS();
     if (!b.isOpen() || (!b.isEditing() && b.isEmpty()) || b.isNull(0))
         throw Error("Не выбран отчетный период: выберите сохраненный период в списке");

@@ -5,7 +5,10 @@
 #include "cli/commands.h"
 #include "cli/open.h"
 
+#include "data/fb.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QString>
 #include <cstdio>
 
@@ -40,10 +43,16 @@ int report(const Args &args)
         std::fprintf(stderr, "kesti-cli: неизвестный анализ: %s\n", positional[2].c_str());
         return usage(self);
     }
+    // A relative database path names a file of the folder the command was
+    // started in, not of the working folder.
+    std::string database = positional[0];
+    const QString name = QString::fromLocal8Bit(database.c_str());
+    if (!fb::isRemote(name))
+        database = QFileInfo(name).absoluteFilePath().toLocal8Bit().toStdString();
     if (!workdir.isNull() && !QDir::setCurrent(workdir))
         return fail("не удалось перейти в рабочую папку " + workdir.toStdString());
 
-    OpenPeriod db(positional[0], masId);
+    OpenPeriod db(database, masId);
     const analysis::Report r = analysis::run(*a, db.tdb());
     db.close();   // what the analysis posted is kept
     const QByteArray out = (r.path + QLatin1Char('\n') + r.title + QLatin1Char('\n')).toLocal8Bit();

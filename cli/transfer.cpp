@@ -56,15 +56,12 @@ void checkTotals(const PeriodData &data)
             std::copy(own, own + kMaxLineColumns, row.begin());
         else if (!lines->isClosing())
             continue;
-        try {
-            if (lines->isClosing())
-                computeLines(*lines, row.data(), companion(lines->opening), companion(lines->increase),
-                             companion(lines->decrease));
-            else
-                computeLines(*lines, row.data());
-        } catch (const Error &e) {
-            throw Error(std::string(t->name) + ": " + e.what());
-        }
+        // The message names the line and the table.
+        if (lines->isClosing())
+            computeLines(*lines, row.data(), companion(lines->opening), companion(lines->increase),
+                         companion(lines->decrease));
+        else
+            computeLines(*lines, row.data());
     }
 }
 

@@ -88,6 +88,7 @@ public:
     }
 
     void prepare(fb::Attachment &att, fb::Transaction &tra);
+    void prepareWrites();
     void unprepare();
     void readRow(Row &r, fb::Message &m);
     void bindPosted(const Row &r, fb::Message &m);
@@ -179,9 +180,20 @@ void TableObj::prepare(fb::Attachment &att, fb::Transaction &tra)
     select_.prepare(att, tra, master_ ? schema::selectAll(def_, true) + " rows ? to ?" : schema::selectByMasId(def_, true));
     if (master_)
         countAll_.prepare(att, tra, "select count(*) from " + fb::quoteName(def_.name));
-    insert_.prepare(att, tra, schema::insertRow(def_));
-    update_.prepare(att, tra, schema::updateRow(def_));
-    delete_.prepare(att, tra, schema::deleteRow(def_));
+    // The write statements wait for the first post or delete: most tables
+    // of a run are only read, and preparing is most of the cost of opening.
+    insert_.free();
+    update_.free();
+    delete_.free();
+}
+
+void TableObj::prepareWrites()
+{
+    if (insert_.prepared())
+        return;
+    insert_.prepare(db_->att, db_->trans, schema::insertRow(def_));
+    update_.prepare(db_->att, db_->trans, schema::updateRow(def_));
+    delete_.prepare(db_->att, db_->trans, schema::deleteRow(def_));
 }
 
 void TableObj::unprepare()
@@ -374,6 +386,7 @@ void TableObj::doPost()
     if (state_ != State::Edit && state_ != State::Insert)
         throw Error(kNotEditing);
     recalc(RecalcReason::Post);
+    prepareWrites();
     fb::Transaction &tra = db_->trans;
     const bool inserting = state_ == State::Insert;
     if (master_ && inserting)
@@ -440,6 +453,7 @@ void TableObj::doRemove()
         throw Error(kEmptySet);
     if (master_)
         db_->postPending();   // typed statement lines are not lost with the period
+    prepareWrites();
     Row &r = rows_[size_t(cur_)];
     delete_.in().setBytes(0, r.dbKey);
     delete_.execute(db_->trans);

@@ -10,5 +10,8 @@ for f in build-fuzz/bin/fuzz_*; do
   name=$(basename "$f")
   mkdir -p "build-fuzz/corpus/$name"
   echo "== $name for ${seconds}s"
-  "$f" -max_total_time="$seconds" -print_final_stats=1 "build-fuzz/corpus/$name"
+  # Seeds kept in the repository are read, never written.
+  seeds=()
+  [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
+  "$f" -max_total_time="$seconds" -print_final_stats=1 "build-fuzz/corpus/$name" "${seeds[@]}"
 done

@@ -150,10 +150,13 @@ struct CliRun {
 };
 
 // kesti-cli as a process under Russian regional settings.
-inline CliRun runCli(const QStringList &args)
+inline CliRun runCli(const QStringList &args, const QString &folder = QString(),
+                     const QProcessEnvironment &base = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!folder.isEmpty())
+        p.setWorkingDirectory(folder);
+    QProcessEnvironment env = base;
     env.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
     p.setProcessEnvironment(env);

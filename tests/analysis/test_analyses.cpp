@@ -342,7 +342,7 @@ TEST(ReceivablesPayables, APeriodWithoutTheClosingRowGetsOne)
     EXPECT_FALSE(db.db->table("FORMA5_2").isEmpty());
 }
 
-TEST(Report, EmptyPeriodGivesAPageOfZerosWhereDivisionsAreGuarded)
+TEST(Report, AnEmptyPeriodGivesArraysOfZerosAndNoFailure)
 {
     AnalysisDb db;
     // The first eleven; the further analyses carry codes (marks, classes,

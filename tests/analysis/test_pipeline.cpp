@@ -120,17 +120,17 @@ TEST(Run, PrecisionOutOfRangeStopsTheComparativeBalanceBeforeTheWriter)
     EXPECT_EQ(a[3][0], 0);
 }
 
-TEST(Registry, ElevenActionsEachWithItsSuffix)
+TEST(Registry, TheElevenActionsInMenuOrderEachWithItsSuffix)
 {
     QStringList names;
     for (const Analysis &a : analyses()) {
         names << QString::fromLatin1(a.action);
         EXPECT_TRUE(QString::fromUtf8(a.titleSuffix).startsWith(QStringLiteral(" - ")));
     }
-    EXPECT_TRUE(names.startsWith(QStringList{"T2_02", "T2_03", "T2_04", "T2_19", "T2_20", "T3_01", "T4_01",
-                                             "T5_02", "T6_01", "T6_07", "T6_07_2"}.first()));
-    for (const char *n : {"T2_02", "T2_03", "T2_04", "T2_19", "T2_20", "T3_01", "T4_01", "T5_02", "T6_01",
-                          "T6_07", "T6_07_2"})
-        EXPECT_NE(findAnalysis(n), nullptr) << n;
+    // The eleven come first, in menu order; further analyses follow them.
+    EXPECT_EQ(names.mid(0, 11), (QStringList{"T2_02", "T2_03", "T2_04", "T2_19", "T2_20", "T3_01", "T4_01",
+                                             "T5_02", "T6_01", "T6_07", "T6_07_2"}));
+    for (const QString &n : names)
+        EXPECT_EQ(findAnalysis(n.toStdString()), &analyses()[size_t(names.indexOf(n))]);
     EXPECT_EQ(findAnalysis("T9_99"), nullptr);
 }

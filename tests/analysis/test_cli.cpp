@@ -1,0 +1,224 @@
+// kesti-cli import, export, list and report run as processes: the JSON
+// form round-trips, a refused file changes nothing, usage errors give 2.
+#include "support.h"
+
+#include "tests/data/dbtest.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace kesti;
+using test::CliRun;
+using test::runCli;
+
+namespace {
+
+QString demoFile() { return QStringLiteral(KESTI_DEMO_PATH); }
+
+class CliFile : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(runCli({"create-db", db()}).status, 0); }
+    QString db() const { return dir.filePath("kesti.fdb"); }
+    QString write(const char *name, const QByteArray &text)
+    {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return f.fileName();
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(CliFile, DemoPeriodImportsExportsAndRoundTrips)
+{
+    const CliRun imp = runCli({"import", db(), demoFile()});
+    ASSERT_EQ(imp.status, 0) << imp.err.toStdString();
+    ASSERT_EQ(imp.out.size(), 1);
+    const QString id = imp.out[0];
+
+    const CliRun exp = runCli({"export", db(), id});
+    ASSERT_EQ(exp.status, 0) << exp.err.toStdString();
+    const QByteArray exported = exp.out.join('\n').toUtf8();
+    QFile demo(demoFile());
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(exported), QJsonDocument::fromJson(demo.readAll()));
+
+    // The export imports again as a second, identical period.
+    const CliRun again = runCli({"import", db(), write("again.json", exported)});
+    ASSERT_EQ(again.status, 0) << again.err.toStdString();
+    EXPECT_NE(again.out.value(0), id);
+    EXPECT_EQ(runCli({"export", db(), again.out.value(0)}).out, exp.out);
+
+    const CliRun list = runCli({"list", db()});
+    ASSERT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, (QStringList{id + "\t2004-01-01\t2004-12-31\tООО «Северный ветер»\tтыс. руб.",
+                                     again.out.value(0) + "\t2004-01-01\t2004-12-31\tООО «Северный ветер»\tтыс. руб."}));
+
+    // The demo balance sheet balances at every date.
+    for (const char *table : {"BALANS", "BALANS_OLD", "BALANS_04", "BALANS_07", "BALANS_10"}) {
+        const CliRun show = runCli({"show", db(), id, table});
+        ASSERT_EQ(show.status, 0);
+        QString a300, p700;
+        for (const QString &l : show.out) {
+            if (l.startsWith("A300 "))
+                a300 = l.mid(5);
+            if (l.startsWith("P700 "))
+                p700 = l.mid(5);
+        }
+        EXPECT_FALSE(a300.isEmpty());
+        EXPECT_EQ(a300, p700) << table;
+    }
+}
+
+TEST_F(CliFile, EveryAnalysisOfTheDemoPeriodWritesItsPage)
+{
+    const QString id = runCli({"import", db(), demoFile()}).out.value(0);
+    QTemporaryDir work;
+    QDir(work.path()).mkpath("Temp");
+    const CliRun names = runCli({"analyses"});
+    ASSERT_EQ(names.status, 0);
+    ASSERT_GE(names.out.size(), 11);
+    for (const QString &action : names.out) {
+        const CliRun r = runCli({"report", db(), id, action, "--workdir", work.path()});
+        ASSERT_EQ(r.status, 0) << action.toStdString() << ": " << r.err.toStdString();
+        ASSERT_EQ(r.out.size(), 2);
+        EXPECT_TRUE(r.out[0].startsWith(work.path() + "/Temp/"));
+        EXPECT_TRUE(QFile::exists(r.out[0]));
+        EXPECT_TRUE(r.out[1].startsWith("ООО «Северный ветер» - "));
+    }
+}
+
+TEST_F(CliFile, RefusedFilesNameTheirFaultAndWriteNothing)
+{
+    struct Case {
+        const char *json;
+        const char *named;   // what the message names
+    };
+    const Case cases[] = {
+        {R"({"tables": {"BALANZ": {}}})", "BALANZ"},
+        {R"({"tables": {"BALANS": {"A999": 1}}})", "A999"},
+        {R"({"tables": {"BALANS": {"A110": 1}}})", "A110"},          // a calculated line
+        {R"({"tables": {"FORMA3": {"S010": 1}}})", "FORMA3.S010"},   // closing balance, never stored
+        {R"({"tables": {"BALANS": {"MAS_ID": 7}}})", "MAS_ID"},
+        {R"({"tables": {"BALANS": {"A111": "12"}}})", "A111"},
+        {R"({"period": {"START": "2004-13-01"}})", "START"},
+        {R"({"period": {"END": "31.12.2004"}})", "END"},
+        {R"({"period": {"RABOT": 1.5}})", "RABOT"},
+        {R"({"period": {"MAS_ID": 3}})", "MAS_ID"},
+        {R"({"period": {"COLOUR": 3}})", "COLOUR"},
+        {R"({"period": {"ED_IZM": "слишком длинная единица"}})", "ED_IZM"},
+        {R"({"period": {"FIRM_NAME": "日本"}})", "FIRM_NAME"},
+        {R"({"periods": {}})", "periods"},
+        {R"({"tables": {"BALANS": {"A111": 1e300}}})", "A111"},                  // beyond the amounts
+        {R"({"tables": {"BALANS": {"A111": 9e14, "A112": 9e14}}})", "A110"},     // a total beyond them
+        {R"({"tables": [1]})", "tables"},
+        {"{\"period\": {", "JSON"},
+    };
+    // A good period first, so that the database is not empty.
+    ASSERT_EQ(runCli({"import", db(), demoFile()}).status, 0);
+    const QStringList before = runCli({"list", db()}).out;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.json);
+        const CliRun r = runCli({"import", db(), write("bad.json", c.json)});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.named))) << r.err.toStdString();
+    }
+    EXPECT_EQ(runCli({"list", db()}).out, before);
+    test::Raw raw({db(), QString(), QString()});
+    EXPECT_EQ(raw.count("BALANS"), 1);
+}
+
+TEST_F(CliFile, UsageErrorsGiveTwoOtherFailuresOne)
+{
+    struct Case {
+        QStringList args;
+        int status;
+    };
+    const QString missing = dir.filePath("none.fdb");
+    const Case cases[] = {
+        {{"import", db()}, 2},
+        {{"export", db(), "x"}, 2},
+        {{"list"}, 2},
+        {{"report", db(), "1"}, 2},
+        {{"report", db(), "one", "T2_02"}, 2},
+        {{"report", db(), "1", "T9_99"}, 2},
+        {{"report", db(), "1", "T2_02", "--colour"}, 2},
+        {{"report", db(), "1", "T2_02", "--workdir"}, 2},
+        {{"analyses", "x"}, 2},
+        {{"import", db(), dir.filePath("none.json")}, 1},
+        {{"export", db(), "42"}, 1},
+        {{"report", db(), "42", "T2_02", "--workdir", dir.path()}, 1},
+        {{"report", db(), "1", "T2_02", "--workdir", dir.filePath("nowhere")}, 1},
+        {{"list", missing}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliRun r = runCli(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST_F(CliFile, ARelativeDatabasePathIsTheStartingFoldersFile)
+{
+    const QString id = runCli({"import", db(), demoFile()}).out.value(0);
+    QTemporaryDir work;
+    QDir(work.path()).mkpath("Temp");
+    const CliRun r = runCli({"report", "kesti.fdb", id, "T2_03", "--workdir", work.path()}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.value(0), work.path() + "/Temp/2-03");
+    EXPECT_FALSE(QFile::exists(work.filePath("kesti.fdb")));
+}
+
+TEST_F(CliFile, ReportWithoutATempFolderFailsWithTheReason)
+{
+    const QString id = runCli({"import", db(), demoFile()}).out.value(0);
+    QTemporaryDir work;
+    const CliRun r = runCli({"report", db(), id, "T2_04", "--workdir", work.path()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains("Temp")) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+}
+
+// On a server the commands take the credentials from Firebird's own
+// ISC_USER and ISC_PASSWORD, never from the command line.
+TEST(CliRemote, ImportReportAndExportThroughTheServer)
+{
+    const QString host = qEnvironmentVariable("KESTI_TEST_FB_HOST");
+    const QString password = qEnvironmentVariable("KESTI_TEST_FB_PASSWORD");
+    const QString folder = qEnvironmentVariable("KESTI_TEST_FB_DIR");
+    if (host.isEmpty() || password.isEmpty() || folder.isEmpty())
+        GTEST_SKIP() << "no Firebird server configured";
+    const QString file = folder + "/analysis-cli-" + QString::number(QCoreApplication::applicationPid()) + ".fdb";
+    const QString database = host + ":" + file;
+    createDatabase({database, "SYSDBA", password});
+    struct Remove {
+        QString path;
+        ~Remove() { QFile::remove(path); }
+    } cleanup{file};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ISC_USER", "SYSDBA");
+    env.insert("ISC_PASSWORD", password);
+
+    const CliRun imp = runCli({"import", database, demoFile()}, QString(), env);
+    ASSERT_EQ(imp.status, 0) << imp.err.toStdString();
+    QTemporaryDir work;
+    QDir(work.path()).mkpath("Temp");
+    const CliRun rep = runCli({"report", database, imp.out.value(0), "T6_01", "--workdir", work.path()}, QString(), env);
+    ASSERT_EQ(rep.status, 0) << rep.err.toStdString();
+    const auto rows = test::valueRows(rep.out.value(0));
+    ASSERT_EQ(rows.size(), 17u);
+    EXPECT_EQ(rows[16], (QStringList{"1500", "1600", "1600", "1500", "100,00", "-"}));
+    EXPECT_EQ(runCli({"export", database, imp.out.value(0)}, QString(), env).status, 0);
+
+    env.remove("ISC_PASSWORD");
+    const CliRun refused = runCli({"list", database}, QString(), env);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_FALSE(refused.err.isEmpty());
+}
