@@ -3,6 +3,7 @@
 #include "writers/generic.h"
 #include "writers/pages/lines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -91,6 +92,57 @@ void appendCell(std::string &out, const Cell &cell,
     out += "</font></td>";
 }
 
+// The text of a cell without its tags.
+std::string cellText(const Cell &cell, const std::vector<std::vector<long double>> &arrays,
+                     const Digitcounts &digits)
+{
+    switch (cell.kind) {
+    case Cell::Kind::Number:
+        return format(valueAt(arrays, cell.array, cell.element), digits.of(cell.digits), cell.form);
+    case Cell::Kind::Code: {
+        const std::string_view *t =
+            cell.codes ? findCode(*cell.codes, valueAt(arrays, cell.array, cell.element)) : nullptr;
+        return t ? std::string(*t) : std::string("-");
+    }
+    case Cell::Kind::Text:
+    case Cell::Kind::TextLeft:
+        return std::string(cell.text);
+    }
+    return {};
+}
+
+// A page in its own markup: one table, its rows between the given tags.
+void appendMarked(std::string &out, const Markup &m, const Table &table,
+                  const std::vector<std::vector<long double>> &arrays, const Digitcounts &digits)
+{
+    out += m.tableHead;
+    size_t last = table.rows.size();
+    for (size_t r = 0; r < table.rows.size(); ++r)
+        if (table.rows[r].kind == Row::Kind::Data)
+            last = r;
+    for (size_t r = 0; r < table.rows.size(); ++r) {
+        const Row &row = table.rows[r];
+        if (row.kind != Row::Kind::Data) {
+            out += row.label;
+            continue;
+        }
+        out += m.rowOpen;
+        out += row.label;
+        out += m.labelClose;
+        for (size_t c = 0; c < row.cells.size(); ++c) {
+            if (!row.cells[c].open.empty())
+                out += row.cells[c].open;
+            else if (!m.cellOpen.empty())
+                out += m.cellOpen[std::min(c, m.cellOpen.size() - 1)];
+            out += cellText(row.cells[c], arrays, digits);
+            if (c + 1 < row.cells.size())
+                out += m.cellClose;
+        }
+        out += r == last ? m.lastRowClose : m.rowClose;
+    }
+    out += m.tail;
+}
+
 void appendTable(std::string &out, const PageDef &page, const Table &table,
                  const std::vector<std::vector<long double>> &arrays, const Digitcounts &digits)
 {
@@ -124,6 +176,10 @@ void appendTable(std::string &out, const PageDef &page, const Table &table,
         out += "</tr>\n";
     }
     for (const Row &row : table.rows) {
+        if (row.kind == Row::Kind::Raw) {
+            out += row.label;
+            continue;
+        }
         if (row.kind == Row::Kind::Section) {
             out += "<tr><td colspan=\"";
             appendNumber(out, table.columns);
@@ -224,7 +280,7 @@ std::vector<std::string> checkPage(const PageDef &page)
         }
         for (size_t r = 0; r < table.rows.size(); ++r) {
             const Row &row = table.rows[r];
-            if (row.kind == Row::Kind::Section)
+            if (row.kind != Row::Kind::Data)
                 continue;
             if (static_cast<int>(row.cells.size()) + 1 != table.columns)
                 faults.push_back(where(t, r) + decimal(static_cast<long>(row.cells.size() + 1)) +
@@ -248,12 +304,19 @@ char *writePage(const PageDef &page, const std::vector<std::vector<long double>>
 {
     const std::string file(page.file);
     Page out(file.c_str());
-    writeLines(out, kHead);
-    out.titleBlock(firmName, periodText, currencyUnit);
-
     const Digitcounts digits{decimals, coefPrecision, percentPrecision};
     std::string body;
     body.reserve(16 * 1024);
+    if (page.markup) {
+        writeLines(out, page.markup->head);
+        out.titleBlock(firmName, periodText, currencyUnit, page.markup->titleLinePerPiece);
+        for (const Table &table : page.tables)
+            appendMarked(body, *page.markup, table, arrays, digits);
+        writeLines(out, body);
+        return out.finish();
+    }
+    writeLines(out, kHead);
+    out.titleBlock(firmName, periodText, currencyUnit);
     for (const Table &table : page.tables)
         appendTable(body, page, table, arrays, digits);
     body += kTail;

@@ -40,6 +40,7 @@ struct Cell {
     Form form = Form::Plain;
     const CodeTexts *codes = nullptr;
     std::string_view text;
+    std::string_view open;   // a page with a Markup: this cell's own tags before its text
 };
 
 // Cell builders.
@@ -79,12 +80,14 @@ inline Cell textLeft(std::string_view utf8)
 inline Cell cross() { return text("Х"); }
 
 struct Row {
-    enum class Kind : uint8_t { Data, Section };
+    // Raw: the label is markup written as it stands (a page with a Markup).
+    enum class Kind : uint8_t { Data, Section, Raw };
     Kind kind = Kind::Data;
     std::string_view label;   // UTF-8; may carry "&nbsp;" indents
     std::vector<Cell> cells;  // the cells after the label
 };
 inline Row section(std::string_view label) { return {Row::Kind::Section, label, {}}; }
+inline Row raw(std::string_view markup) { return {Row::Kind::Raw, markup, {}}; }
 
 struct HeaderCell {
     std::string_view text;
@@ -125,11 +128,29 @@ struct Table {
     std::vector<Line> lines;        // written after the table
 };
 
+// The markup of a page whose bytes are fixed tag by tag: it replaces the
+// common frame (head, table opening, caption and header rows, cell tags,
+// closing) of its one table. Cells then write only their texts between
+// the tags given here. '\n' ends a line of the file.
+struct Markup {
+    std::string_view head;           // the head lines
+    std::string_view tableHead;      // the table's opening, caption and header rows
+    std::string_view rowOpen;        // before a row's label
+    std::string_view labelClose;     // after the label
+    std::vector<std::string_view> cellOpen;   // before the text of each value column
+    std::string_view cellClose;      // between one value and the next cell
+    std::string_view rowClose;       // after a row's last value
+    std::string_view lastRowClose;   // the same for the table's last row
+    std::string_view tail;           // after the last row
+    bool titleLinePerPiece = false;  // the title block one piece per line
+};
+
 struct PageDef {
     std::string_view file;          // "2-06": written to Temp/2-06
     std::string_view caption;       // the caption row's text
     std::vector<int> arrayLengths;  // elements per array, in argument order
     std::vector<Table> tables;
+    const Markup *markup = nullptr; // the page's own markup instead of the common frame
 };
 
 // A cell or line that names an array or element the page does not have;
