@@ -3,7 +3,9 @@
 // tables (caption row, header rows, rows of cells) and the lines below each
 // table; writePage() turns such a description and the caller's arrays into
 // the page file. Head lines, title block, number forms, windows-1251 and
-// CR LF are those of common.h.
+// CR LF are those of common.h. Every page of the library goes through it:
+// the further analyses' pages (pagedefs/) in the common frame, the first
+// ten (pages/) each in its own fixed markup.
 #include "writers/common.h"
 
 #include <array>
