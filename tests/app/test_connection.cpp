@@ -48,9 +48,9 @@ void expectConnected(TMAIN *m, bool connected)
         EXPECT_EQ(menuShown(m, menu), connected) << menu;
     for (const char *b : {"ButtonAdd", "ButtonDelete", "ButtonSave", "ButtonClear", "ButtonCancel"})
         EXPECT_EQ(m->findChild<QPushButton *>(b)->isVisibleTo(m), connected) << b;
-    // Analyses without a handler stay disabled in either state.
-    EXPECT_FALSE(m->action("T2_06")->isEnabled());
-    EXPECT_FALSE(m->action("T6_13")->isEnabled());
+    // The further analyses have their work like the first eleven.
+    EXPECT_EQ(m->action("T2_06")->isEnabled(), m->action("T2_02")->isEnabled());
+    EXPECT_EQ(m->action("T6_13")->isEnabled(), m->action("T2_02")->isEnabled());
     EXPECT_TRUE(menuShown(m, "MenuFile"));
     EXPECT_TRUE(menuShown(m, "MenuHelp"));
 }

@@ -87,17 +87,18 @@ TEST(MainWindow, EveryActionHasItsNameCaptionShortcutCategoryAndEnabling)
         EXPECT_EQ(a->property("category").toString(), QString::fromUtf8(c.category));
         EXPECT_EQ(a->isEnabled(), c.enabled);
     }
-    // 30 analyses without a handler, 11 with one still to come: 60 in all.
+    // 41 analyses, each waiting for its handler: 60 actions in all.
     EXPECT_EQ(actionDefs().size(), 60u);
 
-    // A handler enables an action; the never-handled analyses stay disabled.
+    // A handler enables an action, the further analyses as well.
     int runs = 0;
+    EXPECT_FALSE(w.action("T2_06")->isEnabled());
     w.setHandler("T2_02", [&] { ++runs; });
     w.setHandler("T2_06", [&] { ++runs; });
     w.action("T2_02")->trigger();
     w.action("T2_06")->trigger();
-    EXPECT_EQ(runs, 1);
-    EXPECT_FALSE(w.action("T2_06")->isEnabled());
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(w.action("T2_06")->isEnabled());
 }
 
 TEST(MainWindow, MenusHoldTheirEntriesInOrderAndThePopupMirrorsThem)

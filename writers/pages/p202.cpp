@@ -1,15 +1,16 @@
-// Page 2-02: comparative analytical balance, 27 items by eight columns.
+// Page 2-02: comparative analytical balance, 27 items by eight columns,
+// each value on a line of its own; described for the generic writer in
+// the page's own markup.
 #include "writers/common.h"
-#include "writers/pages/lines.h"
+#include "writers/generic.h"
 
 #include <array>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace {
 
 using kestirep::Form;
+using namespace kestirep::generic;
 
 constexpr int kRows = 27;
 constexpr int kColumns = 8;
@@ -61,10 +62,9 @@ constexpr std::array<std::string_view, kRows> kRowOpenings{{
     /* 26 */ "</td> </tr> <tr> <td width=\"158\">Величина собственных средств в обороте</td> <td align=\"right\">",
 }};
 
-constexpr std::string_view kValueSeparator = "</td> <td align=\"right\">";
-constexpr std::string_view kClosing = "</td> </tr> </table> </center></body></html>";
+constexpr std::string_view kBetweenValues = "\n</td> <td align=\"right\">\n";
+constexpr std::string_view kClosing = "</td> </tr> </table> </center></body></html>\n";
 
-enum class Digits { Money, Percent };
 struct Column {
     Form form;
     Digits digits;
@@ -81,6 +81,24 @@ constexpr std::array<Column, kColumns> kColumnForms{{
     {Form::Signed, Digits::Percent},
 }};
 
+const PageDef &page202()
+{
+    // Each row's opening is a line of its own, as is every value.
+    static const Markup markup{kHead, kTableHead, "", "\n", {}, kBetweenValues, "\n", "\n", kClosing};
+    static const PageDef page = [] {
+        Table t{1 + kColumns, false, {}, {}, {}};
+        for (int k = 0; k < kRows; ++k) {
+            Row row{Row::Kind::Data, kRowOpenings[k], {}};
+            for (int c = 0; c < kColumns; ++c)
+                row.cells.push_back(number(c, k, kColumnForms[c].digits, kColumnForms[c].form));
+            t.rows.push_back(std::move(row));
+        }
+        return PageDef{"2-02", "Сравнительный аналитический баланс", std::vector<int>(kColumns, kRows),
+                       {std::move(t)}, &markup};
+    }();
+    return page;
+}
+
 } // namespace
 
 char *KestiSend202(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
@@ -88,35 +106,13 @@ char *KestiSend202(const KestiExtended *a1, int a1Last, const KestiExtended *a2,
                    const KestiExtended *a5, int a5Last, const KestiExtended *a6, int a6Last,
                    const KestiExtended *a7, int a7Last, const KestiExtended *a8, int a8Last,
                    int decimals, const char *firmName, const char *periodText,
-                   const char *currencyUnit, int /*coefPrecision*/, int percentPrecision)
+                   const char *currencyUnit, int coefPrecision, int percentPrecision)
 {
     using namespace kestirep;
     return guarded([&]() -> char * {
-        const auto values = copyArrays<kColumns>(
-            {a1, a2, a3, a4, a5, a6, a7, a8},
-            {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last}, kRows);
-
-        Page page("2-02");
-        std::array<std::vector<std::string>, kColumns> cells;
-        for (int c = 0; c < kColumns; ++c) {
-            const Column &col = kColumnForms[c];
-            formatArray(values[c], kRows, col.digits == Digits::Money ? decimals : percentPrecision,
-                        col.form, cells[c]);
-        }
-
-        writeLines(page, kHead);
-        page.titleBlock(firmName, periodText, currencyUnit);
-        writeLines(page, kTableHead);
-        for (int k = 0; k < kRows; ++k) {
-            writeLines(page, kRowOpenings[k]);
-            for (int c = 0; c < kColumns; ++c) {
-                if (c > 0)
-                    page.line(kValueSeparator);
-                page.bytes(cells[c][k]);
-                page.endLine();
-            }
-        }
-        page.line(kClosing);
-        return page.finish();
+        const KestiExtended *first[] = {a1, a2, a3, a4, a5, a6, a7, a8};
+        const int last[] = {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last};
+        return generic::writePage(page202(), first, last, decimals, firmName, periodText,
+                                  currencyUnit, coefPrecision, percentPrecision);
     });
 }

@@ -1,15 +1,16 @@
 // Page 2-03: horizontal analysis of the balance, the items of 2-02 at the
-// start and at the end with the end as a percentage of the start.
+// start and at the end with the end as a percentage of the start;
+// described for the generic writer in the page's own markup.
 #include "writers/common.h"
-#include "writers/pages/lines.h"
+#include "writers/generic.h"
 
 #include <array>
 #include <string_view>
-#include <vector>
 
 namespace {
 
 using kestirep::Form;
+using namespace kestirep::generic;
 
 constexpr int kRows = 27;
 
@@ -56,43 +57,52 @@ constexpr std::array<std::string_view, kRows> kRowOpenings{{
     /* 26 */ "<tr><td width=\"296\">Величина собственных средств в обороте</td>",
 }};
 
-// The start is the base of every percentage, so it always reads 100.
-constexpr std::string_view kStartCell = "<td width=\"117\" align=\"right\">";
-constexpr std::string_view kStartPercent = "</td><td width=\"58\" align=\"right\">100</td>";
-constexpr std::string_view kEndCell = "<td width=\"108\" align=\"right\">";
-constexpr std::string_view kEndPercentCell = "</td><td width=\"58\" align=\"right\">";
-constexpr std::string_view kRowEnd = "</td></tr>";
-constexpr std::string_view kClosing = "</table></center></body></html>";
+const PageDef &page203()
+{
+    // The label cells come with the rows' openings; each value cell's tags
+    // close the cell before it.
+    static const Markup markup{kHead,
+                               kTableHead,
+                               "",
+                               "",
+                               {},
+                               "",
+                               "</td></tr>\n",
+                               "</td></tr>\n",
+                               "</table></center></body></html>\n",
+                               true};
+    static const PageDef page = [] {
+        Table t{5, false, {}, {}, {}};
+        for (int k = 0; k < kRows; ++k) {
+            Cell start = number(0, k, Digits::Money, Form::Plain);
+            start.open = "<td width=\"117\" align=\"right\">";
+            // The start is the base of every percentage, so it always reads 100.
+            Cell hundred = text("100");
+            hundred.open = "</td><td width=\"58\" align=\"right\">";
+            Cell end = number(1, k, Digits::Money, Form::Plain);
+            end.open = "</td>\n<td width=\"108\" align=\"right\">";
+            Cell percent = number(2, k, Digits::Percent, Form::Plain);
+            percent.open = "</td><td width=\"58\" align=\"right\">";
+            t.rows.push_back(Row{Row::Kind::Data, kRowOpenings[k], {start, hundred, end, percent}});
+        }
+        return PageDef{"2-03", "Горизонтальный анализ баланса", {kRows, kRows, kRows}, {std::move(t)},
+                       &markup};
+    }();
+    return page;
+}
 
 } // namespace
 
 char *KestiSend203(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
                    const KestiExtended *a3, int a3Last, int decimals, const char *firmName,
-                   const char *periodText, const char *currencyUnit, int /*coefPrecision*/,
+                   const char *periodText, const char *currencyUnit, int coefPrecision,
                    int percentPrecision)
 {
     using namespace kestirep;
     return guarded([&]() -> char * {
-        const std::vector<long double> start = copyArray(a1, a1Last, kRows);
-        const std::vector<long double> end = copyArray(a2, a2Last, kRows);
-        const std::vector<long double> endToStart = copyArray(a3, a3Last, kRows);
-        Page page("2-03");
-
-        writeLines(page, kHead);
-        page.titleBlock(firmName, periodText, currencyUnit, true);
-        writeLines(page, kTableHead);
-        for (int k = 0; k < kRows; ++k) {
-            page.text(kRowOpenings[k]);
-            page.text(kStartCell);
-            page.bytes(format(start[k], decimals, Form::Plain));
-            page.line(kStartPercent);
-            page.text(kEndCell);
-            page.bytes(format(end[k], decimals, Form::Plain));
-            page.text(kEndPercentCell);
-            page.bytes(format(endToStart[k], percentPrecision, Form::Plain));
-            page.line(kRowEnd);
-        }
-        page.line(kClosing);
-        return page.finish();
+        const KestiExtended *first[] = {a1, a2, a3};
+        const int last[] = {a1Last, a2Last, a3Last};
+        return generic::writePage(page203(), first, last, decimals, firmName, periodText,
+                                  currencyUnit, coefPrecision, percentPrecision);
     });
 }

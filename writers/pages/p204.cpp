@@ -1,15 +1,18 @@
 // Page 2-04: liquidity of the balance, asset groups А1..А4 against
-// liability groups П1..П4, then the legend and the picture of the formula.
+// liability groups П1..П4, then the legend and the picture of the formula;
+// described for the generic writer in the page's own markup, every value
+// on a line of its own after a separator line.
 #include "writers/common.h"
-#include "writers/pages/lines.h"
+#include "writers/generic.h"
 
 #include <array>
+#include <string>
 #include <string_view>
-#include <vector>
 
 namespace {
 
 using kestirep::Form;
+using namespace kestirep::generic;
 
 constexpr int kGroups = 4;
 constexpr int kElements = kGroups + 1; // the groups and the total row "БАЛАНС"
@@ -78,52 +81,56 @@ constexpr std::string_view kLegend =
     "<i>Перспективная ликвидность</i></td><td width=\"50%\" align=\"center\" colspan=\"4\">ПЛ</td></tr></table>" "\n"
     "</center></body></html>" "\n";
 
+// Every value: the separator line, then the value on a line of its own.
+const std::string kValueOpen = std::string(kValueSeparator) + "\n";
+
+const PageDef &page204()
+{
+    static const std::array<std::string, kElements> liabilityOpen = [] {
+        std::array<std::string, kElements> open;
+        for (int k = 0; k < kElements; ++k)
+            open[k] = std::string(k < kGroups ? kGroupLabels[k].liabilityLabel : kTotalLiabilities) + "\n" +
+                      kValueOpen;
+        return open;
+    }();
+    static const std::string lastRowClose = "\n" + std::string(kTotalSurplus) + "\n";
+    static const Markup markup{kHead, kTableHead, "", "\n", {kValueOpen}, "\n", "\n", lastRowClose, kLegend};
+    static const PageDef page = [] {
+        Table t{1 + 6, false, {}, {}, {}};
+        for (int k = 0; k < kElements; ++k) {
+            Row row{Row::Kind::Data, k < kGroups ? kGroupLabels[k].assetLabel : kTotalAssets, {}};
+            row.cells.push_back(number(0, k, Digits::Money, Form::Plain));
+            row.cells.push_back(number(1, k, Digits::Money, Form::Plain));
+            Cell startLiabilities = number(2, k, Digits::Money, Form::Plain);
+            startLiabilities.open = liabilityOpen[k];
+            row.cells.push_back(startLiabilities);
+            row.cells.push_back(number(3, k, Digits::Money, Form::Plain));
+            // The total row has no surplus of its own.
+            if (k < kGroups) {
+                row.cells.push_back(number(4, k, Digits::Money, Form::Signed));
+                row.cells.push_back(number(5, k, Digits::Money, Form::Signed));
+            }
+            t.rows.push_back(std::move(row));
+        }
+        return PageDef{"2-04", "Анализ ликвидности баланса",
+                       {kElements, kElements, kElements, kElements, kGroups, kGroups}, {std::move(t)}, &markup};
+    }();
+    return page;
+}
+
 } // namespace
 
 char *KestiSend204(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
                    const KestiExtended *a3, int a3Last, const KestiExtended *a4, int a4Last,
                    const KestiExtended *a5, int a5Last, const KestiExtended *a6, int a6Last,
                    int decimals, const char *firmName, const char *periodText,
-                   const char *currencyUnit, int /*coefPrecision*/, int /*percentPrecision*/)
+                   const char *currencyUnit, int coefPrecision, int percentPrecision)
 {
     using namespace kestirep;
     return guarded([&]() -> char * {
-        const std::vector<long double> startAssets = copyArray(a1, a1Last, kElements);
-        const std::vector<long double> endAssets = copyArray(a2, a2Last, kElements);
-        const std::vector<long double> startLiabilities = copyArray(a3, a3Last, kElements);
-        const std::vector<long double> endLiabilities = copyArray(a4, a4Last, kElements);
-        const std::vector<long double> startSurplus = copyArray(a5, a5Last, kGroups);
-        const std::vector<long double> endSurplus = copyArray(a6, a6Last, kGroups);
-        Page page("2-04");
-
-        // The separator line, then the value on a line of its own.
-        const auto cell = [&](long double v, Form form) {
-            page.line(kValueSeparator);
-            page.bytes(format(v, decimals, form));
-            page.endLine();
-        };
-
-        writeLines(page, kHead);
-        page.titleBlock(firmName, periodText, currencyUnit);
-        writeLines(page, kTableHead);
-        for (int k = 0; k < kGroups; ++k) {
-            page.line(kGroupLabels[k].assetLabel);
-            cell(startAssets[k], Form::Plain);
-            cell(endAssets[k], Form::Plain);
-            page.line(kGroupLabels[k].liabilityLabel);
-            cell(startLiabilities[k], Form::Plain);
-            cell(endLiabilities[k], Form::Plain);
-            cell(startSurplus[k], Form::Signed);
-            cell(endSurplus[k], Form::Signed);
-        }
-        page.line(kTotalAssets);
-        cell(startAssets[kGroups], Form::Plain);
-        cell(endAssets[kGroups], Form::Plain);
-        page.line(kTotalLiabilities);
-        cell(startLiabilities[kGroups], Form::Plain);
-        cell(endLiabilities[kGroups], Form::Plain);
-        page.line(kTotalSurplus);
-        writeLines(page, kLegend);
-        return page.finish();
+        const KestiExtended *first[] = {a1, a2, a3, a4, a5, a6};
+        const int last[] = {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last};
+        return generic::writePage(page204(), first, last, decimals, firmName, periodText,
+                                  currencyUnit, coefPrecision, percentPrecision);
     });
 }

@@ -1,17 +1,21 @@
 // Pages 2-19 and 2-20: quarterly dynamics of the assets and of the sources
 // of the property. Both share one shape: per row five values at the quarter
-// dates, four quarterly growth rates and the growth over the year.
+// dates, four quarterly growth rates and the growth over the year; each
+// value on a line of its own. Described for the generic writer in the
+// pages' own markup.
 #include "writers/common.h"
-#include "writers/pages/lines.h"
+#include "writers/generic.h"
 
 #include <array>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
 
 using kestirep::Form;
+using namespace kestirep::generic;
 
 constexpr int kArrays = 10;
 constexpr int kDateColumns = 5; // the rest are growth rates in per cent
@@ -96,8 +100,6 @@ constexpr std::array<std::string_view, 15> kRowOpenings220{{
 constexpr Layout kAssets{"2-19", kHead219, kTableHead219, kRowOpenings219};
 constexpr Layout kSources{"2-20", kHead220, kTableHead220, kRowOpenings220};
 
-constexpr std::string_view kValueSeparator = "</td><td align=\"right\">";
-constexpr std::string_view kClosing = "</td></tr></table></center></body></html>";
 
 // Row 0 and the odd rows are amounts, the even rows from 2 on shares in per cent.
 bool isShareRow(int row)
@@ -105,33 +107,57 @@ bool isShareRow(int row)
     return row >= 2 && row % 2 == 0;
 }
 
-char *writeQuarterly(const Layout &layout, const std::array<const KestiExtended *, kArrays> &arrays,
+// The description of one of the two pages.
+PageDef quarterlyPage(const Layout &layout, std::string_view caption, const Markup &markup,
+                      std::vector<std::string> &openings)
+{
+    const int rows = static_cast<int>(layout.rowOpenings.size());
+    Table t{1 + kArrays, false, {}, {}, {}};
+    // Each row's opening is a line of the file of its own.
+    openings.resize(static_cast<size_t>(rows));
+    for (int k = 0; k < rows; ++k) {
+        openings[static_cast<size_t>(k)] = std::string(layout.rowOpenings[static_cast<size_t>(k)]) + "\n";
+        const Digits valueDigits = isShareRow(k) ? Digits::Percent : Digits::Money;
+        Row row{Row::Kind::Data, openings[static_cast<size_t>(k)], {}};
+        for (int a = 0; a < kArrays; ++a) {
+            const bool growth = a >= kDateColumns;
+            row.cells.push_back(number(a, k, growth ? Digits::Percent : valueDigits,
+                                       growth ? Form::Signed : Form::Plain));
+        }
+        t.rows.push_back(std::move(row));
+    }
+    return {layout.name, caption, std::vector<int>(kArrays, rows), {std::move(t)}, &markup};
+}
+
+constexpr std::string_view kBetweenValues = "\n</td><td align=\"right\">\n";
+constexpr std::string_view kTail = "</td></tr></table></center></body></html>\n";
+
+const PageDef &page219()
+{
+    static const Markup markup{kHead219, kTableHead219, "", "", {}, kBetweenValues, "\n", "\n", kTail};
+    static std::vector<std::string> openings;
+    static const PageDef page =
+        quarterlyPage(kAssets, "Динамика состояния активов по кварталам", markup, openings);
+    return page;
+}
+
+const PageDef &page220()
+{
+    static const Markup markup{kHead220, kTableHead220, "", "", {}, kBetweenValues, "\n", "\n", kTail};
+    static std::vector<std::string> openings;
+    static const PageDef page =
+        quarterlyPage(kSources, "Динамика источников имущества по кварталам", markup, openings);
+    return page;
+}
+
+char *writeQuarterly(const PageDef &page, const std::array<const KestiExtended *, kArrays> &arrays,
                      const std::array<int, kArrays> &lasts, int decimals, const char *firmName,
                      const char *periodText, const char *currencyUnit, int percentPrecision)
 {
     using namespace kestirep;
     return guarded([&]() -> char * {
-        const int rows = static_cast<int>(layout.rowOpenings.size());
-        const auto values = copyArrays(arrays, lasts, rows);
-        Page page(layout.name);
-
-        writeLines(page, layout.head);
-        page.titleBlock(firmName, periodText, currencyUnit);
-        writeLines(page, layout.tableHead);
-        for (int k = 0; k < rows; ++k) {
-            writeLines(page, layout.rowOpenings[k]);
-            const int valueDigits = isShareRow(k) ? percentPrecision : decimals;
-            for (int a = 0; a < kArrays; ++a) {
-                if (a > 0)
-                    page.line(kValueSeparator);
-                const bool growth = a >= kDateColumns;
-                page.bytes(format(values[a][k], growth ? percentPrecision : valueDigits,
-                                  growth ? Form::Signed : Form::Plain));
-                page.endLine();
-            }
-        }
-        page.line(kClosing);
-        return page.finish();
+        return generic::writePage(page, arrays.data(), lasts.data(), decimals, firmName, periodText,
+                                  currencyUnit, 0, percentPrecision);
     });
 }
 
@@ -145,7 +171,7 @@ char *KestiSend219(const KestiExtended *a1, int a1Last, const KestiExtended *a2,
                    int decimals, const char *firmName, const char *periodText,
                    const char *currencyUnit, int /*coefPrecision*/, int percentPrecision)
 {
-    return writeQuarterly(kAssets, {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10},
+    return writeQuarterly(page219(), {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10},
                           {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last,
                            a10Last},
                           decimals, firmName, periodText, currencyUnit, percentPrecision);
@@ -159,7 +185,7 @@ char *KestiSend220(const KestiExtended *a1, int a1Last, const KestiExtended *a2,
                    int decimals, const char *firmName, const char *periodText,
                    const char *currencyUnit, int /*coefPrecision*/, int percentPrecision)
 {
-    return writeQuarterly(kSources, {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10},
+    return writeQuarterly(page220(), {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10},
                           {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last,
                            a10Last},
                           decimals, firmName, periodText, currencyUnit, percentPrecision);

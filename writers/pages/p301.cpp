@@ -1,15 +1,15 @@
 // Page 3-01: factor analysis of profit, 24 profit and loss lines by six
-// value columns (amounts, then levels as a percentage of revenue).
+// value columns (amounts, then levels as a percentage of revenue),
+// described for the generic writer in the page's own markup.
 #include "writers/common.h"
-#include "writers/pages/lines.h"
+#include "writers/generic.h"
 
 #include <array>
-#include <string>
-#include <vector>
 
 namespace {
 
 using kestirep::Form;
+using namespace kestirep::generic;
 
 constexpr int kRows = 24;
 constexpr int kColumns = 6;
@@ -21,35 +21,18 @@ constexpr std::string_view kHead =
 
 constexpr std::string_view kTableHead =
     "<table border=\"1\" cellspacing=\"0\" width=\"641\" cellpadding=\"0\" bordercolor=\"#000000\" style=\"border-collapse: collapse\">\n"
-    "<tr><td width=\"632\" colspan=\"7\" align=\"center\"><b><font size=\"2\"><br>Факторный анализ прибыли</font></b><br>&nbsp;</td></tr>\n";
-
-struct HeadCell {
-    const char *width;
-    const char *text;
-};
-constexpr HeadCell kHeadCells[] = {
-    {"212", "Показатели"},
-    {"77", "За<br>отчетный<br>период"},
-    {"72", "За<br>прошлый<br>период"},
-    {"64", "Отклонение<br>(+, -)"},
-    {"61", "Уровень в<br>% к выручке в<br>отчетном<br>периоде"},
-    {"57", "Уровень в<br>% к выручке в<br>базисном<br>периоде"},
-    {"62", "Отклонение<br>(+, -)"},
-};
+    "<tr><td width=\"632\" colspan=\"7\" align=\"center\"><b><font size=\"2\"><br>Факторный анализ прибыли</font></b><br>&nbsp;</td></tr>\n"
+    "<tr><td width=\"212\" valign=\"middle\" align=\"center\">Показатели</td>"
+    "<td width=\"77\" valign=\"middle\" align=\"center\">За<br>отчетный<br>период</td>"
+    "<td width=\"72\" valign=\"middle\" align=\"center\">За<br>прошлый<br>период</td>"
+    "<td width=\"64\" valign=\"middle\" align=\"center\">Отклонение<br>(+, -)</td>"
+    "<td width=\"61\" valign=\"middle\" align=\"center\">Уровень в<br>% к выручке в<br>отчетном<br>периоде</td>"
+    "<td width=\"57\" valign=\"middle\" align=\"center\">Уровень в<br>% к выручке в<br>базисном<br>периоде</td>"
+    "<td width=\"62\" valign=\"middle\" align=\"center\">Отклонение<br>(+, -)</td></tr>\n";
 
 // Amount columns follow the money decimals, level columns the percentage precision.
-struct ColumnForm {
-    Form form;
-    bool percent;
-};
-constexpr std::array<ColumnForm, kColumns> kColumnForms{{
-    {Form::Plain, false},
-    {Form::Plain, false},
-    {Form::Signed, false},
-    {Form::Plain, true},
-    {Form::Plain, true},
-    {Form::Signed, true},
-}};
+constexpr std::array<Form, kColumns> kForms{Form::Plain, Form::Plain, Form::Signed,
+                                           Form::Plain, Form::Plain, Form::Signed};
 
 constexpr const char *kLabels[kRows] = {
     "Выручка (нетто) от продажи товаров, работ, услуг (за минусом НДС, акцизов и аналогичных обязательных платежей)",
@@ -83,7 +66,32 @@ constexpr bool subheadingAfter(int row) { return row == 0 || row == 4; }
 constexpr std::string_view kSubheading =
     "<tr><td width=\"212\" colspan=\"7\">&nbsp;&nbsp;&nbsp;&nbsp; в том числе:</td></tr>\n";
 
-constexpr std::string_view kTail = "</table></center></body></html>\n";
+const PageDef &page301()
+{
+    static const Markup markup{kHead,
+                               kTableHead,
+                               "<tr><td width=\"212\">",
+                               "</td>",
+                               {"<td align=\"right\"><font size=\"2\">"},
+                               "</font></td>",
+                               "</font></td></tr>\n",
+                               "</font></td></tr>\n",
+                               "</table></center></body></html>\n"};
+    static const PageDef page = [] {
+        Table t{1 + kColumns, false, {}, {}, {}};
+        for (int r = 0; r < kRows; ++r) {
+            Row row{Row::Kind::Data, kLabels[r], {}};
+            for (int c = 0; c < kColumns; ++c)
+                row.cells.push_back(number(c, r, c < 3 ? Digits::Money : Digits::Percent, kForms[c]));
+            t.rows.push_back(std::move(row));
+            if (subheadingAfter(r))
+                t.rows.push_back(raw(kSubheading));
+        }
+        return PageDef{"3-01", "Факторный анализ прибыли", std::vector<int>(kColumns, kRows),
+                       {std::move(t)}, &markup};
+    }();
+    return page;
+}
 
 } // namespace
 
@@ -91,48 +99,13 @@ char *KestiSend301(const KestiExtended *a1, int a1Last, const KestiExtended *a2,
                    const KestiExtended *a3, int a3Last, const KestiExtended *a4, int a4Last,
                    const KestiExtended *a5, int a5Last, const KestiExtended *a6, int a6Last,
                    int decimals, const char *firmName, const char *periodText,
-                   const char *currencyUnit, int /*coefPrecision*/, int percentPrecision)
+                   const char *currencyUnit, int coefPrecision, int percentPrecision)
 {
     using namespace kestirep;
     return guarded([&]() -> char * {
-        const auto arrays = copyArrays<kColumns>(
-            {a1, a2, a3, a4, a5, a6}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last}, kRows);
-        Page page("3-01");
-
-        std::array<std::vector<std::string>, kColumns> cells;
-        for (int c = 0; c < kColumns; ++c)
-            formatArray(arrays[c], kRows,
-                        kColumnForms[c].percent ? percentPrecision : decimals,
-                        kColumnForms[c].form, cells[c]);
-
-        writeLines(page, kHead);
-        page.titleBlock(firmName, periodText, currencyUnit);
-
-        std::string body(kTableHead);
-        body += "<tr>";
-        for (const HeadCell &h : kHeadCells) {
-            body += "<td width=\"";
-            body += h.width;
-            body += "\" valign=\"middle\" align=\"center\">";
-            body += h.text;
-            body += "</td>";
-        }
-        body += "</tr>\n";
-        for (int r = 0; r < kRows; ++r) {
-            body += "<tr><td width=\"212\">";
-            body += kLabels[r];
-            body += "</td>";
-            for (int c = 0; c < kColumns; ++c) {
-                body += "<td align=\"right\"><font size=\"2\">";
-                body += cells[c][r];
-                body += "</font></td>";
-            }
-            body += "</tr>\n";
-            if (subheadingAfter(r))
-                body += kSubheading;
-        }
-        body += kTail;
-        writeLines(page, body);
-        return page.finish();
+        const KestiExtended *first[] = {a1, a2, a3, a4, a5, a6};
+        const int last[] = {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last};
+        return generic::writePage(page301(), first, last, decimals, firmName, periodText,
+                                  currencyUnit, coefPrecision, percentPrecision);
     });
 }

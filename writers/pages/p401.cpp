@@ -1,19 +1,19 @@
 // Page 4-01: movement of equity; the eight capital items are the columns,
-// the eight indicators the rows.
+// the eight indicators the rows. Described for the generic writer in the
+// page's own markup.
 #include "writers/common.h"
-#include "writers/pages/lines.h"
+#include "writers/generic.h"
 
 #include <array>
 #include <string>
-#include <vector>
 
 namespace {
 
 using kestirep::Form;
+using namespace kestirep::generic;
 
 constexpr int kItems = 8;       // columns, one array each
 constexpr int kIndicators = 8;  // rows, one element of every array each
-constexpr int kBalanceRows = 4; // rows 1 to 4: balances and movements in money
 
 constexpr std::string_view kHead =
     "<html> <head> <meta http-equiv=\"Content-Language\" content=\"ru\"> <meta http-equiv=\"Content-Type\" content=\"text/html;\n"
@@ -51,7 +51,6 @@ constexpr const char *kLabels[kIndicators] = {
     "Коэффициент выбытия",
 };
 
-enum class Digits { Money, Percent, Coefficient };
 struct RowForm {
     Form form;
     Digits digits;
@@ -63,12 +62,57 @@ constexpr std::array<RowForm, kIndicators> kRowForms{{
     {Form::Plain, Digits::Money},
     {Form::Signed, Digits::Money},
     {Form::Plain, Digits::Percent},
-    {Form::Plain, Digits::Coefficient},
-    {Form::Plain, Digits::Coefficient},
+    {Form::Plain, Digits::Coef},
+    {Form::Plain, Digits::Coef},
 }};
 
-// The last row and the centring block are left open; browsers close them.
-constexpr std::string_view kTail = " </table> </body> </html>\n";
+// The table head: caption row and the items' heads.
+std::string tableHead()
+{
+    std::string head(kTableHead);
+    for (int k = 0; k < kItems; ++k) {
+        head += "<td width=\"";
+        head += kWidths[k];
+        head += "\" align=\"center\">";
+        head += kItemHeads[k];
+        head += "</td>";
+    }
+    head += "</tr>\n";
+    return head;
+}
+
+const PageDef &page401()
+{
+    static const std::string head = tableHead();
+    static const std::array<std::string, kItems> cellOpen = [] {
+        std::array<std::string, kItems> open;
+        for (int k = 0; k < kItems; ++k)
+            open[k] = std::string("<td width=\"") + kWidths[k] + "\" align=\"right\">";
+        return open;
+    }();
+    // The last row and the centring block are left open; browsers close them.
+    static const Markup markup{kHead,
+                               head,
+                               "<tr><td width=\"91\">",
+                               "</td>",
+                               {cellOpen.begin(), cellOpen.end()},
+                               "</td>",
+                               "</td></tr>\n",
+                               "</td> </table> </body> </html>\n",
+                               ""};
+    static const PageDef page = [] {
+        Table t{1 + kItems, false, {}, {}, {}};
+        for (int e = 0; e < kIndicators; ++e) {
+            Row row{Row::Kind::Data, kLabels[e], {}};
+            for (int k = 0; k < kItems; ++k)
+                row.cells.push_back(number(k, e, kRowForms[e].digits, kRowForms[e].form));
+            t.rows.push_back(std::move(row));
+        }
+        return PageDef{"4-01", "Анализ движения собственного капитала",
+                       std::vector<int>(kItems, kIndicators), {std::move(t)}, &markup};
+    }();
+    return page;
+}
 
 } // namespace
 
@@ -81,47 +125,9 @@ char *KestiSend401(const KestiExtended *a1, int a1Last, const KestiExtended *a2,
 {
     using namespace kestirep;
     return guarded([&]() -> char * {
-        const auto arrays = copyArrays<kItems>(
-            {a1, a2, a3, a4, a5, a6, a7, a8},
-            {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last}, kIndicators);
-        Page page("4-01");
-
-        // The money rows 1 to 4 share one form and are converted per array;
-        // the other rows value by value as their cells are written.
-        std::array<std::vector<std::string>, kItems> balances;
-        for (int k = 0; k < kItems; ++k)
-            formatArray(arrays[k], kBalanceRows, decimals, Form::Plain, balances[k]);
-
-        writeLines(page, kHead);
-        page.titleBlock(firmName, periodText, currencyUnit);
-
-        std::string body(kTableHead);
-        for (int k = 0; k < kItems; ++k) {
-            body += "<td width=\"";
-            body += kWidths[k];
-            body += "\" align=\"center\">";
-            body += kItemHeads[k];
-            body += "</td>";
-        }
-        body += "</tr>\n";
-        for (int e = 0; e < kIndicators; ++e) {
-            const RowForm rf = kRowForms[e];
-            const int digits = rf.digits == Digits::Money     ? decimals
-                               : rf.digits == Digits::Percent ? percentPrecision
-                                                              : coefPrecision;
-            body += "<tr><td width=\"91\">";
-            body += kLabels[e];
-            body += "</td>";
-            for (int k = 0; k < kItems; ++k) {
-                body += "<td width=\"";
-                body += kWidths[k];
-                body += "\" align=\"right\">";
-                body += e < kBalanceRows ? balances[k][e] : format(arrays[k][e], digits, rf.form);
-                body += "</td>";
-            }
-            body += e + 1 < kIndicators ? std::string_view("</tr>\n") : kTail;
-        }
-        writeLines(page, body);
-        return page.finish();
+        const KestiExtended *first[] = {a1, a2, a3, a4, a5, a6, a7, a8};
+        const int last[] = {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last};
+        return generic::writePage(page401(), first, last, decimals, firmName, periodText,
+                                  currencyUnit, coefPrecision, percentPrecision);
     });
 }

@@ -1,15 +1,16 @@
 // Page 5-02: cash flow by the direct method; 26 lines of the cash flow
-// statement, amounts by activity and their relative values.
+// statement, amounts by activity and their relative values; described for
+// the generic writer in the page's own markup.
 #include "writers/common.h"
-#include "writers/pages/lines.h"
+#include "writers/generic.h"
 
 #include <array>
 #include <string>
-#include <vector>
 
 namespace {
 
 using kestirep::Form;
+using namespace kestirep::generic;
 
 constexpr int kElements = 27;
 constexpr int kArrays = 11;
@@ -44,11 +45,11 @@ constexpr const char *kWidths[kArrays] = {"65", "53", "52", "52", "36", "36",
                                           "35", "38", "40", "33", "36"};
 
 // One table row: the element shown, or a sub-heading (element -1).
-struct Row {
+struct RowDef {
     int element;
     const char *text;
 };
-constexpr Row kRows[] = {
+constexpr RowDef kRows[] = {
     {0, "1. Остаток денежных средств на начало отчетного периода"},
     {1, "2. Поступило денежных средств - всего"},
     {-1, "в том числе:"},
@@ -83,7 +84,60 @@ constexpr Row kRows[] = {
 constexpr int kOpening = 0;
 constexpr int kClosing = 26;
 
-constexpr std::string_view kTail = "</tr> </table> </body> </html> \n";
+const PageDef &page502()
+{
+    static const std::array<std::string, 2 * kArrays> opens = [] {
+        // Per column: the value's tags, then those of a cell that shows "Х".
+        std::array<std::string, 2 * kArrays> o;
+        for (int k = 0; k < kArrays; ++k) {
+            o[2 * k] = std::string("<td width=\"") + kWidths[k] + "\" align=\"right\">";
+            o[2 * k + 1] = std::string("<td width=\"") + kWidths[k] + "\" align=\"center\">";
+        }
+        return o;
+    }();
+    static const std::array<std::string, sizeof kRows / sizeof kRows[0]> headings = [] {
+        std::array<std::string, sizeof kRows / sizeof kRows[0]> h;
+        for (size_t i = 0; i < h.size(); ++i)
+            if (kRows[i].element < 0)
+                h[i] = std::string("<tr><td width=\"626\" colspan=\"12\">") + kRows[i].text + "</td></tr>\n";
+        return h;
+    }();
+    // The last row is closed by the tail.
+    static const Markup markup{kHead,
+                               kTableHead,
+                               "<tr><td width=\"150\">",
+                               "</td>",
+                               {},
+                               "</td>",
+                               "</td></tr>\n",
+                               "</td>\n",
+                               "</tr> </table> </body> </html> \n"};
+    static const PageDef page = [] {
+        Table t{1 + kArrays, false, {}, {}, {}};
+        for (size_t i = 0; i < sizeof kRows / sizeof kRows[0]; ++i) {
+            const int e = kRows[i].element;
+            if (e < 0) {
+                t.rows.push_back(raw(headings[i]));
+                continue;
+            }
+            const bool amountOnly = e == kOpening || e == kClosing;
+            Row row{Row::Kind::Data, kRows[i].text, {}};
+            for (int k = 0; k < kArrays; ++k) {
+                Cell c = amountOnly && k > 0 ? cross()
+                                             : number(k, e, k < kMoneyArrays ? Digits::Money : Digits::Percent,
+                                                      Form::Plain);
+                c.open = amountOnly && k > 0 ? opens[2 * k + 1] : opens[2 * k];
+                if (e == kOpening && k == 0)
+                    c.open = "<td width=\"65\"><p align=\"right\">";
+                row.cells.push_back(c);
+            }
+            t.rows.push_back(std::move(row));
+        }
+        return PageDef{"5-02", "Анализ отчета о движении денежных средств прямым методом",
+                       std::vector<int>(kArrays, kElements), {std::move(t)}, &markup};
+    }();
+    return page;
+}
 
 } // namespace
 
@@ -93,57 +147,14 @@ char *KestiSend502(const KestiExtended *a1, int a1Last, const KestiExtended *a2,
                    const KestiExtended *a7, int a7Last, const KestiExtended *a8, int a8Last,
                    const KestiExtended *a9, int a9Last, const KestiExtended *a10, int a10Last,
                    const KestiExtended *a11, int a11Last, int decimals, const char *firmName,
-                   const char *periodText, const char *currencyUnit, int /*coefPrecision*/,
+                   const char *periodText, const char *currencyUnit, int coefPrecision,
                    int percentPrecision)
 {
     using namespace kestirep;
     return guarded([&]() -> char * {
-        const auto arrays = copyArrays<kArrays>(
-            {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11},
-            {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last,
-             a11Last},
-            kElements);
-        Page page("5-02");
-
-        std::array<std::vector<std::string>, kArrays> cells;
-        for (int k = 0; k < kArrays; ++k)
-            formatArray(arrays[k], kElements, k < kMoneyArrays ? decimals : percentPrecision,
-                        Form::Plain, cells[k]);
-
-        writeLines(page, kHead);
-        page.titleBlock(firmName, periodText, currencyUnit);
-
-        std::string body(kTableHead);
-        for (const Row &row : kRows) {
-            const int e = row.element;
-            if (e < 0) {
-                body += "<tr><td width=\"626\" colspan=\"12\">";
-                body += row.text;
-                body += "</td></tr>\n";
-                continue;
-            }
-            body += "<tr><td width=\"150\">";
-            body += row.text;
-            body += "</td>";
-            body += e == kOpening ? "<td width=\"65\"><p align=\"right\">"
-                                  : "<td width=\"65\" align=\"right\">";
-            body += cells[0][e];
-            body += "</td>";
-            const bool amountOnly = e == kOpening || e == kClosing;
-            for (int k = 1; k < kArrays; ++k) {
-                body += "<td width=\"";
-                body += kWidths[k];
-                body += amountOnly ? "\" align=\"center\">Х</td>" : "\" align=\"right\">";
-                if (!amountOnly) {
-                    body += cells[k][e];
-                    body += "</td>";
-                }
-            }
-            // The last row is closed by the tail.
-            body += e == kClosing ? "\n" : "</tr>\n";
-        }
-        body += kTail;
-        writeLines(page, body);
-        return page.finish();
+        const KestiExtended *first[] = {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11};
+        const int last[] = {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last, a11Last};
+        return generic::writePage(page502(), first, last, decimals, firmName, periodText,
+                                  currencyUnit, coefPrecision, percentPrecision);
     });
 }

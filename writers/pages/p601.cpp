@@ -1,15 +1,15 @@
 // Page 6-01: borrowed funds; 17 rows alternating amounts and shares, six
-// value columns.
+// value columns; described for the generic writer in the page's own markup.
 #include "writers/common.h"
-#include "writers/pages/lines.h"
+#include "writers/generic.h"
 
 #include <array>
 #include <string>
-#include <vector>
 
 namespace {
 
 using kestirep::Form;
+using namespace kestirep::generic;
 
 // The caller's arrays hold one more element, always 0, that is never shown.
 constexpr int kRows = 17;
@@ -60,7 +60,42 @@ constexpr const char *kLabels[kRows] = {
 
 constexpr Form kPercentForms[] = {Form::Plain, Form::Signed}; // columns 5 and 6
 
-constexpr std::string_view kTail = "</tr> </table> </body> </html> \n";
+const PageDef &page601()
+{
+    static const std::array<std::string, kColumns> cellOpen = [] {
+        std::array<std::string, kColumns> open;
+        for (int c = 0; c < kColumns; ++c)
+            open[c] = std::string("<td width=\"") + kWidths[c] + "\" align=\"right\">";
+        return open;
+    }();
+    // The last row is closed by the tail.
+    static const Markup markup{kHead,
+                               kTableHead,
+                               "<tr><td width=\"205\">",
+                               "</td>",
+                               {cellOpen.begin(), cellOpen.end()},
+                               "</td>",
+                               "</td></tr>\n",
+                               "</td>\n",
+                               "</tr> </table> </body> </html> \n"};
+    static const PageDef page = [] {
+        Table t{1 + kColumns, false, {}, {}, {}};
+        for (int r = 0; r < kRows; ++r) {
+            // Balances and movements alternate amounts and shares row by row;
+            // growth and change of share keep the percentage precision.
+            const Digits digits = r % 2 == 0 ? Digits::Money : Digits::Percent;
+            Row row{Row::Kind::Data, kLabels[r], {}};
+            for (int c = 0; c < kMovementColumns; ++c)
+                row.cells.push_back(number(c, r, digits, Form::Plain));
+            for (int c = kMovementColumns; c < kColumns; ++c)
+                row.cells.push_back(number(c, r, Digits::Percent, kPercentForms[c - kMovementColumns]));
+            t.rows.push_back(std::move(row));
+        }
+        return PageDef{"6-01", "Анализ заемных средств", std::vector<int>(kColumns, kRows),
+                       {std::move(t)}, &markup};
+    }();
+    return page;
+}
 
 } // namespace
 
@@ -68,42 +103,13 @@ char *KestiSend601(const KestiExtended *a1, int a1Last, const KestiExtended *a2,
                    const KestiExtended *a3, int a3Last, const KestiExtended *a4, int a4Last,
                    const KestiExtended *a5, int a5Last, const KestiExtended *a6, int a6Last,
                    int decimals, const char *firmName, const char *periodText,
-                   const char *currencyUnit, int /*coefPrecision*/, int percentPrecision)
+                   const char *currencyUnit, int coefPrecision, int percentPrecision)
 {
     using namespace kestirep;
     return guarded([&]() -> char * {
-        const auto arrays = copyArrays<kColumns>(
-            {a1, a2, a3, a4, a5, a6}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last}, kRows);
-        Page page("6-01");
-
-        // Growth and change of share keep one digit count down the column and
-        // are converted per array; the movement columns alternate row by row.
-        std::array<std::vector<std::string>, 2> percentCells;
-        for (int i = 0; i < 2; ++i)
-            formatArray(arrays[kMovementColumns + i], kRows, percentPrecision, kPercentForms[i],
-                        percentCells[i]);
-
-        writeLines(page, kHead);
-        page.titleBlock(firmName, periodText, currencyUnit);
-
-        std::string body(kTableHead);
-        for (int r = 0; r < kRows; ++r) {
-            const int digits = r % 2 == 0 ? decimals : percentPrecision;
-            body += "<tr><td width=\"205\">";
-            body += kLabels[r];
-            body += "</td>";
-            for (int c = 0; c < kColumns; ++c) {
-                body += "<td width=\"";
-                body += kWidths[c];
-                body += "\" align=\"right\">";
-                body += c < kMovementColumns ? format(arrays[c][r], digits, Form::Plain)
-                                             : percentCells[c - kMovementColumns][r];
-                body += "</td>";
-            }
-            body += r + 1 < kRows ? "</tr>\n" : "\n";
-        }
-        body += kTail;
-        writeLines(page, body);
-        return page.finish();
+        const KestiExtended *first[] = {a1, a2, a3, a4, a5, a6};
+        const int last[] = {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last};
+        return generic::writePage(page601(), first, last, decimals, firmName, periodText,
+                                  currencyUnit, coefPrecision, percentPrecision);
     });
 }

@@ -1,14 +1,12 @@
-// Page 6-07: receivables against payables, both methods of the analysis.
+// Page 6-07: receivables against payables, both methods of the analysis;
+// described for the generic writer in the page's own markup.
 #include "writers/common.h"
-#include "writers/pages/lines.h"
-
-#include <array>
-#include <string>
-#include <vector>
+#include "writers/generic.h"
 
 namespace {
 
 using kestirep::Form;
+using namespace kestirep::generic;
 
 constexpr int kRows = 3;
 
@@ -25,54 +23,53 @@ constexpr std::string_view kTableHead =
     "<td width=\"30%\" align=\"center\">Кредиторская задолженность</td>"
     "<td width=\"30%\" align=\"center\">Дебиторская задолженность</td></tr>\n";
 
-enum class Digits { Percent, Coefficient, WholeDays };
-struct Row {
+struct RowDef {
     const char *label;
     Digits digits;
 };
-constexpr std::array<Row, kRows> kRowsTable{{
+constexpr RowDef kRowsTable[kRows] = {
     {"1. Темп роста", Digits::Percent},
-    {"2. Оборачиваемость, в оборотах", Digits::Coefficient},
-    {"3. Оборачиваемость, в днях", Digits::WholeDays},
-}};
+    {"2. Оборачиваемость, в оборотах", Digits::Coef},
+    {"3. Оборачиваемость, в днях", Digits::Zero},
+};
 
-constexpr std::string_view kCell = "<td width=\"30%\" align=\"center\">";
-constexpr std::string_view kTail = "</td> </tr> </table> </body> </html> \n";
+const PageDef &page607()
+{
+    static const Markup markup{kHead,
+                               kTableHead,
+                               "<tr><td width=\"40%\">",
+                               "</td>",
+                               {"<td width=\"30%\" align=\"center\">"},
+                               "</td>",
+                               "</td></tr>\n",
+                               "</td> </tr> </table> </body> </html> \n",
+                               ""};
+    // Payables (the first array), then receivables (the second).
+    static const PageDef page = [] {
+        Table t{3, false, {}, {}, {}};
+        for (int e = 0; e < kRows; ++e)
+            t.rows.push_back(Row{Row::Kind::Data, kRowsTable[e].label,
+                                 {number(0, e, kRowsTable[e].digits, Form::Plain),
+                                  number(1, e, kRowsTable[e].digits, Form::Plain)}});
+        return PageDef{"6-07", "Сравнительный анализ дебиторской и кредиторской задолженности",
+                       {kRows, kRows, kRows}, {std::move(t)}, &markup};
+    }();
+    return page;
+}
 
 } // namespace
 
 // The third array and the money decimals are part of the common shape only.
 char *KestiSend607(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
-                   const KestiExtended * /*a3*/, int /*a3Last*/, int /*decimals*/,
-                   const char *firmName, const char *periodText, const char *currencyUnit,
-                   int coefPrecision, int percentPrecision)
+                   const KestiExtended *a3, int a3Last, int decimals, const char *firmName,
+                   const char *periodText, const char *currencyUnit, int coefPrecision,
+                   int percentPrecision)
 {
     using namespace kestirep;
     return guarded([&]() -> char * {
-        const std::vector<long double> payables = copyArray(a1, a1Last, kRows);
-        const std::vector<long double> receivables = copyArray(a2, a2Last, kRows);
-        Page page("6-07");
-
-        writeLines(page, kHead);
-        page.titleBlock(firmName, periodText, currencyUnit);
-
-        std::string body(kTableHead);
-        for (int e = 0; e < kRows; ++e) {
-            const Row &row = kRowsTable[e];
-            const int digits = row.digits == Digits::Percent       ? percentPrecision
-                               : row.digits == Digits::Coefficient ? coefPrecision
-                                                                   : 0;
-            body += "<tr><td width=\"40%\">";
-            body += row.label;
-            body += "</td>";
-            body += kCell;
-            body += format(payables[e], digits, Form::Plain);
-            body += "</td>";
-            body += kCell;
-            body += format(receivables[e], digits, Form::Plain);
-            body += e + 1 < kRows ? std::string_view("</td></tr>\n") : kTail;
-        }
-        writeLines(page, body);
-        return page.finish();
+        const KestiExtended *first[] = {a1, a2, a3};
+        const int last[] = {a1Last, a2Last, a3Last};
+        return generic::writePage(page607(), first, last, decimals, firmName, periodText,
+                                  currencyUnit, coefPrecision, percentPrecision);
     });
 }

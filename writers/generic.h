@@ -1,0 +1,173 @@
+#pragma once
+// One writer for pages described as data: the page names its arrays, its
+// tables (caption row, header rows, rows of cells) and the lines below each
+// table; writePage() turns such a description and the caller's arrays into
+// the page file. Head lines, title block, number forms, windows-1251 and
+// CR LF are those of common.h. Every page of the library goes through it:
+// the further analyses' pages (pagedefs/) in the common frame, the first
+// ten (pages/) each in its own fixed markup.
+#include "writers/common.h"
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+namespace kestirep::generic {
+
+// Which of the caller's digit counts a number uses, or a fixed one.
+enum class Digits : uint8_t { Money, Coef, Percent, Zero, One };
+
+// Fixed texts chosen by a small integer code that travels in an array.
+struct CodeText {
+    int code;
+    std::string_view text;   // UTF-8
+};
+using CodeTexts = std::vector<CodeText>;
+// The text of `code`, or nullptr when the list has none for it.
+const std::string_view *findCode(const CodeTexts &texts, long double code);
+
+struct Cell {
+    enum class Kind : uint8_t {
+        Number,   // element `element` of array `array`, right-aligned
+        Code,     // element of an array mapped through `codes`; "-" without a text
+        Text,     // a fixed text, centred
+        TextLeft, // a fixed text, left-aligned (norms, formulas)
+    };
+    Kind kind = Kind::Text;
+    uint8_t array = 0;
+    uint16_t element = 0;
+    Digits digits = Digits::Money;
+    Form form = Form::Plain;
+    const CodeTexts *codes = nullptr;
+    std::string_view text;
+    std::string_view open;   // a page with a Markup: this cell's own tags before its text
+};
+
+// Cell builders.
+inline Cell number(int array, int element, Digits digits, Form form)
+{
+    Cell c;
+    c.kind = Cell::Kind::Number;
+    c.array = static_cast<uint8_t>(array);
+    c.element = static_cast<uint16_t>(element);
+    c.digits = digits;
+    c.form = form;
+    return c;
+}
+inline Cell code(int array, int element, const CodeTexts &codes)
+{
+    Cell c;
+    c.kind = Cell::Kind::Code;
+    c.array = static_cast<uint8_t>(array);
+    c.element = static_cast<uint16_t>(element);
+    c.codes = &codes;
+    return c;
+}
+inline Cell text(std::string_view utf8)
+{
+    Cell c;
+    c.text = utf8;
+    return c;
+}
+inline Cell textLeft(std::string_view utf8)
+{
+    Cell c;
+    c.kind = Cell::Kind::TextLeft;
+    c.text = utf8;
+    return c;
+}
+// The cell of a value that a row does not have.
+inline Cell cross() { return text("Х"); }
+
+struct Row {
+    // Raw: the label is markup written as it stands (a page with a Markup).
+    enum class Kind : uint8_t { Data, Section, Raw };
+    Kind kind = Kind::Data;
+    std::string_view label;   // UTF-8; may carry "&nbsp;" indents
+    std::vector<Cell> cells;  // the cells after the label
+};
+inline Row section(std::string_view label) { return {Row::Kind::Section, label, {}}; }
+inline Row raw(std::string_view markup) { return {Row::Kind::Raw, markup, {}}; }
+
+struct HeaderCell {
+    std::string_view text;
+    int rowspan = 1;
+    int colspan = 1;
+};
+
+struct Line {
+    enum class Kind : uint8_t {
+        Fixed,   // the text
+        Code,    // prefix + the text of the code; no line when the code has none
+        Number,  // prefix + the element as a bare number
+    };
+    Kind kind = Kind::Fixed;
+    std::string_view text;    // the whole line (Fixed) or its prefix
+    uint8_t array = 0;
+    uint16_t element = 0;
+    const CodeTexts *codes = nullptr;
+    Digits digits = Digits::Zero;
+};
+inline Line fixedLine(std::string_view utf8) { return {Line::Kind::Fixed, utf8}; }
+inline Line codeLine(int array, int element, const CodeTexts &codes, std::string_view prefix = {})
+{
+    return {Line::Kind::Code, prefix, static_cast<uint8_t>(array), static_cast<uint16_t>(element),
+            &codes};
+}
+inline Line numberLine(std::string_view prefix, int array, int element, Digits digits)
+{
+    return {Line::Kind::Number, prefix, static_cast<uint8_t>(array),
+            static_cast<uint16_t>(element), nullptr, digits};
+}
+
+struct Table {
+    int columns = 0;                // label column included
+    bool captionRow = true;         // the page's caption over the table
+    std::vector<std::vector<HeaderCell>> header;
+    std::vector<Row> rows;
+    std::vector<Line> lines;        // written after the table
+};
+
+// The markup of a page whose bytes are fixed tag by tag: it replaces the
+// common frame (head, table opening, caption and header rows, cell tags,
+// closing) of its one table. Cells then write only their texts between
+// the tags given here. '\n' ends a line of the file.
+struct Markup {
+    std::string_view head;           // the head lines
+    std::string_view tableHead;      // the table's opening, caption and header rows
+    std::string_view rowOpen;        // before a row's label
+    std::string_view labelClose;     // after the label
+    std::vector<std::string_view> cellOpen;   // before the text of each value column
+    std::string_view cellClose;      // between one value and the next cell
+    std::string_view rowClose;       // after a row's last value
+    std::string_view lastRowClose;   // the same for the table's last row
+    std::string_view tail;           // after the last row
+    bool titleLinePerPiece = false;  // the title block one piece per line
+};
+
+struct PageDef {
+    std::string_view file;          // "2-06": written to Temp/2-06
+    std::string_view caption;       // the caption row's text
+    std::vector<int> arrayLengths;  // elements per array, in argument order
+    std::vector<Table> tables;
+    const Markup *markup = nullptr; // the page's own markup instead of the common frame
+};
+
+// A cell or line that names an array or element the page does not have;
+// empty when the description is sound.
+std::vector<std::string> checkPage(const PageDef &page);
+
+// Writes the page from the caller's arrays (address of the first element
+// and index of the last, as at the C boundary). Throws IoError.
+char *writePage(const PageDef &page, const KestiExtended *const *first, const int *lastIndex,
+                int decimals, const char *firmName, const char *periodText,
+                const char *currencyUnit, int coefPrecision, int percentPrecision);
+
+// The same from arrays already copied (tests, benchmark).
+char *writePage(const PageDef &page, const std::vector<std::vector<long double>> &arrays,
+                int decimals, const char *firmName, const char *periodText,
+                const char *currencyUnit, int coefPrecision, int percentPrecision);
+
+} // namespace kestirep::generic

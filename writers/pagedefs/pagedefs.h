@@ -1,0 +1,51 @@
+#pragma once
+// The pages of the further analyses, each described once as data for the
+// generic writer. The numbers are those of the analyses (page206 writes
+// Temp/2-06); the two methods of a pair write the same file.
+#include "writers/generic.h"
+
+#include <span>
+
+namespace kestirep::pagedefs {
+
+using generic::PageDef;
+
+const PageDef &page206();
+const PageDef &page207();
+const PageDef &page208();
+const PageDef &page211();
+const PageDef &page212();
+const PageDef &page218();
+const PageDef &page221();
+const PageDef &page223();
+const PageDef &page2232();
+const PageDef &page225();
+const PageDef &page302();
+const PageDef &page305();
+const PageDef &page306();
+const PageDef &page310();
+const PageDef &page311();
+const PageDef &page312();
+const PageDef &page313();
+const PageDef &page402();
+const PageDef &page504();
+const PageDef &page602();
+const PageDef &page603();
+const PageDef &page6032();
+const PageDef &page604();
+const PageDef &page60402();
+const PageDef &page605();
+const PageDef &page608();
+const PageDef &page610();
+const PageDef &page611();
+const PageDef &page612();
+const PageDef &page613();
+
+// Every page above with the name of its export, for checks and tests.
+struct NamedPage {
+    const char *exportName;
+    const PageDef &(*page)();
+};
+std::span<const NamedPage> allPages();
+
+} // namespace kestirep::pagedefs
