@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/dialogs.h"
+#include "app/entryactions.h"
 #include "app/mainwindow.h"
 #include "app/messages.h"
 #include "app/setupdialog.h"
@@ -50,6 +51,7 @@ std::unique_ptr<Program> createProgram(const std::function<void(TMAIN *)> &onMai
     p->MAIN = std::make_unique<TMAIN>();
     if (onMainCreated)
         onMainCreated(p->MAIN.get());
+    installEntryWindows(p->MAIN.get());   // the seven statement entry windows
     p->FSetup = new TFSetup(p->MAIN.get());
     p->MAIN->setSetupDialog(p->FSetup);
     p->DB = std::make_unique<TDB>();

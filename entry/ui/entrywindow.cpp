@@ -1,0 +1,734 @@
+#include "entry/ui/entrywindow.h"
+
+#include "data/error.h"
+#include "data/tdb.h"
+#include "entry/numbertext.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+#include <map>
+
+namespace kesti::ui {
+
+namespace {
+
+template <class W> W *named(W *w, const QString &name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+QString u8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+constexpr int kRowSpacing = 1;
+constexpr int kColumnSpacing = 4;
+constexpr int kIndent = 14;
+// The quarter's inflation index: light peach (blue 191, green 223, red 255).
+const QColor kIndexColour(255, 223, 191);
+
+// A bold section heading with a white copy one pixel to the right and below.
+class EmbossedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        const int flags = int(alignment()) | Qt::TextSingleLine;
+        p.setFont(font());
+        p.setPen(Qt::white);
+        p.drawText(r.translated(1, 1), flags, text());
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(r, flags, text());
+    }
+};
+
+QFont boldOf(QFont f)
+{
+    f.setBold(true);
+    return f;
+}
+
+QString dateText(const QVariant &v)
+{
+    return v.isNull() ? QString() : QLocale().toString(v.toDate(), QStringLiteral("dd.MM.yyyy"));
+}
+
+} // namespace
+
+// ---- cells ----------------------------------------------------------------------
+
+EntryCellEdit::EntryCellEdit(const EntryCell &cell, bool index, QWidget *parent) : QLineEdit(parent), cell_(cell)
+{
+    setFixedSize(kCellWidth, kCellHeight);
+    setTextMargins(1, 0, 1, 0);
+    setAlignment(index ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+    if (cell.kind == CellKind::Calculated) {
+        setReadOnly(true);
+        setFont(boldOf(font()));
+        QPalette p = palette();
+        p.setColor(QPalette::Base, p.color(QPalette::Button));
+        setPalette(p);
+    } else if (index) {
+        setFont(boldOf(font()));
+        QPalette p = palette();
+        p.setColor(QPalette::Base, kIndexColour);
+        setPalette(p);
+    }
+    setObjectName(u8(cell.table->name) + QLatin1Char('_') + u8(cell.table->columns[size_t(cell.column)].name));
+}
+
+void EntryCellEdit::focusInEvent(QFocusEvent *e)
+{
+    QLineEdit::focusInEvent(e);
+    emit focused();
+}
+
+// ---- the binding of the cells -----------------------------------------------------
+
+// Every cell bound to its column: shown with the money display while it is
+// not edited, plain while edited; typed values written into the table's
+// edit buffer as soon as they are numbers, so the totals follow the typing.
+class EntryCells : public QObject {
+public:
+    struct Bound {
+        EntryCellEdit *edit;
+        bool index;
+        bool invalid = false;   // the text is not a number; loads leave it alone
+    };
+    struct Group {
+        TTable *table = nullptr;
+        std::vector<Bound *> all;
+        std::vector<Bound *> calculated;
+        std::vector<std::vector<Bound *>> byColumn;
+    };
+
+    EntryCells(TEntryWindow *window, std::function<void(const QString &, QWidget *)> say)
+        : QObject(window), window_(window), say_(std::move(say))
+    {
+    }
+
+    void add(EntryCellEdit *edit, bool index)
+    {
+        cells_.push_back(std::make_unique<Bound>(Bound{edit, index}));
+        Bound *b = cells_.back().get();
+        Group &g = group(edit->cell().table->name);
+        if (g.byColumn.empty())
+            g.byColumn.resize(edit->cell().table->columns.size());
+        g.all.push_back(b);
+        g.byColumn[size_t(edit->cell().column)].push_back(b);
+        if (edit->calculated())
+            g.calculated.push_back(b);
+        else
+            connect(edit, &QLineEdit::textEdited, this, [this, b] { typed(*b); });
+        edit->installEventFilter(this);
+    }
+
+    void attach(TDB *db)
+    {
+        for (auto &c : links_)
+            disconnect(c);
+        links_.clear();
+        for (auto &[name, g] : groups_) {
+            g.table = db ? &db->table(name) : nullptr;
+            if (!g.table)
+                continue;
+            Group *gp = &g;
+            links_.push_back(connect(g.table, &TTable::afterScroll, this, [this, gp] { loadGroup(*gp, true); }));
+            links_.push_back(connect(g.table, &TTable::stateChanged, this, [this, gp] { loadGroup(*gp, false); }));
+            links_.push_back(connect(g.table, &TTable::fieldChanged, this, [this, gp](int column) {
+                if (!window_->isVisible())
+                    return;
+                if (column >= 0 && size_t(column) < gp->byColumn.size())
+                    for (Bound *b : gp->byColumn[size_t(column)])
+                        load(*b, false);
+                for (Bound *b : gp->calculated)
+                    load(*b, false);
+            }));
+        }
+    }
+
+    void loadAll(bool force)
+    {
+        for (auto &[name, g] : groups_)
+            for (Bound *b : g.all)
+                load(*b, force);
+    }
+
+    // Every text that is not a number is refused before anything is posted.
+    bool flushAll()
+    {
+        for (const auto &b : cells_)
+            if (b->invalid) {
+                refuse(*b);
+                return false;
+            }
+        return true;
+    }
+
+    Bound *find(const QWidget *w) const
+    {
+        for (const auto &b : cells_)
+            if (b->edit == w)
+                return b.get();
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Bound>> &cells() const { return cells_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut)
+            return false;
+        Bound *b = find(static_cast<QWidget *>(watched));
+        if (!b || b->edit->calculated())
+            return false;
+        if (event->type() == QEvent::FocusIn) {
+            if (!b->invalid)
+                load(*b, false, true);
+        } else {
+            const auto reason = static_cast<QFocusEvent *>(event)->reason();
+            if (b->invalid) {
+                // Leaving for another window (a message) keeps everything as it is.
+                if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                    QTimer::singleShot(0, this, [this, b] {
+                        if (b->invalid)
+                            refuse(*b);
+                    });
+            } else {
+                load(*b, false, false);
+            }
+        }
+        return false;
+    }
+
+private:
+    Group &group(std::string_view table) { return groups_[table]; }
+
+    static bool hasRow(const TTable *t) { return t && (t->isEditing() || (t->isOpen() && !t->isEmpty())); }
+
+    QString textOf(const Bound &b, bool editing) const
+    {
+        const TTable *t = groupTable(b);
+        if (!hasRow(t))
+            return QString();
+        const int col = b.edit->cell().column;
+        const QVariant v = t->value(col);
+        if (v.isNull())
+            return QString();
+        const double d = v.toDouble();
+        if (b.index)
+            return userNumberText(d);
+        if (editing)
+            return userNumberText(d, decimals());
+        QLocale locale;
+        locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+        return locale.toString(d, 'f', decimals());
+    }
+
+    TTable *groupTable(const Bound &b) const
+    {
+        const auto it = groups_.find(b.edit->cell().table->name);
+        return it == groups_.end() ? nullptr : it->second.table;
+    }
+
+    void loadGroup(Group &g, bool force)
+    {
+        if (!window_->isVisible())
+            return;
+        for (Bound *b : g.all)
+            load(*b, force);
+    }
+
+    void load(Bound &b, bool force) { load(b, force, b.edit->hasFocus()); }
+    void load(Bound &b, bool force, bool editing)
+    {
+        if (&b == typing_ || (b.invalid && !force))
+            return;
+        b.invalid = false;
+        const QString text = textOf(b, editing && !b.edit->calculated());
+        if (b.edit->text() != text)
+            b.edit->setText(text);
+    }
+
+    void typed(Bound &b)
+    {
+        TTable *t = groupTable(b);
+        if (!t || !t->isOpen()) {
+            load(b, true);
+            return;
+        }
+        const QString text = b.edit->text();
+        std::optional<double> value;
+        if (!text.trimmed().isEmpty()) {
+            value = parseUserNumber(text);
+            if (!value) {
+                b.invalid = true;   // not a number yet; the field keeps its value
+                return;
+            }
+        }
+        b.invalid = false;
+        typing_ = &b;
+        try {
+            if (!t->isEditing())
+                t->startEditing();
+            t->setValue(b.edit->cell().column, value ? QVariant(*value) : QVariant());
+        } catch (const std::exception &e) {
+            typing_ = nullptr;
+            say_(QString::fromUtf8(e.what()), b.edit);
+            return;
+        }
+        typing_ = nullptr;
+    }
+
+    void refuse(Bound &b)
+    {
+        const Column &c = b.edit->cell().table->columns[size_t(b.edit->cell().column)];
+        const QString name = c.caption.empty() ? u8(c.name) : u8(c.caption);
+        b.edit->setFocus();
+        say_(QStringLiteral("\"%1\" не является допустимым значением поля \"%2\"").arg(b.edit->text(), name), b.edit);
+        b.edit->setFocus();
+    }
+
+public:
+    static int decimals() { return decimals_; }
+    static void setDecimals(int d) { decimals_ = d; }
+
+private:
+    static inline int decimals_ = 0;
+    TEntryWindow *window_;
+    std::function<void(const QString &, QWidget *)> say_;
+    std::vector<std::unique_ptr<Bound>> cells_;
+    std::map<std::string_view, Group> groups_;
+    std::vector<QMetaObject::Connection> links_;
+    Bound *typing_ = nullptr;
+};
+
+// ---- the window -------------------------------------------------------------------
+
+TEntryWindow::TEntryWindow(const EntryLayout &layout, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), layout_(layout)
+{
+    setObjectName(u8(layout.name.substr(1)));   // TBAL_FORM -> BAL_FORM
+    setWindowTitle(u8(layout.caption));
+    cells_ = std::make_unique<EntryCells>(this, [this](const QString &m, QWidget *) { say(m); });
+
+    auto action = [this](const char *name, const QString &caption, const QString &hint) {
+        auto *a = named(new QAction(caption, this), QString::fromLatin1(name));
+        a->setToolTip(hint);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        return a;
+    };
+    Save = action("Save", QStringLiteral("Сохранить"), QStringLiteral("Сохранить"));
+    Save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    Cancel = action("Cancel", QStringLiteral("Отменить"), QStringLiteral("Отмена"));
+    Exit = action("Exit", QStringLiteral("Закрыть"), QStringLiteral("Закрыть"));
+    (layout.esc == EscAction::Cancel ? Cancel : Exit)->setShortcut(QKeySequence(Qt::Key_Escape));
+    if (layout.calc != CalcKind::None) {
+        Calc = action("Calc", QStringLiteral("Рассчет"), QStringLiteral("Рассчет"));
+        Calc->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
+        connect(Calc, &QAction::triggered, this, &TEntryWindow::CalcExecute);
+    }
+    connect(Save, &QAction::triggered, this, [this] { SaveExecute(); });
+    connect(Cancel, &QAction::triggered, this, &TEntryWindow::CancelExecute);
+    connect(Exit, &QAction::triggered, this, &TEntryWindow::ExitExecute);
+
+    build();
+}
+
+TEntryWindow::~TEntryWindow() = default;
+
+void TEntryWindow::build()
+{
+    // The name column takes what the cells leave of a window of given
+    // width, and at least the longest name.
+    const QFontMetrics bold(boldOf(font()));
+    int longest = 0;
+    size_t columns = 0;
+    for (const EntryTab &t : layout_.pages) {
+        columns = std::max(columns, t.columns.size());
+        for (const EntryRow &r : t.rows)
+            if (r.kind == RowKind::Line)
+                longest = std::max(longest, bold.horizontalAdvance(u8(r.caption)) + (r.indented ? kIndent : 0));
+    }
+    const int margins = 2 * 6 + 2 * 4;   // window and page
+    const int cells = int(columns) * (kCellWidth + kColumnSpacing) + kCodeWidth + kColumnSpacing;
+    nameWidth_ = std::max(longest + 8, layout_.width - margins - cells);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(6, 6, 6, 6);
+    root->setSpacing(4);
+    root->addWidget(buildHeader());
+    if (!layout_.headerPerTab)
+        root->addWidget(buildColumnHeader(layout_.pages.front(), this));
+    if (layout_.tabs) {
+        tabs_ = named(new QTabWidget(this), QStringLiteral("PageControl1"));
+        tabs_->setTabPosition(QTabWidget::South);
+        tabs_->setUsesScrollButtons(false);
+        tabs_->tabBar()->setAttribute(Qt::WA_Hover);
+        tabs_->tabBar()->setExpanding(false);
+        tabs_->setDocumentMode(false);
+        int i = 0;
+        for (const EntryTab &t : layout_.pages) {
+            QWidget *page = buildPage(t, tabs_);
+            page->setObjectName(QStringLiteral("TabSheet%1").arg(++i));
+            tabs_->addTab(page, u8(t.title));
+        }
+        root->addWidget(tabs_, 1);
+    } else {
+        auto *frame = named(new QFrame(this), QStringLiteral("Page"));
+        frame->setFrameShape(QFrame::StyledPanel);
+        auto *l = new QVBoxLayout(frame);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(buildPage(layout_.pages.front(), frame));
+        root->addWidget(frame, 1);
+    }
+
+    auto *bottom = new QHBoxLayout;
+    if (!layout_.note.empty())
+        bottom->addWidget(named(new QLabel(u8(layout_.note), this), QStringLiteral("Note")));
+    bottom->addStretch();
+    for (QAction *a : {Save, Cancel, Exit}) {
+        auto *b = named(new QPushButton(a->text(), this), a->objectName() + QStringLiteral("Button"));
+        b->setToolTip(a->toolTip());
+        b->setFocusPolicy(Qt::TabFocus);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        bottom->addWidget(b);
+    }
+    root->addLayout(bottom);
+
+    if (layout_.width > 0) {
+        resize(layout_.width, layout_.height);
+        const QSize needed = root->sizeHint();
+        resize(std::max(layout_.width, needed.width()), std::max(layout_.height, needed.height()));
+    } else {
+        resize(root->sizeHint());
+    }
+    if (!layout_.sizeable)
+        setFixedSize(size());
+}
+
+QWidget *TEntryWindow::buildHeader()
+{
+    auto *panel = named(new QFrame(this), QStringLiteral("Panel1"));
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    panel->setFixedHeight(kHeaderHeight);
+    panel->setAutoFillBackground(true);
+    QPalette p = panel->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    panel->setPalette(p);
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(10, 4, 10, 4);
+    grid->setVerticalSpacing(2);
+    QFont under = font();
+    under.setUnderline(true);
+    QFont boldUnder = boldOf(under);
+    auto row = [&](int r, const char *caption, const char *name) {
+        auto *label = named(new QLabel(QString::fromUtf8(caption), panel), QStringLiteral("Label_") + QLatin1String(name));
+        label->setFont(under);
+        auto *value = named(new QLabel(panel), QStringLiteral("DBText_") + QLatin1String(name));
+        value->setFont(boldUnder);
+        value->setTextFormat(Qt::PlainText);
+        grid->addWidget(label, r, 0);
+        grid->addWidget(value, r, 1);
+        return value;
+    };
+    endLabel_ = row(0, "На   ", "END");
+    firmLabel_ = row(1, "Организация           ", "FIRM_NAME");
+    unitLabel_ = row(2, "Единица измерения:     ", "ED_IZM");
+    grid->setColumnStretch(1, 1);
+    return panel;
+}
+
+QWidget *TEntryWindow::buildColumnHeader(const EntryTab &tab, QWidget *parent)
+{
+    auto *w = named(new QWidget(parent), QStringLiteral("ColumnHeader"));
+    auto *grid = new QGridLayout(w);
+    grid->setContentsMargins(4, 0, 4, 0);
+    grid->setHorizontalSpacing(kColumnSpacing);
+    auto *name = named(new QLabel(u8(tab.lineHeading), w), QStringLiteral("HeadingName"));
+    name->setFont(boldOf(font()));
+    name->setFixedWidth(nameWidth_);
+    name->setAlignment(Qt::AlignCenter);
+    auto *code = named(new QLabel(QStringLiteral("Код"), w), QStringLiteral("HeadingCode"));
+    code->setFont(boldOf(font()));
+    code->setFixedWidth(kCodeWidth);
+    code->setAlignment(Qt::AlignCenter);
+    grid->addWidget(name, 0, 0);
+    grid->addWidget(code, 0, 1);
+    int c = 2;
+    for (const EntryColumn &col : tab.columns) {
+        auto *h = named(new QLabel(u8(col.heading), w), QStringLiteral("Heading_") + u8(col.table));
+        h->setFixedWidth(kCellWidth);
+        h->setAlignment(Qt::AlignCenter);
+        if (col.date != HeadingDate::None)
+            headings_.emplace_back(h, &col);
+        grid->addWidget(h, 0, c++);
+    }
+    grid->setColumnStretch(c, 1);
+    return w;
+}
+
+QWidget *TEntryWindow::buildPage(const EntryTab &tab, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(0, 2, 0, 2);
+    v->setSpacing(2);
+    if (layout_.headerPerTab)
+        v->addWidget(buildColumnHeader(tab, page));
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(4, 0, 4, 0);
+    grid->setHorizontalSpacing(kColumnSpacing);
+    grid->setVerticalSpacing(kRowSpacing);
+    const int span = 2 + int(tab.columns.size());
+    const QFont bold = boldOf(font());
+    int r = 0;
+    for (const EntryRow &row : tab.rows) {
+        if (row.kind != RowKind::Line) {
+            QLabel *l = row.kind == RowKind::Section ? new EmbossedLabel(u8(row.caption), page)
+                                                     : new QLabel(u8(row.caption), page);
+            if (row.kind == RowKind::Section) {
+                l->setFont(bold);
+                l->setAlignment(Qt::AlignCenter);
+            }
+            l->setFixedHeight(kCellHeight);
+            if (row.indented)
+                l->setIndent(kIndent);
+            grid->addWidget(l, r++, 0, 1, span);
+            continue;
+        }
+        auto *name = new QLabel(u8(row.caption), page);
+        name->setFixedSize(nameWidth_, kCellHeight);
+        if (row.bold)
+            name->setFont(bold);
+        if (row.indented)
+            name->setIndent(kIndent);
+        grid->addWidget(name, r, 0);
+        auto *code = new QLabel(u8(row.code), page);
+        code->setFixedSize(kCodeWidth, kCellHeight);
+        code->setAlignment(Qt::AlignCenter);
+        grid->addWidget(code, r, 1);
+        int c = 2;
+        for (const EntryColumn &col : tab.columns) {
+            const EntryCell cell = entryCell(row, col);
+            if (cell.kind == CellKind::Entered || cell.kind == CellKind::Calculated) {
+                auto *edit = new EntryCellEdit(cell, row.index, page);
+                if (row.bold)
+                    edit->setFont(bold);
+                cells_->add(edit, row.index);
+                if (tab.runsCalc && layout_.calc != CalcKind::None)
+                    connect(edit, &EntryCellEdit::focused, this, &TEntryWindow::CalcExecute);
+                grid->addWidget(edit, r, c);
+            } else if (cell.kind == CellKind::Cross) {
+                auto *x = new QLabel(u8(layout_.cross), page);
+                x->setFixedSize(kCellWidth, kCellHeight);
+                x->setAlignment(Qt::AlignCenter);
+                x->setObjectName(QStringLiteral("Cross_") + u8(col.table) + QLatin1Char('_') + u8(row.field));
+                grid->addWidget(x, r, c);
+            } else {
+                grid->setColumnMinimumWidth(c, kCellWidth);
+            }
+            ++c;
+        }
+        ++r;
+    }
+    grid->setColumnStretch(span, 1);
+    v->addLayout(grid);
+    v->addStretch(1);
+    return page;
+}
+
+void TEntryWindow::setDatabase(TDB *db)
+{
+    if (db == db_)
+        return;
+    db_ = db;
+    cells_->attach(db);
+}
+
+EntryCellEdit *TEntryWindow::cellFor(std::string_view table, std::string_view field) const
+{
+    for (const auto &b : cells_->cells()) {
+        const EntryCell &c = b->edit->cell();
+        if (c.table->name == table && c.table->columns[size_t(c.column)].name == field)
+            return b->edit;
+    }
+    return nullptr;
+}
+
+void TEntryWindow::say(const QString &message)
+{
+    if (messenger_)
+        messenger_(this, message);
+    else
+        QMessageBox::critical(this, QApplication::applicationDisplayName(), message);
+}
+
+void TEntryWindow::fillHeadings()
+{
+    TTable &basis = db_->BASIS();
+    endLabel_->setText(dateText(basis.value("END")));
+    firmLabel_->setText(basis.asText("FIRM_NAME"));
+    unitLabel_->setText(basis.asText("ED_IZM"));
+    for (auto &[label, col] : headings_) {
+        const QString date = dateText(basis.value(col->date == HeadingDate::Start ? "START" : "END"));
+        label->setText(col->heading.empty() ? date : u8(col->heading) + QLatin1Char('\n') + date);
+    }
+}
+
+void TEntryWindow::reloadAll() { cells_->loadAll(true); }
+
+bool TEntryWindow::open()
+{
+    if (!db_ || !db_->connected()) {
+        say(QStringLiteral("Нет соединения с базой данных"));
+        return false;
+    }
+    TTable &basis = db_->BASIS();
+    // Rows typed for no period would belong to none.
+    if (basis.isEmpty() || basis.value("MAS_ID").isNull()) {
+        say(QStringLiteral("Отчетный период не выбран или не сохранен"));
+        return false;
+    }
+    EntryCells::setDecimals(setDecimalsFrom_ ? setDecimalsFrom_() : 0);
+    fillHeadings();
+    if (!isVisible()) {
+        if (layout_.sizeable) {
+            move(100, 50);
+        } else if (const QScreen *s = screen()) {
+            const QRect r = s->availableGeometry();
+            move(r.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+        }
+    }
+    show();
+    for (std::string_view name : layout_.openOrder) {
+        try {
+            db_->table(name).startEditing();
+        } catch (const std::exception &e) {
+            say(QString::fromUtf8(e.what()));
+            break;
+        }
+    }
+    reloadAll();
+    if (main_)
+        main_->hide();
+    raise();
+    activateWindow();
+    // Typing starts in the first cell of the page on top.
+    QWidget *page = tabs_ ? tabs_->currentWidget() : findChild<QWidget *>(QStringLiteral("Page"));
+    if (page && !page->isAncestorOf(focusWidget())) {
+        const auto cells = page->findChildren<EntryCellEdit *>();
+        if (!cells.isEmpty())
+            cells.front()->setFocus(Qt::OtherFocusReason);
+    }
+    return true;
+}
+
+bool TEntryWindow::runPosts()
+{
+    for (std::string_view name : layout_.postOrder) {
+        TTable &t = db_->table(name);
+        if (!t.isEditing())
+            continue;
+        try {
+            t.post();
+        } catch (const std::exception &e) {
+            say(QString::fromUtf8(e.what()));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TEntryWindow::SaveExecute()
+{
+    if (!db_ || !db_->connected())
+        return false;
+    if (!cells_->flushAll())
+        return false;
+    const bool ok = runPosts();
+    if (layout_.calc == CalcKind::Form3)
+        CalcExecute();   // also after a failed post
+    return ok;
+}
+
+void TEntryWindow::CancelExecute()
+{
+    if (!db_ || !db_->connected())
+        return;
+    for (std::string_view name : layout_.postOrder)
+        db_->table(name).cancel();
+    if (layout_.calc == CalcKind::Form3)
+        CalcExecute();
+    reloadAll();
+}
+
+void TEntryWindow::ExitExecute()
+{
+    if (db_ && db_->connected() && !SaveExecute())
+        return;   // the figures stay pending and visible
+    if (main_)
+        main_->show();
+    hide();
+}
+
+void TEntryWindow::CalcExecute()
+{
+    if (calcRunning_ || !db_ || !db_->connected() || layout_.calc == CalcKind::None)
+        return;
+    calcRunning_ = true;
+    try {
+        if (layout_.calc == CalcKind::Form3) {
+            TTable &t = db_->table(layout_.calcTables.front());
+            if (!t.isEditing())
+                t.startEditing();
+            t.post();
+            t.startEditing();
+        } else {
+            for (std::string_view name : layout_.calcTables)
+                db_->table(name).startEditing();
+            for (std::string_view name : layout_.calcTables)
+                db_->table(name).post();
+            for (std::string_view name : layout_.calcTables)
+                db_->table(name).startEditing();
+        }
+    } catch (const std::exception &e) {
+        calcRunning_ = false;
+        say(QString::fromUtf8(e.what()));
+        return;
+    }
+    calcRunning_ = false;
+}
+
+void TEntryWindow::closeEvent(QCloseEvent *e)
+{
+    // No close button; a close from the window manager is Exit.
+    e->ignore();
+    ExitExecute();
+}
+
+} // namespace kesti::ui
