@@ -2,7 +2,6 @@
 
 #include "app/mainwindow.h"
 #include "app/messages.h"
-#include "app/moneydisplay.h"
 #include "entry/layouts.h"
 #include "entry/ui/entrywindow.h"
 
@@ -14,7 +13,6 @@ void installEntryWindows(TMAIN *main)
         auto *w = new ui::TEntryWindow(layout, main);
         w->setMainWindow(main);
         w->setMessenger([](QWidget *parent, const QString &text) { showMessage(parent, MessageKind::Error, text); });
-        w->setDecimalSource([] { return MoneyDisplay::decimals(); });
         // The data module comes after the windows; each opening takes the current one.
         main->setHandler(QString::fromUtf8(layout.showAction.data(), qsizetype(layout.showAction.size())),
                          [main, w] {

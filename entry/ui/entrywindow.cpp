@@ -2,7 +2,7 @@
 
 #include "data/error.h"
 #include "data/tdb.h"
-#include "entry/numbertext.h"
+#include "entry/ui/fieldbinding.h"
 
 #include <QAction>
 #include <QApplication>
@@ -106,222 +106,151 @@ void EntryCellEdit::focusInEvent(QFocusEvent *e)
 
 // ---- the binding of the cells -----------------------------------------------------
 
-// Every cell bound to its column: shown with the money display while it is
-// not edited, plain while edited; typed values written into the table's
-// edit buffer as soon as they are numbers, so the totals follow the typing.
+// The cells of one table: entered cells through the field binding, the
+// calculated ones shown here, refreshed whenever a line of their row
+// changes (the table recomputes them without telling each column).
 class EntryCells : public QObject {
 public:
-    struct Bound {
-        EntryCellEdit *edit;
-        bool index;
-        bool invalid = false;   // the text is not a number; loads leave it alone
-    };
     struct Group {
+        const Table *def;
+        FieldBindings *fields;
+        std::vector<EntryCellEdit *> entered;
+        std::vector<EntryCellEdit *> calculated;
         TTable *table = nullptr;
-        std::vector<Bound *> all;
-        std::vector<Bound *> calculated;
-        std::vector<std::vector<Bound *>> byColumn;
+        std::vector<QMetaObject::Connection> links;
     };
 
     EntryCells(TEntryWindow *window, std::function<void(const QString &, QWidget *)> say)
-        : QObject(window), window_(window), say_(std::move(say))
+        : QObject(window), say_(std::move(say))
     {
     }
 
     void add(EntryCellEdit *edit, bool index)
     {
-        cells_.push_back(std::make_unique<Bound>(Bound{edit, index}));
-        Bound *b = cells_.back().get();
-        Group &g = group(edit->cell().table->name);
-        if (g.byColumn.empty())
-            g.byColumn.resize(edit->cell().table->columns.size());
-        g.all.push_back(b);
-        g.byColumn[size_t(edit->cell().column)].push_back(b);
-        if (edit->calculated())
-            g.calculated.push_back(b);
-        else
-            connect(edit, &QLineEdit::textEdited, this, [this, b] { typed(*b); });
+        Group &g = group(*edit->cell().table);
+        const Column &c = edit->cell().table->columns[size_t(edit->cell().column)];
+        if (edit->calculated()) {
+            g.calculated.push_back(edit);
+            return;
+        }
+        g.fields->bind(edit, c.name, index ? NumberStyle::Plain : NumberStyle::Money);
+        g.entered.push_back(edit);
         edit->installEventFilter(this);
     }
 
+    // The cells follow the tables of db; nullptr detaches them (blank).
     void attach(TDB *db)
     {
-        for (auto &c : links_)
-            disconnect(c);
-        links_.clear();
-        for (auto &[name, g] : groups_) {
-            g.table = db ? &db->table(name) : nullptr;
-            if (!g.table)
-                continue;
-            Group *gp = &g;
-            links_.push_back(connect(g.table, &TTable::afterScroll, this, [this, gp] { loadGroup(*gp, true); }));
-            links_.push_back(connect(g.table, &TTable::stateChanged, this, [this, gp] { loadGroup(*gp, false); }));
-            links_.push_back(connect(g.table, &TTable::fieldChanged, this, [this, gp](int column) {
-                if (!window_->isVisible())
-                    return;
-                if (column >= 0 && size_t(column) < gp->byColumn.size())
-                    for (Bound *b : gp->byColumn[size_t(column)])
-                        load(*b, false);
-                for (Bound *b : gp->calculated)
-                    load(*b, false);
-            }));
+        for (const auto &g : groups_) {
+            for (const auto &c : g->links)
+                disconnect(c);
+            g->links.clear();
+            g->table = db ? &db->table(g->def->name) : nullptr;
+            g->fields->setTable(g->table);
+            Group *gp = g.get();
+            if (g->table && !g->calculated.empty()) {
+                auto reload = [this, gp] { loadCalculated(*gp); };
+                g->links.push_back(connect(g->table, &TTable::fieldChanged, this, reload));
+                g->links.push_back(connect(g->table, &TTable::afterScroll, this, reload));
+                g->links.push_back(connect(g->table, &TTable::stateChanged, this, reload));
+            }
+            loadCalculated(*gp);
         }
     }
 
-    void loadAll(bool force)
+    void loadAll()
     {
-        for (auto &[name, g] : groups_)
-            for (Bound *b : g.all)
-                load(*b, force);
+        for (const auto &g : groups_) {
+            g->fields->loadAll(true);
+            loadCalculated(*g);
+        }
     }
 
-    // Every text that is not a number is refused before anything is posted.
-    bool flushAll()
+    // The first cell whose text is not a number is refused, keeping its
+    // text and getting the focus; typed numbers are in their fields already.
+    bool checkTexts()
     {
-        for (const auto &b : cells_)
-            if (b->invalid) {
-                refuse(*b);
-                return false;
-            }
+        for (const auto &g : groups_)
+            for (const auto &b : g->fields->bindings())
+                if (b->invalid()) {
+                    refuse(*b);
+                    return false;
+                }
         return true;
     }
 
-    Bound *find(const QWidget *w) const
-    {
-        for (const auto &b : cells_)
-            if (b->edit == w)
-                return b.get();
-        return nullptr;
-    }
-    const std::vector<std::unique_ptr<Bound>> &cells() const { return cells_; }
+    const std::vector<std::unique_ptr<Group>> &groups() const { return groups_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut)
+        if (event->type() != QEvent::FocusOut)
             return false;
-        Bound *b = find(static_cast<QWidget *>(watched));
-        if (!b || b->edit->calculated())
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        // Leaving for another window (the message itself) changes nothing.
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             return false;
-        if (event->type() == QEvent::FocusIn) {
-            if (!b->invalid)
-                load(*b, false, true);
-        } else {
-            const auto reason = static_cast<QFocusEvent *>(event)->reason();
-            if (b->invalid) {
-                // Leaving for another window (a message) keeps everything as it is.
-                if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                    QTimer::singleShot(0, this, [this, b] {
-                        if (b->invalid)
-                            refuse(*b);
-                    });
-            } else {
-                load(*b, false, false);
-            }
-        }
+        auto *edit = static_cast<EntryCellEdit *>(watched);
+        QPointer<EntryCellEdit> guard(edit);
+        FieldBinding *b = group(*edit->cell().table).fields->find(edit);
+        if (b && b->invalid())
+            QTimer::singleShot(0, this, [this, guard] {
+                if (!guard)
+                    return;
+                FieldBinding *again = group(*guard->cell().table).fields->find(guard);
+                if (again && again->invalid())
+                    refuse(*again);
+            });
         return false;
     }
 
 private:
-    Group &group(std::string_view table) { return groups_[table]; }
-
-    static bool hasRow(const TTable *t) { return t && (t->isEditing() || (t->isOpen() && !t->isEmpty())); }
-
-    QString textOf(const Bound &b, bool editing) const
+    Group &group(const Table &def)
     {
-        const TTable *t = groupTable(b);
-        if (!hasRow(t))
-            return QString();
-        const int col = b.edit->cell().column;
-        const QVariant v = t->value(col);
-        if (v.isNull())
-            return QString();
-        const double d = v.toDouble();
-        if (b.index)
-            return userNumberText(d);
-        if (editing)
-            return userNumberText(d, decimals());
-        QLocale locale;
-        locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-        return locale.toString(d, 'f', decimals());
-    }
-
-    TTable *groupTable(const Bound &b) const
-    {
-        const auto it = groups_.find(b.edit->cell().table->name);
-        return it == groups_.end() ? nullptr : it->second.table;
-    }
-
-    void loadGroup(Group &g, bool force)
-    {
-        if (!window_->isVisible())
-            return;
-        for (Bound *b : g.all)
-            load(*b, force);
-    }
-
-    void load(Bound &b, bool force) { load(b, force, b.edit->hasFocus()); }
-    void load(Bound &b, bool force, bool editing)
-    {
-        if (&b == typing_ || (b.invalid && !force))
-            return;
-        b.invalid = false;
-        const QString text = textOf(b, editing && !b.edit->calculated());
-        if (b.edit->text() != text)
-            b.edit->setText(text);
-    }
-
-    void typed(Bound &b)
-    {
-        TTable *t = groupTable(b);
-        if (!t || !t->isOpen()) {
-            load(b, true);
-            return;
-        }
-        const QString text = b.edit->text();
-        std::optional<double> value;
-        if (!text.trimmed().isEmpty()) {
-            value = parseUserNumber(text);
-            if (!value) {
-                b.invalid = true;   // not a number yet; the field keeps its value
-                return;
+        for (const auto &g : groups_)
+            if (g->def == &def)
+                return *g;
+        auto g = std::make_unique<Group>(Group{&def, new FieldBindings(def, nullptr, this), {}, {}});
+        g->fields->setBeginEdit([this, gp = g.get()] {
+            try {
+                gp->table->startEditing();
+            } catch (const std::exception &e) {
+                say_(QString::fromUtf8(e.what()), nullptr);
+                return false;
             }
-        }
-        b.invalid = false;
-        typing_ = &b;
-        try {
-            if (!t->isEditing())
-                t->startEditing();
-            t->setValue(b.edit->cell().column, value ? QVariant(*value) : QVariant());
-        } catch (const std::exception &e) {
-            typing_ = nullptr;
-            say_(QString::fromUtf8(e.what()), b.edit);
-            return;
-        }
-        typing_ = nullptr;
+            return true;
+        });
+        g->fields->setErrorHandler([this](const QString &m, QWidget *w) { say_(m, w); });
+        groups_.push_back(std::move(g));
+        return *groups_.back();
     }
 
-    void refuse(Bound &b)
+    static void loadCalculated(const Group &g)
     {
-        const Column &c = b.edit->cell().table->columns[size_t(b.edit->cell().column)];
-        const QString name = c.caption.empty() ? u8(c.name) : u8(c.caption);
-        b.edit->setFocus();
-        say_(QStringLiteral("\"%1\" не является допустимым значением поля \"%2\"").arg(b.edit->text(), name), b.edit);
-        b.edit->setFocus();
+        const TTable *t = g.table;
+        const bool has = t && t->isOpen() && (t->isEditing() || !t->isEmpty());
+        for (EntryCellEdit *e : g.calculated) {
+            const int col = e->cell().column;
+            const QString text = has ? fieldText(g.def->columns[size_t(col)], t->value(col), NumberStyle::Money, false)
+                                     : QString();
+            if (e->text() != text)
+                e->setText(text);
+        }
     }
 
-public:
-    static int decimals() { return decimals_; }
-    static void setDecimals(int d) { decimals_ = d; }
+    void refuse(FieldBinding &b)
+    {
+        QWidget *w = b.editor();
+        const QString reason = b.flush();   // the text is no value: nothing is written
+        if (w)
+            w->setFocus();
+        say_(reason, w);
+        if (w)
+            w->setFocus();
+    }
 
-private:
-    static inline int decimals_ = 0;
-    TEntryWindow *window_;
     std::function<void(const QString &, QWidget *)> say_;
-    std::vector<std::unique_ptr<Bound>> cells_;
-    std::map<std::string_view, Group> groups_;
-    std::vector<QMetaObject::Connection> links_;
-    Bound *typing_ = nullptr;
+    std::vector<std::unique_ptr<Group>> groups_;
 };
 
 // ---- the window -------------------------------------------------------------------
@@ -331,7 +260,10 @@ TEntryWindow::TEntryWindow(const EntryLayout &layout, QWidget *parent)
 {
     setObjectName(u8(layout.name.substr(1)));   // TBAL_FORM -> BAL_FORM
     setWindowTitle(u8(layout.caption));
-    cells_ = std::make_unique<EntryCells>(this, [this](const QString &m, QWidget *) { say(m); });
+    cells_ = std::make_unique<EntryCells>(this, [this](const QString &m, QWidget *w) {
+        showCellOf(w);
+        say(m);
+    });
 
     auto action = [this](const char *name, const QString &caption, const QString &hint) {
         auto *a = named(new QAction(caption, this), QString::fromLatin1(name));
@@ -564,20 +496,28 @@ QWidget *TEntryWindow::buildPage(const EntryTab &tab, QWidget *parent)
 
 void TEntryWindow::setDatabase(TDB *db)
 {
-    if (db == db_)
-        return;
     db_ = db;
-    cells_->attach(db);
+    if (isVisible())
+        cells_->attach(db);
 }
 
 EntryCellEdit *TEntryWindow::cellFor(std::string_view table, std::string_view field) const
 {
-    for (const auto &b : cells_->cells()) {
-        const EntryCell &c = b->edit->cell();
+    for (auto *e : findChildren<EntryCellEdit *>()) {
+        const EntryCell &c = e->cell();
         if (c.table->name == table && c.table->columns[size_t(c.column)].name == field)
-            return b->edit;
+            return e;
     }
     return nullptr;
+}
+
+void TEntryWindow::showCellOf(QWidget *w)
+{
+    if (!tabs_ || !w)
+        return;
+    for (int i = 0; i < tabs_->count(); ++i)
+        if (tabs_->widget(i)->isAncestorOf(w))
+            tabs_->setCurrentIndex(i);
 }
 
 void TEntryWindow::say(const QString &message)
@@ -600,7 +540,7 @@ void TEntryWindow::fillHeadings()
     }
 }
 
-void TEntryWindow::reloadAll() { cells_->loadAll(true); }
+void TEntryWindow::reloadAll() { cells_->loadAll(); }
 
 bool TEntryWindow::open()
 {
@@ -614,7 +554,6 @@ bool TEntryWindow::open()
         say(QStringLiteral("Отчетный период не выбран или не сохранен"));
         return false;
     }
-    EntryCells::setDecimals(setDecimalsFrom_ ? setDecimalsFrom_() : 0);
     fillHeadings();
     if (!isVisible()) {
         if (layout_.sizeable) {
@@ -625,6 +564,7 @@ bool TEntryWindow::open()
         }
     }
     show();
+    cells_->attach(db_);   // bound only while shown
     for (std::string_view name : layout_.openOrder) {
         try {
             db_->table(name).startEditing();
@@ -636,6 +576,8 @@ bool TEntryWindow::open()
     reloadAll();
     if (main_)
         main_->hide();
+    // Asked for after the main window has gone, which would otherwise take
+    // the activation with it.
     raise();
     activateWindow();
     // Typing starts in the first cell of the page on top.
@@ -668,7 +610,7 @@ bool TEntryWindow::SaveExecute()
 {
     if (!db_ || !db_->connected())
         return false;
-    if (!cells_->flushAll())
+    if (!cells_->checkTexts())
         return false;
     const bool ok = runPosts();
     if (layout_.calc == CalcKind::Form3)
@@ -694,6 +636,9 @@ void TEntryWindow::ExitExecute()
     if (main_)
         main_->show();
     hide();
+    cells_->attach(nullptr);
+    if (main_)
+        main_->activateWindow();
 }
 
 void TEntryWindow::CalcExecute()

@@ -58,8 +58,6 @@ public:
     void setMainWindow(QWidget *main) { main_ = main; }
     // Where failures are shown; without one, a message box.
     void setMessenger(std::function<void(QWidget *, const QString &)> messenger) { messenger_ = std::move(messenger); }
-    // The number of money decimals, read when the window opens.
-    void setDecimalSource(std::function<int()> decimals) { setDecimalsFrom_ = std::move(decimals); }
 
     // The opening sequence after DBDecimal: the window is shown, its
     // tables are put into editing in the layout's order (a period without
@@ -92,13 +90,13 @@ private:
     void fillHeadings();
     void reloadAll();
     void say(const QString &message);
+    void showCellOf(QWidget *cell);   // brings its tab to the top
     bool runPosts();
 
     const EntryLayout &layout_;
     TDB *db_ = nullptr;
     QPointer<QWidget> main_;
     std::function<void(QWidget *, const QString &)> messenger_;
-    std::function<int()> setDecimalsFrom_;
     std::unique_ptr<EntryCells> cells_;
     QTabWidget *tabs_ = nullptr;
     std::vector<std::pair<QLabel *, const EntryColumn *>> headings_;
