@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -39,8 +40,9 @@ template <class W> W *named(W *w, const QString &name)
 QString u8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 constexpr int kRowSpacing = 1;
-constexpr int kColumnSpacing = 4;
-constexpr int kIndent = 14;
+constexpr int kColumnSpacing = 3;
+constexpr int kIndent = 10;
+constexpr int kMargin = 4;
 // The quarter's inflation index: light peach (blue 191, green 223, red 255).
 const QColor kIndexColour(255, 223, 191);
 
@@ -260,6 +262,11 @@ TEntryWindow::TEntryWindow(const EntryLayout &layout, QWidget *parent)
 {
     setObjectName(u8(layout.name.substr(1)));   // TBAL_FORM -> BAL_FORM
     setWindowTitle(u8(layout.caption));
+    // Cells are 17 pixels high: a larger font would not fit into them.
+    QFont f = font();
+    if (f.pointSizeF() > kFontPoints)
+        f.setPointSizeF(kFontPoints);
+    setFont(f);
     cells_ = std::make_unique<EntryCells>(this, [this](const QString &m, QWidget *w) {
         showCellOf(w);
         say(m);
@@ -295,21 +302,23 @@ void TEntryWindow::build()
 {
     // The name column takes what the cells leave of a window of given
     // width, and at least the longest name.
-    const QFontMetrics bold(boldOf(font()));
+    const QFontMetrics plain(font()), bold(boldOf(font()));
     int longest = 0;
     size_t columns = 0;
     for (const EntryTab &t : layout_.pages) {
         columns = std::max(columns, t.columns.size());
         for (const EntryRow &r : t.rows)
             if (r.kind == RowKind::Line)
-                longest = std::max(longest, bold.horizontalAdvance(u8(r.caption)) + (r.indented ? kIndent : 0));
+                longest = std::max(longest, (r.bold ? bold : plain).horizontalAdvance(u8(r.caption))
+                                                + (r.indented ? kIndent : 0));
     }
-    const int margins = 2 * 6 + 2 * 4;   // window and page
+    // Window, frame of the page and the grid's own margins.
+    const int margins = 2 * kMargin + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2 * kMargin;
     const int cells = int(columns) * (kCellWidth + kColumnSpacing) + kCodeWidth + kColumnSpacing;
-    nameWidth_ = std::max(longest + 8, layout_.width - margins - cells);
+    nameWidth_ = std::max(longest + 1, layout_.width - margins - cells);
 
     auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(6, 6, 6, 6);
+    root->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     root->setSpacing(4);
     root->addWidget(buildHeader());
     if (!layout_.headerPerTab)
@@ -399,7 +408,9 @@ QWidget *TEntryWindow::buildColumnHeader(const EntryTab &tab, QWidget *parent)
 {
     auto *w = named(new QWidget(parent), QStringLiteral("ColumnHeader"));
     auto *grid = new QGridLayout(w);
-    grid->setContentsMargins(4, 0, 4, 0);
+    // Above the tabs the header stands outside their frame.
+    const int frame = parent == this ? style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
+    grid->setContentsMargins(kMargin + frame, 0, kMargin + frame, 0);
     grid->setHorizontalSpacing(kColumnSpacing);
     auto *name = named(new QLabel(u8(tab.lineHeading), w), QStringLiteral("HeadingName"));
     name->setFont(boldOf(font()));
@@ -416,6 +427,7 @@ QWidget *TEntryWindow::buildColumnHeader(const EntryTab &tab, QWidget *parent)
         auto *h = named(new QLabel(u8(col.heading), w), QStringLiteral("Heading_") + u8(col.table));
         h->setFixedWidth(kCellWidth);
         h->setAlignment(Qt::AlignCenter);
+        h->setWordWrap(true);
         if (col.date != HeadingDate::None)
             headings_.emplace_back(h, &col);
         grid->addWidget(h, 0, c++);
@@ -433,7 +445,7 @@ QWidget *TEntryWindow::buildPage(const EntryTab &tab, QWidget *parent)
     if (layout_.headerPerTab)
         v->addWidget(buildColumnHeader(tab, page));
     auto *grid = new QGridLayout;
-    grid->setContentsMargins(4, 0, 4, 0);
+    grid->setContentsMargins(kMargin, 0, kMargin, 0);
     grid->setHorizontalSpacing(kColumnSpacing);
     grid->setVerticalSpacing(kRowSpacing);
     const int span = 2 + int(tab.columns.size());
@@ -447,7 +459,16 @@ QWidget *TEntryWindow::buildPage(const EntryTab &tab, QWidget *parent)
                 l->setFont(bold);
                 l->setAlignment(Qt::AlignCenter);
             }
-            l->setFixedHeight(kCellHeight);
+            // A heading longer than the grid takes a second line rather
+            // than widening the window.
+            const int room = nameWidth_ + kCodeWidth + int(tab.columns.size()) * (kCellWidth + kColumnSpacing);
+            if (QFontMetrics(l->font()).horizontalAdvance(l->text()) > room) {
+                l->setWordWrap(true);
+                l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+                l->setFixedHeight(2 * QFontMetrics(l->font()).lineSpacing() + 2);
+            } else {
+                l->setFixedHeight(kCellHeight);
+            }
             if (row.indented)
                 l->setIndent(kIndent);
             grid->addWidget(l, r++, 0, 1, span);

@@ -110,7 +110,8 @@ private:
 // Layout geometry shared by the header rows and the line grid.
 inline constexpr int kCellWidth = 97;
 inline constexpr int kCellHeight = 17;
-inline constexpr int kCodeWidth = 32;
+inline constexpr int kCodeWidth = 28;
 inline constexpr int kHeaderHeight = 69;
+inline constexpr double kFontPoints = 8;
 
 } // namespace kesti::ui
