@@ -72,13 +72,10 @@ struct EntryLayout {
     bool headerPerTab = false;           // each tab carries its own column header row
     bool tabs = true;                    // false: a single page without tabs
     std::string_view note;               // a note below the tabs
-    std::vector<std::string_view> openOrder;   // tables put into editing, in order
+    std::vector<std::string_view> openOrder;   // every table of the window, put into editing in this order
     std::vector<std::string_view> postOrder;   // Save and Cancel, in order
     std::vector<std::string_view> calcTables;  // Calc: closing tables edited and posted
     std::vector<EntryTab> pages;
-
-    // Every table of the window, each once, in the opening order.
-    const std::vector<std::string_view> &tables() const { return openOrder; }
 };
 
 // The seven windows, in the order start-up creates them.

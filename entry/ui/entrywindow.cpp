@@ -181,7 +181,14 @@ public:
         return true;
     }
 
-    const std::vector<std::unique_ptr<Group>> &groups() const { return groups_; }
+    bool anyInvalid() const
+    {
+        for (const auto &g : groups_)
+            for (const auto &b : g->fields->bindings())
+                if (b->invalid())
+                    return true;
+        return false;
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -337,6 +344,12 @@ void TEntryWindow::build()
             tabs_->addTab(page, u8(t.title));
         }
         root->addWidget(tabs_, 1);
+        // Turning a page takes the focus to its first cell, as moving to it
+        // with the mouse would (and runs Calc there).
+        connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+            if (isVisible())
+                focusFirstCell();
+        });
     } else {
         auto *frame = named(new QFrame(this), QStringLiteral("Page"));
         frame->setFrameShape(QFrame::StyledPanel);
@@ -601,14 +614,18 @@ bool TEntryWindow::open()
     // the activation with it.
     raise();
     activateWindow();
-    // Typing starts in the first cell of the page on top.
-    QWidget *page = tabs_ ? tabs_->currentWidget() : findChild<QWidget *>(QStringLiteral("Page"));
-    if (page && !page->isAncestorOf(focusWidget())) {
-        const auto cells = page->findChildren<EntryCellEdit *>();
-        if (!cells.isEmpty())
-            cells.front()->setFocus(Qt::OtherFocusReason);
-    }
+    focusFirstCell();   // typing starts on the page on top
     return true;
+}
+
+void TEntryWindow::focusFirstCell()
+{
+    QWidget *page = tabs_ ? tabs_->currentWidget() : findChild<QWidget *>(QStringLiteral("Page"));
+    if (!page || page->isAncestorOf(QApplication::focusWidget()))
+        return;
+    const auto cells = page->findChildren<EntryCellEdit *>();
+    if (!cells.isEmpty())
+        cells.front()->setFocus(Qt::OtherFocusReason);
 }
 
 bool TEntryWindow::runPosts()
@@ -645,9 +662,9 @@ void TEntryWindow::CancelExecute()
         return;
     for (std::string_view name : layout_.postOrder)
         db_->table(name).cancel();
+    reloadAll();   // texts that were no numbers go too
     if (layout_.calc == CalcKind::Form3)
         CalcExecute();
-    reloadAll();
 }
 
 void TEntryWindow::ExitExecute()
@@ -665,6 +682,10 @@ void TEntryWindow::ExitExecute()
 void TEntryWindow::CalcExecute()
 {
     if (calcRunning_ || !db_ || !db_->connected() || layout_.calc == CalcKind::None)
+        return;
+    // Posting would reload the cell whose text is no number and lose the
+    // text before it is refused.
+    if (cells_->anyInvalid())
         return;
     calcRunning_ = true;
     try {

@@ -89,6 +89,7 @@ private:
     QWidget *buildPage(const EntryTab &tab, QWidget *parent);
     void fillHeadings();
     void reloadAll();
+    void focusFirstCell();
     void say(const QString &message);
     void showCellOf(QWidget *cell);   // brings its tab to the top
     bool runPosts();

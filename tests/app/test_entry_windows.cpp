@@ -363,13 +363,26 @@ TEST_F(EntryWindows, Form5CalcRunsFromTheMovementTabsOnlyAndCreatesTheClosingRow
     EXPECT_EQ(db().table("FORMA5_1").state(), TTable::State::Insert);   // no Calc yet
     EXPECT_EQ(db().table("FORMA5_1").recordCount(), 0);
 
-    type(cell(w, "FORMA5_1_POL", "S110"), "400");
-    cell(w, "FORMA5_1_POG", "S110")->setFocus(Qt::MouseFocusReason);
+    // Turning to a movement tab counts as moving to its cells.
+    w->tabs()->setCurrentIndex(0);
     for (const char *t : {"FORMA5_1", "FORMA5_2", "FORMA5_3", "FORMA5_4"}) {
         EXPECT_EQ(db().table(t).recordCount(), 1) << t;
         EXPECT_EQ(db().table(t).state(), TTable::State::Edit) << t;
     }
+    type(cell(w, "FORMA5_1_POL", "S110"), "400");
+    EXPECT_EQ(cell(w, "FORMA5_1", "S110")->text(), "0,00");
+    cell(w, "FORMA5_1_POG", "S110")->setFocus(Qt::MouseFocusReason);
     EXPECT_EQ(cell(w, "FORMA5_1", "S110")->text(), "400,00");
+    // A text that is no number in a closing table's own cell survives the
+    // Calc of the next cell and is refused.
+    Messages m;
+    EntryCellEdit *doubtful = cell(w, "FORMA5_2", "SSOM");
+    type(doubtful, "7y");
+    QTest::keyClick(doubtful, Qt::Key_Tab);
+    ASSERT_TRUE(test::waitFor([&] { return !m.texts.isEmpty(); }, 2000));
+    EXPECT_EQ(doubtful->text(), "7y");
+    EXPECT_TRUE(doubtful->hasFocus());
+    type(doubtful, "7");
     // Depreciation memo lines: 394 calculated, no cells in the movement columns.
     EXPECT_TRUE(cell(w, "FORMA5_3_OLD", "S394")->isReadOnly());
     EXPECT_EQ(w->cellFor("FORMA5_3_POST", "S393"), nullptr);
