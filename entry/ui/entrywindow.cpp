@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <map>
 
 namespace kesti::ui {
 
@@ -56,7 +55,7 @@ protected:
     {
         QPainter p(this);
         const QRect r = contentsRect();
-        const int flags = int(alignment()) | Qt::TextSingleLine;
+        const int flags = int(alignment()) | (wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine);
         p.setFont(font());
         p.setPen(Qt::white);
         p.drawText(r.translated(1, 1), flags, text());
@@ -114,9 +113,8 @@ void EntryCellEdit::focusInEvent(QFocusEvent *e)
 class EntryCells : public QObject {
 public:
     struct Group {
-        const Table *def;
-        FieldBindings *fields;
-        std::vector<EntryCellEdit *> entered;
+        const Table *def = nullptr;
+        FieldBindings *fields = nullptr;
         std::vector<EntryCellEdit *> calculated;
         TTable *table = nullptr;
         std::vector<QMetaObject::Connection> links;
@@ -136,7 +134,6 @@ public:
             return;
         }
         g.fields->bind(edit, c.name, index ? NumberStyle::Plain : NumberStyle::Money);
-        g.entered.push_back(edit);
         edit->installEventFilter(this);
     }
 
@@ -219,7 +216,9 @@ private:
         for (const auto &g : groups_)
             if (g->def == &def)
                 return *g;
-        auto g = std::make_unique<Group>(Group{&def, new FieldBindings(def, nullptr, this), {}, {}});
+        auto g = std::make_unique<Group>();
+        g->def = &def;
+        g->fields = new FieldBindings(def, nullptr, this);
         g->fields->setBeginEdit([this, gp = g.get()] {
             try {
                 gp->table->startEditing();
