@@ -36,13 +36,15 @@ TEST(EntryLayouts, EveryTypedColumnHasExactlyOneEnteredCellAndNothingElseIsTyped
                         if (cell.kind == CellKind::Entered)
                             ++entered[key(c.table, r.field)];
                     }
-                    if (cell.kind == CellKind::Cross && table(c.table).indexOf(r.field) >= 0)
+                    if (cell.kind == CellKind::Cross && table(c.table).indexOf(r.field) >= 0) {
                         EXPECT_EQ(table(c.table).column(r.field).kind, ColumnKind::NotOffered);
+                    }
                 }
     for (const Table *t : statementTables())
         for (const Column &c : t->columns)
-            if (c.kind == ColumnKind::Entered)
+            if (c.kind == ColumnKind::Entered) {
                 EXPECT_EQ(entered[key(t->name, c.name)], 1) << key(t->name, c.name);
+            }
     // The opening balance offers neither line of the reporting year.
     EXPECT_EQ(entered.count("BALANS_OLD.P470"), 0u);
 }
