@@ -627,6 +627,9 @@ void TEntryWindow::focusFirstCell()
         cells.front()->setFocus(Qt::OtherFocusReason);
 }
 
+// The first refused post ends the sequence. It is said, with the
+// database's reason, so that the figures are not taken for saved: they stay
+// pending in their tables and visible in the window.
 bool TEntryWindow::runPosts()
 {
     for (std::string_view name : layout_.postOrder) {

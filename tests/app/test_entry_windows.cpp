@@ -147,7 +147,7 @@ TEST_F(EntryWindows, NewPeriodOpensEmptyFollowsTheTypingAndExitStoresOneRowPerTa
         auto *x = w->findChild<QLabel *>(QStringLiteral("Cross_BALANS_OLD_") + line);
         ASSERT_TRUE(x) << line;
         EXPECT_EQ(x->text(), "X");
-        EXPECT_TRUE(cell(w, "BALANS", line)->isEnabled());
+        EXPECT_FALSE(cell(w, "BALANS", line)->isReadOnly());
     }
 
     // Totals follow the typing, before anything is saved.
