@@ -1,6 +1,7 @@
 // The statement entry windows on a real database file: opening form 5 (its
-// 18 tables into editing, the window shown; target 100 ms) and a keystroke
-// in a balance cell until the totals have been repainted (target 5 ms).
+// 18 tables into editing, the window shown; target 100 ms, also for the
+// first opening) and a keystroke in a balance cell until the totals have
+// been repainted (target 5 ms).
 #include "data/tdb.h"
 #include "entry/calculated_lines.h"
 #include "entry/layouts.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -61,6 +63,40 @@ void BM_OpenForm5(benchmark::State &state)
     }
 }
 BENCHMARK(BM_OpenForm5)->Unit(benchmark::kMillisecond);
+
+// The first opening after start-up, when the window is shown for the first
+// time; and building the seven windows, which start-up does once.
+void BM_FirstOpenForm5(benchmark::State &state)
+{
+    Period period;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<kesti::ui::TEntryWindow>(kesti::entryLayout("TForma_5"));
+        w->setDatabase(&period.db);
+        w->setMessenger(quiet);
+        state.ResumeTiming();
+        w->open();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        for (std::string_view t : w->layout().openOrder)
+            period.db.table(t).cancel();
+        w.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstOpenForm5)->Unit(benchmark::kMillisecond);
+
+void BM_BuildSevenWindows(benchmark::State &state)
+{
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<kesti::ui::TEntryWindow>> windows;
+        for (const kesti::EntryLayout &l : kesti::entryLayouts())
+            windows.push_back(std::make_unique<kesti::ui::TEntryWindow>(l));
+        benchmark::DoNotOptimize(windows.data());
+    }
+}
+BENCHMARK(BM_BuildSevenWindows)->Unit(benchmark::kMillisecond);
 
 void BM_KeystrokeToTotals(benchmark::State &state)
 {
