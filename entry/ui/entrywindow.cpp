@@ -102,7 +102,10 @@ EntryCellEdit::EntryCellEdit(const EntryCell &cell, bool index, QWidget *parent)
 void EntryCellEdit::focusInEvent(QFocusEvent *e)
 {
     QLineEdit::focusInEvent(e);
-    emit focused();
+    // The focus coming back from a message is no move of the user's; a
+    // Calc that failed would otherwise fail again after every message.
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
+        emit focused();
 }
 
 // ---- the binding of the cells -----------------------------------------------------

@@ -36,7 +36,7 @@ public:
     bool calculated() const { return cell_.kind == CellKind::Calculated; }
 
 signals:
-    void focused();
+    void focused();   // the user moved to the cell (mouse, Tab, another page)
 
 protected:
     void focusInEvent(QFocusEvent *e) override;

@@ -435,3 +435,29 @@ TEST_F(EntryWindows, QuarterlyProfitAndLossCarriesThePeachInflationIndexInGenera
     EXPECT_EQ(e->text(), QString("1") + QLocale().decimalPoint() + "0825");
     EXPECT_EQ(w->Exit->shortcut(), QKeySequence(Qt::Key_Escape));
 }
+
+TEST_F(EntryWindows, AFailedCalcIsShownOnceWithTheDatabasesReasonAndTheWindowStays)
+{
+    store("FORMA5_1", {});
+    TDB other;   // holds the closing row, so that posting it fails
+    other.open(db_);
+    ASSERT_TRUE(other.BASIS().locate(masId_));
+    other.table("FORMA5_1").startEditing();
+    other.table("FORMA5_1").post();
+
+    Messages m;
+    TEntryWindow *w = open("Forma_5", "Form5_Show");
+    ASSERT_TRUE(w);
+    m.texts.clear();
+    EntryCellEdit *e = cell(w, "FORMA5_1_POL", "S120");
+    e->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(m.texts.size(), 1);
+    EXPECT_TRUE(m.texts.front().contains("update conflicts")) << m.texts.front().toStdString();
+    // The focus coming back from the message does not run Calc again.
+    QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(e, &back);
+    EXPECT_EQ(m.texts.size(), 1);
+    EXPECT_TRUE(w->isVisible());
+    other.table("FORMA5_1").cancel();
+    other.close();
+}
