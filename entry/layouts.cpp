@@ -1,6 +1,5 @@
 #include "entry/layouts.h"
 
-#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -39,21 +38,11 @@ R section(std::string_view text) { return {RowKind::Section, {}, {}, text, 0}; }
 // liabilities in the balance tables, S everywhere else.
 enum class Letters { Balance, S };
 
-std::string_view fieldName(Letters letters, std::string_view code)
+std::string fieldName(Letters letters, std::string_view code)
 {
-    // Composed names live as long as the layouts; string_views into a
-    // growing vector would not, so each name is kept in a node of its own.
-    static std::vector<std::unique_ptr<std::string>> names;
-    std::string name;
     if (letters == Letters::Balance)
-        name = (std::stoi(std::string(code)) < 400 ? "A" : "P") + std::string(code);
-    else
-        name = "S" + std::string(code);
-    for (const auto &n : names)
-        if (*n == name)
-            return *n;
-    names.push_back(std::make_unique<std::string>(std::move(name)));
-    return *names.back();
+        return (std::stoi(std::string(code)) < 400 ? "A" : "P") + std::string(code);
+    return "S" + std::string(code);
 }
 
 EntryTab tab(std::string_view title, std::string_view lineHeading, std::vector<EntryColumn> columns,
@@ -68,21 +57,20 @@ EntryTab tab(std::string_view title, std::string_view lineHeading, std::vector<E
         row.index = r.flags & kIndex;
         row.crossAbsent = r.flags & kCrossAbsent;
         if (r.kind == RowKind::Line) {
-            if (row.field.empty())
-                row.field = fieldName(letters, r.code);
-            // The line's name is the catalogue's caption of its column in
-            // the first table of the tab that has it.
+            const std::string field = r.field.empty() ? fieldName(letters, r.code) : std::string(r.field);
+            // The line's column and name are the catalogue's, from the
+            // first table of the tab that has it.
             const Column *col = nullptr;
             for (const EntryColumn &c : t.columns) {
                 const Table &def = table(c.table);
-                if (def.indexOf(row.field) >= 0) {
-                    col = &def.column(row.field);
+                if (def.indexOf(field) >= 0) {
+                    col = &def.column(field);
                     break;
                 }
             }
             if (!col)
-                throw std::logic_error("entry layout: no column " + std::string(row.field) + " on tab "
-                                       + std::string(title));
+                throw std::logic_error("entry layout: no column " + field + " on tab " + std::string(title));
+            row.field = col->name;
             if (row.caption.empty())
                 row.caption = col->caption;
         }
