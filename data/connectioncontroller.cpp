@@ -126,6 +126,7 @@ ConnectionOutcome ConnectionController::connect(const QString &settingsFile)
     bool asked = false, quit = false;
     QTimer slow;
     slow.setSingleShot(true);
+    slow.setTimerType(Qt::PreciseTimer);
     slow.setInterval(int(slowAfter_.count()));
     QObject::connect(&slow, &QTimer::timeout, &loop, [&] {
         if (isDone() || asked || !askQuit_)
