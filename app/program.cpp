@@ -2,6 +2,7 @@
 
 #include "app/analysisactions.h"
 #include "app/dialogs.h"
+#include "app/entryactions.h"
 #include "app/mainwindow.h"
 #include "app/messages.h"
 #include "app/setupdialog.h"
@@ -52,6 +53,7 @@ std::unique_ptr<Program> createProgram(const std::function<void(TMAIN *)> &onMai
     installAnalysisActions(p->MAIN.get());
     if (onMainCreated)
         onMainCreated(p->MAIN.get());
+    installEntryWindows(p->MAIN.get());   // the seven statement entry windows
     p->FSetup = new TFSetup(p->MAIN.get());
     p->MAIN->setSetupDialog(p->FSetup);
     p->DB = std::make_unique<TDB>();

@@ -1,0 +1,26 @@
+#include "app/entryactions.h"
+
+#include "app/mainwindow.h"
+#include "app/messages.h"
+#include "entry/layouts.h"
+#include "entry/ui/entrywindow.h"
+
+namespace kesti::app {
+
+void installEntryWindows(TMAIN *main)
+{
+    for (const EntryLayout &layout : entryLayouts()) {
+        auto *w = new ui::TEntryWindow(layout, main);
+        w->setMainWindow(main);
+        w->setMessenger([](QWidget *parent, const QString &text) { showMessage(parent, MessageKind::Error, text); });
+        // The data module comes after the windows; each opening takes the current one.
+        main->setHandler(QString::fromUtf8(layout.showAction.data(), qsizetype(layout.showAction.size())),
+                         [main, w] {
+                             main->DBDecimal();
+                             w->setDatabase(main->database());
+                             w->open();
+                         });
+    }
+}
+
+} // namespace kesti::app

@@ -1,0 +1,726 @@
+#include "entry/ui/entrywindow.h"
+
+#include "data/error.h"
+#include "data/tdb.h"
+#include "entry/ui/fieldbinding.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+
+namespace kesti::ui {
+
+namespace {
+
+template <class W> W *named(W *w, const QString &name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+QString u8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+constexpr int kRowSpacing = 1;
+constexpr int kColumnSpacing = 3;
+constexpr int kIndent = 10;
+constexpr int kMargin = 4;
+// The quarter's inflation index: light peach (blue 191, green 223, red 255).
+const QColor kIndexColour(255, 223, 191);
+
+// A bold section heading with a white copy one pixel to the right and below.
+class EmbossedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        const int flags = int(alignment()) | (wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine);
+        p.setFont(font());
+        p.setPen(Qt::white);
+        p.drawText(r.translated(1, 1), flags, text());
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(r, flags, text());
+    }
+};
+
+QFont boldOf(QFont f)
+{
+    f.setBold(true);
+    return f;
+}
+
+QString dateText(const QVariant &v)
+{
+    return v.isNull() ? QString() : QLocale().toString(v.toDate(), QStringLiteral("dd.MM.yyyy"));
+}
+
+} // namespace
+
+// ---- cells ----------------------------------------------------------------------
+
+EntryCellEdit::EntryCellEdit(const EntryCell &cell, bool index, QWidget *parent) : QLineEdit(parent), cell_(cell)
+{
+    setFixedSize(kCellWidth, kCellHeight);
+    setTextMargins(1, 0, 1, 0);
+    setAlignment(index ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+    if (cell.kind == CellKind::Calculated) {
+        setReadOnly(true);
+        setFont(boldOf(font()));
+        QPalette p = palette();
+        p.setColor(QPalette::Base, p.color(QPalette::Button));
+        setPalette(p);
+    } else if (index) {
+        setFont(boldOf(font()));
+        QPalette p = palette();
+        p.setColor(QPalette::Base, kIndexColour);
+        setPalette(p);
+    }
+    setObjectName(u8(cell.table->name) + QLatin1Char('_') + u8(cell.table->columns[size_t(cell.column)].name));
+}
+
+void EntryCellEdit::focusInEvent(QFocusEvent *e)
+{
+    QLineEdit::focusInEvent(e);
+    // The focus coming back from a message is no move of the user's; a
+    // Calc that failed would otherwise fail again after every message.
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
+        emit focused();
+}
+
+// ---- the binding of the cells -----------------------------------------------------
+
+// The cells of one table: entered cells through the field binding, the
+// calculated ones shown here, refreshed whenever a line of their row
+// changes (the table recomputes them without telling each column).
+class EntryCells : public QObject {
+public:
+    struct Group {
+        const Table *def = nullptr;
+        FieldBindings *fields = nullptr;
+        std::vector<EntryCellEdit *> calculated;
+        TTable *table = nullptr;
+        std::vector<QMetaObject::Connection> links;
+    };
+
+    EntryCells(TEntryWindow *window, std::function<void(const QString &, QWidget *)> say)
+        : QObject(window), say_(std::move(say))
+    {
+    }
+
+    void add(EntryCellEdit *edit, bool index)
+    {
+        Group &g = group(*edit->cell().table);
+        const Column &c = edit->cell().table->columns[size_t(edit->cell().column)];
+        if (edit->calculated()) {
+            g.calculated.push_back(edit);
+            return;
+        }
+        g.fields->bind(edit, c.name, index ? NumberStyle::Plain : NumberStyle::Money);
+        edit->installEventFilter(this);
+    }
+
+    // The cells follow the tables of db; nullptr detaches them (blank).
+    void attach(TDB *db)
+    {
+        for (const auto &g : groups_) {
+            for (const auto &c : g->links)
+                disconnect(c);
+            g->links.clear();
+            g->table = db ? &db->table(g->def->name) : nullptr;
+            g->fields->setTable(g->table);
+            Group *gp = g.get();
+            if (g->table && !g->calculated.empty()) {
+                auto reload = [this, gp] { loadCalculated(*gp); };
+                g->links.push_back(connect(g->table, &TTable::fieldChanged, this, reload));
+                g->links.push_back(connect(g->table, &TTable::afterScroll, this, reload));
+                g->links.push_back(connect(g->table, &TTable::stateChanged, this, reload));
+            }
+            loadCalculated(*gp);
+        }
+    }
+
+    void loadAll()
+    {
+        for (const auto &g : groups_) {
+            g->fields->loadAll(true);
+            loadCalculated(*g);
+        }
+    }
+
+    // The first cell whose text is not a number is refused, keeping its
+    // text and getting the focus; typed numbers are in their fields already.
+    bool checkTexts()
+    {
+        for (const auto &g : groups_)
+            for (const auto &b : g->fields->bindings())
+                if (b->invalid()) {
+                    refuse(*b);
+                    return false;
+                }
+        return true;
+    }
+
+    bool anyInvalid() const
+    {
+        for (const auto &g : groups_)
+            for (const auto &b : g->fields->bindings())
+                if (b->invalid())
+                    return true;
+        return false;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::FocusOut)
+            return false;
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        // Leaving for another window (the message itself) changes nothing.
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return false;
+        auto *edit = static_cast<EntryCellEdit *>(watched);
+        QPointer<EntryCellEdit> guard(edit);
+        FieldBinding *b = group(*edit->cell().table).fields->find(edit);
+        if (b && b->invalid())
+            QTimer::singleShot(0, this, [this, guard] {
+                if (!guard)
+                    return;
+                FieldBinding *again = group(*guard->cell().table).fields->find(guard);
+                if (again && again->invalid())
+                    refuse(*again);
+            });
+        return false;
+    }
+
+private:
+    Group &group(const Table &def)
+    {
+        for (const auto &g : groups_)
+            if (g->def == &def)
+                return *g;
+        auto g = std::make_unique<Group>();
+        g->def = &def;
+        g->fields = new FieldBindings(def, nullptr, this);
+        g->fields->setBeginEdit([this, gp = g.get()] {
+            try {
+                gp->table->startEditing();
+            } catch (const std::exception &e) {
+                say_(QString::fromUtf8(e.what()), nullptr);
+                return false;
+            }
+            return true;
+        });
+        g->fields->setErrorHandler([this](const QString &m, QWidget *w) { say_(m, w); });
+        groups_.push_back(std::move(g));
+        return *groups_.back();
+    }
+
+    static void loadCalculated(const Group &g)
+    {
+        const TTable *t = g.table;
+        const bool has = t && t->isOpen() && (t->isEditing() || !t->isEmpty());
+        for (EntryCellEdit *e : g.calculated) {
+            const int col = e->cell().column;
+            const QString text = has ? fieldText(g.def->columns[size_t(col)], t->value(col), NumberStyle::Money, false)
+                                     : QString();
+            if (e->text() != text)
+                e->setText(text);
+        }
+    }
+
+    void refuse(FieldBinding &b)
+    {
+        QWidget *w = b.editor();
+        const QString reason = b.flush();   // the text is no value: nothing is written
+        if (w)
+            w->setFocus();
+        say_(reason, w);
+        if (w)
+            w->setFocus();
+    }
+
+    std::function<void(const QString &, QWidget *)> say_;
+    std::vector<std::unique_ptr<Group>> groups_;
+};
+
+// ---- the window -------------------------------------------------------------------
+
+TEntryWindow::TEntryWindow(const EntryLayout &layout, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), layout_(layout)
+{
+    setObjectName(u8(layout.name.substr(1)));   // TBAL_FORM -> BAL_FORM
+    setWindowTitle(u8(layout.caption));
+    // Cells are 17 pixels high: a larger font would not fit into them.
+    QFont f = font();
+    if (f.pointSizeF() > kFontPoints)
+        f.setPointSizeF(kFontPoints);
+    setFont(f);
+    cells_ = std::make_unique<EntryCells>(this, [this](const QString &m, QWidget *w) {
+        showCellOf(w);
+        say(m);
+    });
+
+    auto action = [this](const char *name, const QString &caption, const QString &hint) {
+        auto *a = named(new QAction(caption, this), QString::fromLatin1(name));
+        a->setToolTip(hint);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        return a;
+    };
+    Save = action("Save", QStringLiteral("Сохранить"), QStringLiteral("Сохранить"));
+    Save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    Cancel = action("Cancel", QStringLiteral("Отменить"), QStringLiteral("Отмена"));
+    Exit = action("Exit", QStringLiteral("Закрыть"), QStringLiteral("Закрыть"));
+    (layout.esc == EscAction::Cancel ? Cancel : Exit)->setShortcut(QKeySequence(Qt::Key_Escape));
+    if (layout.calc != CalcKind::None) {
+        Calc = action("Calc", QStringLiteral("Рассчет"), QStringLiteral("Рассчет"));
+        Calc->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
+        connect(Calc, &QAction::triggered, this, &TEntryWindow::CalcExecute);
+    }
+    connect(Save, &QAction::triggered, this, [this] { SaveExecute(); });
+    connect(Cancel, &QAction::triggered, this, &TEntryWindow::CancelExecute);
+    connect(Exit, &QAction::triggered, this, &TEntryWindow::ExitExecute);
+
+    build();
+}
+
+TEntryWindow::~TEntryWindow() = default;
+
+void TEntryWindow::build()
+{
+    // The name column takes what the cells leave of a window of given
+    // width, and at least the longest name.
+    const QFontMetrics plain(font()), bold(boldOf(font()));
+    int longest = 0;
+    size_t columns = 0;
+    for (const EntryTab &t : layout_.pages) {
+        columns = std::max(columns, t.columns.size());
+        for (const EntryRow &r : t.rows)
+            if (r.kind == RowKind::Line)
+                longest = std::max(longest, (r.bold ? bold : plain).horizontalAdvance(u8(r.caption))
+                                                + (r.indented ? kIndent : 0));
+    }
+    // Window, frame of the page and the grid's own margins.
+    const int margins = 2 * kMargin + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2 * kMargin;
+    const int cells = int(columns) * (kCellWidth + kColumnSpacing) + kCodeWidth + kColumnSpacing;
+    nameWidth_ = std::max(longest + 1, layout_.width - margins - cells);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    root->setSpacing(4);
+    root->addWidget(buildHeader());
+    if (!layout_.headerPerTab)
+        root->addWidget(buildColumnHeader(layout_.pages.front(), this));
+    if (layout_.tabs) {
+        tabs_ = named(new QTabWidget(this), QStringLiteral("PageControl1"));
+        tabs_->setTabPosition(QTabWidget::South);
+        tabs_->setUsesScrollButtons(false);
+        tabs_->tabBar()->setAttribute(Qt::WA_Hover);
+        tabs_->tabBar()->setExpanding(false);
+        tabs_->setDocumentMode(false);
+        int i = 0;
+        for (const EntryTab &t : layout_.pages) {
+            QWidget *page = buildPage(t, tabs_);
+            page->setObjectName(QStringLiteral("TabSheet%1").arg(++i));
+            tabs_->addTab(page, u8(t.title));
+        }
+        root->addWidget(tabs_, 1);
+        // Turning a page takes the focus to its first cell, as moving to it
+        // with the mouse would (and runs Calc there).
+        connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+            if (isVisible())
+                focusFirstCell();
+        });
+    } else {
+        auto *frame = named(new QFrame(this), QStringLiteral("Page"));
+        frame->setFrameShape(QFrame::StyledPanel);
+        auto *l = new QVBoxLayout(frame);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(buildPage(layout_.pages.front(), frame));
+        root->addWidget(frame, 1);
+    }
+
+    auto *bottom = new QHBoxLayout;
+    if (!layout_.note.empty())
+        bottom->addWidget(named(new QLabel(u8(layout_.note), this), QStringLiteral("Note")));
+    bottom->addStretch();
+    for (QAction *a : {Save, Cancel, Exit}) {
+        auto *b = named(new QPushButton(a->text(), this), a->objectName() + QStringLiteral("Button"));
+        b->setToolTip(a->toolTip());
+        b->setFocusPolicy(Qt::TabFocus);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        bottom->addWidget(b);
+    }
+    root->addLayout(bottom);
+
+    if (layout_.width > 0) {
+        resize(layout_.width, layout_.height);
+        const QSize needed = root->sizeHint();
+        resize(std::max(layout_.width, needed.width()), std::max(layout_.height, needed.height()));
+    } else {
+        resize(root->sizeHint());
+    }
+    if (!layout_.sizeable)
+        setFixedSize(size());
+}
+
+QWidget *TEntryWindow::buildHeader()
+{
+    auto *panel = named(new QFrame(this), QStringLiteral("Panel1"));
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    panel->setFixedHeight(kHeaderHeight);
+    panel->setAutoFillBackground(true);
+    QPalette p = panel->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    panel->setPalette(p);
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(10, 4, 10, 4);
+    grid->setVerticalSpacing(2);
+    QFont under = font();
+    under.setUnderline(true);
+    QFont boldUnder = boldOf(under);
+    auto row = [&](int r, const char *caption, const char *name) {
+        auto *label = named(new QLabel(QString::fromUtf8(caption), panel), QStringLiteral("Label_") + QLatin1String(name));
+        label->setFont(under);
+        auto *value = named(new QLabel(panel), QStringLiteral("DBText_") + QLatin1String(name));
+        value->setFont(boldUnder);
+        value->setTextFormat(Qt::PlainText);
+        grid->addWidget(label, r, 0);
+        grid->addWidget(value, r, 1);
+        return value;
+    };
+    endLabel_ = row(0, "На   ", "END");
+    firmLabel_ = row(1, "Организация           ", "FIRM_NAME");
+    unitLabel_ = row(2, "Единица измерения:     ", "ED_IZM");
+    grid->setColumnStretch(1, 1);
+    return panel;
+}
+
+QWidget *TEntryWindow::buildColumnHeader(const EntryTab &tab, QWidget *parent)
+{
+    auto *w = named(new QWidget(parent), QStringLiteral("ColumnHeader"));
+    auto *grid = new QGridLayout(w);
+    // Above the tabs the header stands outside their frame.
+    const int frame = parent == this ? style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
+    grid->setContentsMargins(kMargin + frame, 0, kMargin + frame, 0);
+    grid->setHorizontalSpacing(kColumnSpacing);
+    auto *name = named(new QLabel(u8(tab.lineHeading), w), QStringLiteral("HeadingName"));
+    name->setFont(boldOf(font()));
+    name->setFixedWidth(nameWidth_);
+    name->setAlignment(Qt::AlignCenter);
+    auto *code = named(new QLabel(QStringLiteral("Код"), w), QStringLiteral("HeadingCode"));
+    code->setFont(boldOf(font()));
+    code->setFixedWidth(kCodeWidth);
+    code->setAlignment(Qt::AlignCenter);
+    grid->addWidget(name, 0, 0);
+    grid->addWidget(code, 0, 1);
+    int c = 2;
+    for (const EntryColumn &col : tab.columns) {
+        auto *h = named(new QLabel(u8(col.heading), w), QStringLiteral("Heading_") + u8(col.table));
+        h->setFixedWidth(kCellWidth);
+        h->setAlignment(Qt::AlignCenter);
+        h->setWordWrap(true);
+        if (col.date != HeadingDate::None)
+            headings_.emplace_back(h, &col);
+        grid->addWidget(h, 0, c++);
+    }
+    grid->setColumnStretch(c, 1);
+    return w;
+}
+
+QWidget *TEntryWindow::buildPage(const EntryTab &tab, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(0, 2, 0, 2);
+    v->setSpacing(2);
+    if (layout_.headerPerTab)
+        v->addWidget(buildColumnHeader(tab, page));
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(kMargin, 0, kMargin, 0);
+    grid->setHorizontalSpacing(kColumnSpacing);
+    grid->setVerticalSpacing(kRowSpacing);
+    const int span = 2 + int(tab.columns.size());
+    const QFont bold = boldOf(font());
+    int r = 0;
+    for (const EntryRow &row : tab.rows) {
+        if (row.kind != RowKind::Line) {
+            QLabel *l = row.kind == RowKind::Section ? new EmbossedLabel(u8(row.caption), page)
+                                                     : new QLabel(u8(row.caption), page);
+            if (row.kind == RowKind::Section) {
+                l->setFont(bold);
+                l->setAlignment(Qt::AlignCenter);
+            }
+            // A heading longer than the grid takes a second line rather
+            // than widening the window.
+            const int room = nameWidth_ + kCodeWidth + int(tab.columns.size()) * (kCellWidth + kColumnSpacing);
+            if (QFontMetrics(l->font()).horizontalAdvance(l->text()) > room) {
+                l->setWordWrap(true);
+                l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+                l->setFixedHeight(2 * QFontMetrics(l->font()).lineSpacing() + 2);
+            } else {
+                l->setFixedHeight(kCellHeight);
+            }
+            if (row.indented)
+                l->setIndent(kIndent);
+            grid->addWidget(l, r++, 0, 1, span);
+            continue;
+        }
+        auto *name = new QLabel(u8(row.caption), page);
+        name->setFixedSize(nameWidth_, kCellHeight);
+        if (row.bold)
+            name->setFont(bold);
+        if (row.indented)
+            name->setIndent(kIndent);
+        grid->addWidget(name, r, 0);
+        auto *code = new QLabel(u8(row.code), page);
+        code->setFixedSize(kCodeWidth, kCellHeight);
+        code->setAlignment(Qt::AlignCenter);
+        grid->addWidget(code, r, 1);
+        int c = 2;
+        for (const EntryColumn &col : tab.columns) {
+            const EntryCell cell = entryCell(row, col);
+            if (cell.kind == CellKind::Entered || cell.kind == CellKind::Calculated) {
+                auto *edit = new EntryCellEdit(cell, row.index, page);
+                if (row.bold)
+                    edit->setFont(bold);
+                cells_->add(edit, row.index);
+                if (tab.runsCalc && layout_.calc != CalcKind::None)
+                    connect(edit, &EntryCellEdit::focused, this, &TEntryWindow::CalcExecute);
+                grid->addWidget(edit, r, c);
+            } else if (cell.kind == CellKind::Cross) {
+                auto *x = new QLabel(u8(layout_.cross), page);
+                x->setFixedSize(kCellWidth, kCellHeight);
+                x->setAlignment(Qt::AlignCenter);
+                x->setObjectName(QStringLiteral("Cross_") + u8(col.table) + QLatin1Char('_') + u8(row.field));
+                grid->addWidget(x, r, c);
+            } else {
+                grid->setColumnMinimumWidth(c, kCellWidth);
+            }
+            ++c;
+        }
+        ++r;
+    }
+    grid->setColumnStretch(span, 1);
+    v->addLayout(grid);
+    v->addStretch(1);
+    return page;
+}
+
+void TEntryWindow::setDatabase(TDB *db)
+{
+    db_ = db;
+    if (isVisible())
+        cells_->attach(db);
+}
+
+EntryCellEdit *TEntryWindow::cellFor(std::string_view table, std::string_view field) const
+{
+    for (auto *e : findChildren<EntryCellEdit *>()) {
+        const EntryCell &c = e->cell();
+        if (c.table->name == table && c.table->columns[size_t(c.column)].name == field)
+            return e;
+    }
+    return nullptr;
+}
+
+void TEntryWindow::showCellOf(QWidget *w)
+{
+    if (!tabs_ || !w)
+        return;
+    for (int i = 0; i < tabs_->count(); ++i)
+        if (tabs_->widget(i)->isAncestorOf(w))
+            tabs_->setCurrentIndex(i);
+}
+
+void TEntryWindow::say(const QString &message)
+{
+    if (messenger_)
+        messenger_(this, message);
+    else
+        QMessageBox::critical(this, QApplication::applicationDisplayName(), message);
+}
+
+void TEntryWindow::fillHeadings()
+{
+    TTable &basis = db_->BASIS();
+    endLabel_->setText(dateText(basis.value("END")));
+    firmLabel_->setText(basis.asText("FIRM_NAME"));
+    unitLabel_->setText(basis.asText("ED_IZM"));
+    for (auto &[label, col] : headings_) {
+        const QString date = dateText(basis.value(col->date == HeadingDate::Start ? "START" : "END"));
+        label->setText(col->heading.empty() ? date : u8(col->heading) + QLatin1Char('\n') + date);
+    }
+}
+
+void TEntryWindow::reloadAll() { cells_->loadAll(); }
+
+bool TEntryWindow::open()
+{
+    if (!db_ || !db_->connected()) {
+        say(QStringLiteral("Нет соединения с базой данных"));
+        return false;
+    }
+    TTable &basis = db_->BASIS();
+    // Rows typed for no period would belong to none.
+    if (basis.isEmpty() || basis.value("MAS_ID").isNull()) {
+        say(QStringLiteral("Отчетный период не выбран или не сохранен"));
+        return false;
+    }
+    fillHeadings();
+    if (!isVisible()) {
+        if (layout_.sizeable) {
+            move(100, 50);
+        } else if (const QScreen *s = screen()) {
+            const QRect r = s->availableGeometry();
+            move(r.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+        }
+    }
+    show();
+    cells_->attach(db_);   // bound only while shown
+    for (std::string_view name : layout_.openOrder) {
+        try {
+            db_->table(name).startEditing();
+        } catch (const std::exception &e) {
+            say(QString::fromUtf8(e.what()));
+            break;
+        }
+    }
+    reloadAll();
+    if (main_)
+        main_->hide();
+    // Asked for after the main window has gone, which would otherwise take
+    // the activation with it.
+    raise();
+    activateWindow();
+    focusFirstCell();   // typing starts on the page on top
+    return true;
+}
+
+void TEntryWindow::focusFirstCell()
+{
+    QWidget *page = tabs_ ? tabs_->currentWidget() : findChild<QWidget *>(QStringLiteral("Page"));
+    if (!page || page->isAncestorOf(QApplication::focusWidget()))
+        return;
+    const auto cells = page->findChildren<EntryCellEdit *>();
+    if (!cells.isEmpty())
+        cells.front()->setFocus(Qt::OtherFocusReason);
+}
+
+// The first refused post ends the sequence. It is said, with the
+// database's reason, so that the figures are not taken for saved: they stay
+// pending in their tables and visible in the window.
+bool TEntryWindow::runPosts()
+{
+    for (std::string_view name : layout_.postOrder) {
+        TTable &t = db_->table(name);
+        if (!t.isEditing())
+            continue;
+        try {
+            t.post();
+        } catch (const std::exception &e) {
+            say(QString::fromUtf8(e.what()));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TEntryWindow::SaveExecute()
+{
+    if (!db_ || !db_->connected())
+        return false;
+    if (!cells_->checkTexts())
+        return false;
+    const bool ok = runPosts();
+    if (layout_.calc == CalcKind::Form3)
+        CalcExecute();   // also after a failed post
+    return ok;
+}
+
+void TEntryWindow::CancelExecute()
+{
+    if (!db_ || !db_->connected())
+        return;
+    for (std::string_view name : layout_.postOrder)
+        db_->table(name).cancel();
+    reloadAll();   // texts that were no numbers go too
+    if (layout_.calc == CalcKind::Form3)
+        CalcExecute();
+}
+
+void TEntryWindow::ExitExecute()
+{
+    if (db_ && db_->connected() && !SaveExecute())
+        return;   // the figures stay pending and visible
+    if (main_)
+        main_->show();
+    hide();
+    cells_->attach(nullptr);
+    if (main_)
+        main_->activateWindow();
+}
+
+void TEntryWindow::CalcExecute()
+{
+    if (calcRunning_ || !db_ || !db_->connected() || layout_.calc == CalcKind::None)
+        return;
+    // Posting would reload the cell whose text is no number and lose the
+    // text before it is refused.
+    if (cells_->anyInvalid())
+        return;
+    calcRunning_ = true;
+    try {
+        if (layout_.calc == CalcKind::Form3) {
+            TTable &t = db_->table(layout_.calcTables.front());
+            if (!t.isEditing())
+                t.startEditing();
+            t.post();
+            t.startEditing();
+        } else {
+            for (std::string_view name : layout_.calcTables)
+                db_->table(name).startEditing();
+            for (std::string_view name : layout_.calcTables)
+                db_->table(name).post();
+            for (std::string_view name : layout_.calcTables)
+                db_->table(name).startEditing();
+        }
+    } catch (const std::exception &e) {
+        calcRunning_ = false;
+        say(QString::fromUtf8(e.what()));
+        return;
+    }
+    calcRunning_ = false;
+}
+
+void TEntryWindow::closeEvent(QCloseEvent *e)
+{
+    // No close button; a close from the window manager is Exit.
+    e->ignore();
+    ExitExecute();
+}
+
+} // namespace kesti::ui

@@ -1,0 +1,463 @@
+// The statement entry windows as the user meets them: opened by the main
+// window's actions on a real database file, typed into with key events,
+// saved, cancelled and closed with their buttons and shortcuts.
+#include "support.h"
+
+#include "app/mainwindow.h"
+#include "app/program.h"
+#include "entry/ui/entrywindow.h"
+#include "tests/entry/db_support.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace kesti;
+using namespace kesti::app;
+using kesti::test::Messages;
+using kesti::ui::EntryCellEdit;
+using kesti::ui::TEntryWindow;
+
+namespace {
+
+class EntryWindows : public test::WorkFolder {
+protected:
+    void SetUp() override
+    {
+        WorkFolder::SetUp();
+        writeLocalSettings(db_.database);
+        p_ = createProgram();
+        ASSERT_TRUE(p_->DB->connected());
+        masId_ = addPeriod(2);
+    }
+    void TearDown() override
+    {
+        p_.reset();
+        WorkFolder::TearDown();
+    }
+
+    TDB &db() { return *p_->DB; }
+
+    int addPeriod(int decimals)
+    {
+        TTable &b = db().BASIS();
+        b.append();
+        b.setValue("START", QDate(2025, 1, 1));
+        b.setValue("END", QDate(2025, 12, 31));
+        b.setValue("FIRM_NAME", QStringLiteral("ООО \"Ромашка\""));
+        b.setValue("ED_IZM", QStringLiteral("тыс. долл. США"));
+        b.setValue("DECIMAL", decimals);
+        b.post();
+        return b.asInt("MAS_ID");
+    }
+    // Stored lines of the current period, committed before the window opens.
+    void store(const char *table, const test::Lines &lines)
+    {
+        TTable &t = db().table(table);
+        t.startEditing();
+        for (const auto &[name, value] : lines)
+            t.setValue(name, value);
+        t.post();
+        db().commit();
+    }
+
+    TEntryWindow *open(const char *windowName, const char *action)
+    {
+        auto *w = p_->MAIN->findChild<TEntryWindow *>(QString::fromLatin1(windowName));
+        EXPECT_TRUE(w);
+        if (!w)
+            return nullptr;
+        QAction *a = p_->MAIN->action(QString::fromLatin1(action));
+        EXPECT_TRUE(a->isEnabled());
+        a->trigger();
+        EXPECT_TRUE(test::waitFor([w] { return QApplication::activeWindow() == w; }));
+        return w;
+    }
+    static EntryCellEdit *cell(TEntryWindow *w, const char *table, const char *field)
+    {
+        EntryCellEdit *e = w->cellFor(table, field);
+        EXPECT_TRUE(e) << table << "." << field;
+        return e;
+    }
+    // Types into a cell as the user does: focus, then key events.
+    static void type(EntryCellEdit *e, const QString &text)
+    {
+        if (auto *w = qobject_cast<TEntryWindow *>(e->window()))
+            if (QTabWidget *tabs = w->tabs())
+                for (int i = 0; i < tabs->count(); ++i)
+                    if (tabs->widget(i)->isAncestorOf(e))
+                        tabs->setCurrentIndex(i);
+        e->setFocus(Qt::MouseFocusReason);
+        e->selectAll();
+        QTest::keyClicks(e, text);
+    }
+    static void click(TEntryWindow *w, const char *button)
+    {
+        auto *b = w->findChild<QPushButton *>(QString::fromLatin1(button) + "Button");
+        ASSERT_TRUE(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    double count(const char *table)
+    {
+        test::Raw raw(db_);
+        return raw.count(table, "MAS_ID = " + std::to_string(masId_));
+    }
+    std::optional<double> stored(const char *table, const char *field)
+    {
+        test::Raw raw(db_);
+        return raw.number(std::string("select ") + field + " from " + table
+                          + " where MAS_ID = " + std::to_string(masId_));
+    }
+    // "1 234,50" with the locale's own group separator.
+    static QString money(const char *text) { return QString::fromUtf8(text).replace(' ', QLocale().groupSeparator()); }
+
+    std::unique_ptr<Program> p_;
+    int masId_ = 0;
+};
+
+} // namespace
+
+TEST_F(EntryWindows, NewPeriodOpensEmptyFollowsTheTypingAndExitStoresOneRowPerTable)
+{
+    Messages m;
+    TEntryWindow *w = open("BAL_FORM", "Balans_Show");
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(p_->MAIN->isVisible());
+    EXPECT_EQ(w->windowTitle(), "БУХГАЛТЕРСКИЙ БАЛАНС (форма №1 по ОКУД)");
+    EXPECT_EQ(db().table("BALANS").state(), TTable::State::Insert);
+    EXPECT_EQ(db().table("BALANS_OLD").state(), TTable::State::Insert);
+    EXPECT_EQ(cell(w, "BALANS", "A111")->text(), "");
+    EXPECT_EQ(cell(w, "BALANS_OLD", "A111")->text(), "");
+
+    // The header: the end date, the firm and the unit exactly as stored;
+    // the columns headed by the period's dates.
+    EXPECT_EQ(w->findChild<QLabel *>("DBText_END")->text(), "31.12.2025");
+    EXPECT_EQ(w->findChild<QLabel *>("DBText_FIRM_NAME")->text(), "ООО \"Ромашка\"");
+    EXPECT_EQ(w->findChild<QLabel *>("DBText_ED_IZM")->text(), "тыс. долл. США");
+    EXPECT_EQ(w->findChild<QLabel *>("Heading_BALANS_OLD")->text(), "01.01.2025");
+    EXPECT_EQ(w->findChild<QLabel *>("Heading_BALANS")->text(), "31.12.2025");
+
+    // Lines 470 and 475 have no start-of-year cell, only the cross mark.
+    for (const char *line : {"P470", "P475"}) {
+        EXPECT_EQ(w->cellFor("BALANS_OLD", line), nullptr) << line;
+        auto *x = w->findChild<QLabel *>(QStringLiteral("Cross_BALANS_OLD_") + line);
+        ASSERT_TRUE(x) << line;
+        EXPECT_EQ(x->text(), "X");
+        EXPECT_FALSE(cell(w, "BALANS", line)->isReadOnly());
+    }
+
+    // Totals follow the typing, before anything is saved.
+    EntryCellEdit *total = cell(w, "BALANS", "A110");
+    EXPECT_TRUE(total->isReadOnly());
+    EXPECT_TRUE(total->font().bold());
+    type(cell(w, "BALANS", "A111"), "1234,5");
+    type(cell(w, "BALANS", "A112"), "0.25");
+    EXPECT_EQ(total->text(), money("1 234,75"));
+    EXPECT_EQ(cell(w, "BALANS", "A300")->text(), money("1 234,75"));
+    EXPECT_EQ(count("BALANS"), 0);
+
+    click(w, "Exit");
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(p_->MAIN->isVisible());
+    db().commit();
+    EXPECT_EQ(count("BALANS"), 1);
+    EXPECT_EQ(count("BALANS_OLD"), 1);
+    EXPECT_EQ(stored("BALANS", "A111"), 1234.5);
+    EXPECT_EQ(stored("BALANS", "A112"), 0.25);
+    EXPECT_EQ(stored("BALANS_OLD", "A111"), std::nullopt);
+    EXPECT_TRUE(m.texts.isEmpty()) << m.texts.join('\n').toStdString();
+}
+
+TEST_F(EntryWindows, CtrlSAfterAChangeOfAStartCellAlonePostsThatTableOnly)
+{
+    TEntryWindow *w = open("BAL_FORM", "Balans_Show");
+    ASSERT_TRUE(w);
+    type(cell(w, "BALANS", "A111"), "1");
+    QTest::keyClick(cell(w, "BALANS", "A111"), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(db().table("BALANS").state(), TTable::State::Browse);
+    EXPECT_EQ(db().table("BALANS_OLD").state(), TTable::State::Browse);
+
+    type(cell(w, "BALANS_OLD", "A121"), "7");
+    EXPECT_EQ(db().table("BALANS_OLD").state(), TTable::State::Edit);
+    EXPECT_EQ(db().table("BALANS").state(), TTable::State::Browse);
+    QSignalSpy balans(&db().table("BALANS"), &TTable::stateChanged);
+    QTest::keyClick(cell(w, "BALANS_OLD", "A121"), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(db().table("BALANS_OLD").state(), TTable::State::Browse);
+    EXPECT_EQ(balans.count(), 0);   // skipped: nothing pending
+    EXPECT_TRUE(w->isVisible());
+    db().commit();
+    EXPECT_EQ(stored("BALANS_OLD", "A121"), 7);
+    EXPECT_EQ(stored("BALANS", "A111"), 1);
+}
+
+TEST_F(EntryWindows, EscCancelsInTheQuarterlyBalanceAndSavesAndClosesTheAnnualOne)
+{
+    TEntryWindow *god = open("BAL_GOD", "BalansGod_Show");
+    ASSERT_TRUE(god);
+    type(cell(god, "BALANS_07", "A111"), "5");
+    QTest::keyClick(cell(god, "BALANS_07", "A111"), Qt::Key_Escape);
+    EXPECT_TRUE(god->isVisible());
+    EXPECT_FALSE(db().table("BALANS_07").isEditing());
+    EXPECT_EQ(cell(god, "BALANS_07", "A111")->text(), "");
+    // Quarterly lines 470 and 475 are entered in every column.
+    EXPECT_TRUE(god->cellFor("BALANS_04", "P470"));
+    click(god, "Exit");
+    EXPECT_FALSE(god->isVisible());
+
+    TEntryWindow *bal = open("BAL_FORM", "Balans_Show");
+    ASSERT_TRUE(bal);
+    type(cell(bal, "BALANS", "A111"), "9");
+    QTest::keyClick(cell(bal, "BALANS", "A111"), Qt::Key_Escape);
+    EXPECT_FALSE(bal->isVisible());
+    EXPECT_TRUE(p_->MAIN->isVisible());
+    db().commit();
+    EXPECT_EQ(stored("BALANS", "A111"), 9);
+    EXPECT_EQ(count("BALANS_07"), 0);
+}
+
+TEST_F(EntryWindows, CancelRestoresEveryTableOnEveryTab)
+{
+    store("BALANS", {{"A111", 10}, {"P621", 20}});
+    store("BALANS_OLD", {{"A111", 3}});
+    TEntryWindow *w = open("BAL_FORM", "Balans_Show");
+    ASSERT_TRUE(w);
+    type(cell(w, "BALANS", "A111"), "11");
+    type(cell(w, "BALANS", "P621"), "21");   // on the last tab
+    type(cell(w, "BALANS_OLD", "A111"), "4");
+    EXPECT_EQ(cell(w, "BALANS", "A110")->text(), "11,00");
+    click(w, "Cancel");
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(cell(w, "BALANS", "A111")->text(), "10,00");
+    EXPECT_EQ(cell(w, "BALANS", "P621")->text(), "20,00");
+    EXPECT_EQ(cell(w, "BALANS_OLD", "A111")->text(), "3,00");
+    EXPECT_EQ(cell(w, "BALANS", "A110")->text(), "10,00");
+    EXPECT_EQ(db().table("BALANS").asDouble("P621"), 20);
+    EXPECT_FALSE(db().table("BALANS").isEditing());
+    EXPECT_FALSE(db().table("BALANS_OLD").isEditing());
+}
+
+TEST_F(EntryWindows, MoneyShowsThePeriodsDecimalsWhileTheFieldKeepsWhatWasTyped)
+{
+    struct Case {
+        int decimals;
+        const char *shown, *edited;
+    };
+    for (const Case &c : {Case{0, "1 235", "1235"}, Case{2, "1 234,57", "1234,57"}}) {
+        db().BASIS().edit();
+        db().BASIS().setValue("DECIMAL", c.decimals);
+        db().BASIS().post();
+        TEntryWindow *w = open("Forma_2", "Form2_Show");
+        ASSERT_TRUE(w);
+        EntryCellEdit *e = cell(w, "FORMA2", "S011");
+        type(e, "1234,5678");
+        cell(w, "FORMA2", "S012")->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(e->text(), money(c.shown)) << c.decimals;
+        EXPECT_EQ(cell(w, "FORMA2", "S010")->text(), money(c.shown)) << c.decimals;
+        e->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(e->text(), money(c.edited)) << c.decimals;
+        EXPECT_DOUBLE_EQ(db().table("FORMA2").asDouble("S011"), 1234.5678);
+        click(w, "Exit");
+        db().commit();
+        EXPECT_EQ(stored("FORMA2", "S011"), 1234.5678);
+    }
+}
+
+TEST_F(EntryWindows, TextThatIsNoNumberIsRefusedAndKeepsItsCellItsTextAndTheWindow)
+{
+    Messages m;
+    TEntryWindow *w = open("BAL_FORM", "Balans_Show");
+    ASSERT_TRUE(w);
+    EntryCellEdit *e = cell(w, "BALANS", "A113");
+    type(e, "12x");
+    QTest::keyClick(e, Qt::Key_Tab);
+    ASSERT_TRUE(test::waitFor([&] { return !m.texts.isEmpty(); }, 2000));
+    EXPECT_TRUE(m.texts.last().contains("12x"));
+    EXPECT_TRUE(m.texts.last().contains("деловая репутация организации"));
+    EXPECT_TRUE(e->hasFocus());
+    EXPECT_EQ(e->text(), "12x");
+
+    // Closing refuses it again and keeps everything pending.
+    m.texts.clear();
+    click(w, "Exit");
+    EXPECT_EQ(m.texts.size(), 1);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(e->text(), "12x");
+    EXPECT_EQ(db().table("BALANS").state(), TTable::State::Insert);
+    EXPECT_EQ(count("BALANS"), 0);
+
+    // Corrected, it saves.
+    type(e, "12,5");
+    click(w, "Exit");
+    EXPECT_FALSE(w->isVisible());
+    db().commit();
+    EXPECT_EQ(stored("BALANS", "A113"), 12.5);
+}
+
+TEST_F(EntryWindows, AFailedSaveIsShownWithTheDatabasesReasonAndExitKeepsTheFigures)
+{
+    store("BALANS", {{"A111", 1}});
+    // Another connection changes the same row and holds it.
+    TDB other;
+    other.open(db_);
+    ASSERT_TRUE(other.BASIS().locate(masId_));
+    other.table("BALANS").startEditing();
+    other.table("BALANS").setValue("A111", 2.0);
+    other.table("BALANS").post();
+
+    Messages m;
+    TEntryWindow *w = open("BAL_FORM", "Balans_Show");
+    ASSERT_TRUE(w);
+    type(cell(w, "BALANS", "A111"), "3");
+    click(w, "Exit");
+    ASSERT_EQ(m.texts.size(), 1);
+    EXPECT_FALSE(m.texts.front().trimmed().isEmpty());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(p_->MAIN->isVisible());
+    EXPECT_TRUE(db().table("BALANS").isEditing());
+    EXPECT_EQ(cell(w, "BALANS", "A111")->text(), "3");
+    EXPECT_EQ(db().table("BALANS").asDouble("A111"), 3);
+    other.table("BALANS").cancel();
+    other.close();
+}
+
+TEST_F(EntryWindows, Form3ClosingBalanceFollowsATypedReceiptWhenTheFocusMovesAndCancelRestoresIt)
+{
+    store("FORMA3_OLD", {{"S010", 50}});
+    store("FORMA3_ISPOL", {{"S010", 20}});
+    TEntryWindow *w = open("Forma_3", "Form3_Show");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->tabs(), nullptr);   // a single page
+    EntryCellEdit *closing = cell(w, "FORMA3", "S010");
+    EXPECT_EQ(closing->text(), "30,00");
+    type(cell(w, "FORMA3_POST", "S010"), "100");
+    EXPECT_EQ(closing->text(), "30,00");   // not before the focus moves
+    QTest::keyClick(cell(w, "FORMA3_POST", "S010"), Qt::Key_Tab);
+    EXPECT_EQ(closing->text(), "130,00");
+    EXPECT_EQ(cell(w, "FORMA3", "S079")->text(), "130,00");
+    EXPECT_EQ(cell(w, "FORMA3_POST", "S079")->text(), "100,00");
+
+    click(w, "Cancel");
+    EXPECT_EQ(cell(w, "FORMA3_POST", "S010")->text(), "");
+    EXPECT_EQ(closing->text(), "30,00");
+    EXPECT_EQ(w->Calc->shortcut(), QKeySequence("Ctrl+L"));
+    EXPECT_FALSE(w->findChild<QPushButton *>("CalcButton"));
+}
+
+TEST_F(EntryWindows, Form5CalcRunsFromTheMovementTabsOnlyAndCreatesTheClosingRows)
+{
+    TEntryWindow *f5 = p_->MAIN->findChild<TEntryWindow *>("Forma_5");
+    ASSERT_TRUE(f5 && f5->tabs());
+    ASSERT_EQ(f5->tabs()->count(), 9);
+    f5->tabs()->setCurrentIndex(8);   // "610 - 660"
+    TEntryWindow *w = open("Forma_5", "Form5_Show");
+    ASSERT_TRUE(w);
+    type(cell(w, "FORMA5_6", "S610"), "50");
+    type(cell(w, "FORMA5_6", "S620"), "30");
+    type(cell(w, "FORMA5_6", "SPOST"), "20");
+    EXPECT_EQ(cell(w, "FORMA5_6", "S660")->text(), "80,00");
+    EXPECT_EQ(cell(w, "FORMA5_6", "SPER")->text(), "60,00");
+    EXPECT_EQ(db().table("FORMA5_1").state(), TTable::State::Insert);   // no Calc yet
+    EXPECT_EQ(db().table("FORMA5_1").recordCount(), 0);
+
+    // Turning to a movement tab counts as moving to its cells.
+    w->tabs()->setCurrentIndex(0);
+    for (const char *t : {"FORMA5_1", "FORMA5_2", "FORMA5_3", "FORMA5_4"}) {
+        EXPECT_EQ(db().table(t).recordCount(), 1) << t;
+        EXPECT_EQ(db().table(t).state(), TTable::State::Edit) << t;
+    }
+    type(cell(w, "FORMA5_1_POL", "S110"), "400");
+    EXPECT_EQ(cell(w, "FORMA5_1", "S110")->text(), "0,00");
+    cell(w, "FORMA5_1_POG", "S110")->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(cell(w, "FORMA5_1", "S110")->text(), "400,00");
+    // A text that is no number in a closing table's own cell survives the
+    // Calc of the next cell and is refused.
+    Messages m;
+    EntryCellEdit *doubtful = cell(w, "FORMA5_2", "SSOM");
+    type(doubtful, "7y");
+    QTest::keyClick(doubtful, Qt::Key_Tab);
+    ASSERT_TRUE(test::waitFor([&] { return !m.texts.isEmpty(); }, 2000));
+    EXPECT_EQ(doubtful->text(), "7y");
+    EXPECT_TRUE(doubtful->hasFocus());
+    type(doubtful, "7");
+    // Depreciation memo lines: 394 calculated, no cells in the movement columns.
+    EXPECT_TRUE(cell(w, "FORMA5_3_OLD", "S394")->isReadOnly());
+    EXPECT_EQ(w->cellFor("FORMA5_3_POST", "S393"), nullptr);
+    EXPECT_FALSE(w->findChild<QLabel *>("Cross_FORMA5_3_POST_S393"));
+}
+
+TEST_F(EntryWindows, Form4ShowsTheCyrillicCrossWhereAColumnDoesNotApply)
+{
+    TEntryWindow *w = open("Forma_4", "Form4_Show");
+    ASSERT_TRUE(w);
+    for (const char *t : {"FORMA4_OSN", "FORMA4_INVEST", "FORMA4_FINANS"}) {
+        for (const char *line : {"S010", "S260"}) {
+            auto *x = w->findChild<QLabel *>(QStringLiteral("Cross_%1_%2").arg(t, line));
+            ASSERT_TRUE(x) << t << line;
+            EXPECT_EQ(x->text(), "Х");   // Cyrillic
+        }
+        EXPECT_FALSE(w->findChild<QLabel *>(QStringLiteral("Cross_%1_S295").arg(t)));
+        EXPECT_EQ(w->cellFor(t, "S295"), nullptr);
+    }
+    EXPECT_TRUE(cell(w, "FORMA4", "S010")->font().bold());
+    EXPECT_TRUE(cell(w, "FORMA4", "S260")->isReadOnly());
+    EXPECT_EQ(w->Cancel->shortcut(), QKeySequence(Qt::Key_Escape));
+    EXPECT_TRUE(w->Exit->shortcut().isEmpty());
+}
+
+TEST_F(EntryWindows, TabMovesRowByRowLeftToRightThroughCalculatedCellsToo)
+{
+    TEntryWindow *w = open("BAL_FORM", "Balans_Show");
+    ASSERT_TRUE(w);
+    const QList<QPair<const char *, const char *>> order = {
+        {"BALANS_OLD", "A110"}, {"BALANS", "A110"}, {"BALANS_OLD", "A111"}, {"BALANS", "A111"},
+        {"BALANS_OLD", "A112"}};
+    cell(w, order[0].first, order[0].second)->setFocus(Qt::TabFocusReason);
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), cell(w, order[i].first, order[i].second)) << i;
+    }
+}
+
+TEST_F(EntryWindows, QuarterlyProfitAndLossCarriesThePeachInflationIndexInGeneralFormat)
+{
+    TEntryWindow *w = open("Forma_2_GOD", "Form2_God_Show");
+    ASSERT_TRUE(w);
+    EntryCellEdit *e = cell(w, "FORMA2_04", "INDEX");
+    EXPECT_EQ(e->palette().color(QPalette::Base), QColor(255, 223, 191));
+    EXPECT_TRUE(e->font().bold());
+    type(e, "1.0825");
+    EXPECT_DOUBLE_EQ(db().table("FORMA2_04").asDouble("INDEX"), 1.0825);
+    QTest::keyClick(e, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(e->text(), QString("1") + QLocale().decimalPoint() + "0825");
+    EXPECT_EQ(w->Exit->shortcut(), QKeySequence(Qt::Key_Escape));
+}
+
+TEST_F(EntryWindows, AFailedCalcIsShownOnceWithTheDatabasesReasonAndTheWindowStays)
+{
+    store("FORMA5_1", {});
+    TDB other;   // holds the closing row, so that posting it fails
+    other.open(db_);
+    ASSERT_TRUE(other.BASIS().locate(masId_));
+    other.table("FORMA5_1").startEditing();
+    other.table("FORMA5_1").post();
+
+    Messages m;
+    TEntryWindow *w = open("Forma_5", "Form5_Show");
+    ASSERT_TRUE(w);
+    m.texts.clear();
+    EntryCellEdit *e = cell(w, "FORMA5_1_POL", "S120");
+    e->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(m.texts.size(), 1);
+    EXPECT_TRUE(m.texts.front().contains("update conflicts")) << m.texts.front().toStdString();
+    // The focus coming back from the message does not run Calc again.
+    QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(e, &back);
+    EXPECT_EQ(m.texts.size(), 1);
+    EXPECT_TRUE(w->isVisible());
+    other.table("FORMA5_1").cancel();
+    other.close();
+}
