@@ -82,6 +82,11 @@ int show(const Args &args)
     } else {
         // No row for the period: stored lines are empty, calculated lines
         // follow from zeros (and, for a closing table, from its companions).
+        // Said on standard error, so that the lines stay as they are.
+        std::fprintf(stderr, "kesti-cli: за период с MAS_ID %d в таблице %.*s нет строки; "
+                             "незаполненные строки формы считаются нулями\n", masId,
+                     int(def->name.size()), def->name.data());
+        std::fflush(stderr);
         std::array<double, kMaxLineColumns> row{};
         const bool calculated = evaluateCurrent(db, t, row.data());
         for (size_t c = 0; c < def->columns.size(); ++c)

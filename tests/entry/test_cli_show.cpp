@@ -128,6 +128,14 @@ TEST_F(ShowCommand, ClosingTableFromItsCompanionsEvenWithoutARow)
     ASSERT_EQ(none.status, 0) << none.err;
     for (const auto &[column, value] : byColumn(none, "FORMA4_OSN"))
         EXPECT_EQ(value, "") << column;
+
+    // A missing row is said in one line on standard error; a stored row
+    // is printed without a word.
+    for (const CliRun *run : {&r, &none})
+        EXPECT_EQ(run->err, "kesti-cli: за период с MAS_ID " + std::to_string(period) + " в таблице "
+                                + (run == &r ? "FORMA3" : "FORMA4_OSN")
+                                + " нет строки; незаполненные строки формы считаются нулями\n");
+    EXPECT_EQ(runShow({db(), id(), "BALANS"}).err, "");
 }
 
 TEST_F(ShowCommand, RefusesBadArguments)
