@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -85,7 +86,7 @@ void fillDpb(Builder &dpb, const ConnectParams &p, bool remote)
 std::string databaseName(const ConnectParams &p)
 {
     if (p.database.trimmed().isEmpty())
-        throw Error("Не указан файл базы данных");
+        throw Error("Не указан файл базы данных", Failure::MissingFile);
     return p.database.toUtf8().toStdString();   // see isc_dpb_utf8_filename
 }
 
@@ -155,18 +156,67 @@ std::string message(const FbException &e)
     return cp1251::decodeMessage(buf).toStdString();
 }
 
+Failure classify(const intptr_t *v, bool attached)
+{
+    Failure kind = Failure::Other;
+    const char *ioOperation = nullptr;   // "open", "read", "lock" of an I/O error
+    for (; v && *v != isc_arg_end; v += 2) {
+        const intptr_t type = v[0], value = v[1];
+        if (type == isc_arg_gds) {
+            switch (value) {
+            case isc_login: return Failure::Authentication;
+            case isc_bad_db_format: return Failure::NotADatabase;
+            case isc_already_opened: return Failure::InUse;
+            case isc_read_only_database:
+            case isc_read_only_trans:
+            case isc_read_only: return Failure::ReadOnly;
+            case isc_lock_conflict:
+            case isc_update_conflict:
+            case isc_deadlock: kind = Failure::Conflict; break;
+            case isc_unavailable: return attached ? Failure::Lost : Failure::ServerUnreachable;
+            case isc_io_error: ioOperation = ""; break;
+            default:
+                if (lostCode(value))
+                    return attached ? Failure::Lost : Failure::ServerUnreachable;
+            }
+        } else if (type == isc_arg_string && ioOperation && !*ioOperation) {
+            ioOperation = reinterpret_cast<const char *>(value);
+        } else if (type == isc_arg_unix && ioOperation) {
+            if (value == ENOENT || value == ENOTDIR)
+                return Failure::MissingFile;
+            if (value == EISDIR)
+                return Failure::NotADatabase;
+            if (value == EROFS)
+                return Failure::ReadOnly;
+        }
+    }
+    if (kind == Failure::Other && ioOperation && *ioOperation) {
+        if (std::strcmp(ioOperation, "lock") == 0)
+            return Failure::InUse;
+        if (std::strcmp(ioOperation, "read") == 0)
+            return Failure::NotADatabase;   // shorter than a database, or not a file
+    }
+    return kind;
+}
+
+Failure failureOf(const FbException &e, bool attached)
+{
+    return classify(e.getStatus()->getErrors(), attached);
+}
+
 void raise(const FbException &e)
 {
-    throw Error(message(e));
+    throw Error(message(e), failureOf(e, false));
 }
 
 void raise(const FbException &e, const std::shared_ptr<Link> &link)
 {
-    if (link && lostCode(errorCode(e))) {
+    const Failure kind = failureOf(e, link != nullptr);
+    if (link && kind == Failure::Lost) {
         link->lost = true;
         throw ConnectionLost(message(e));
     }
-    raise(e);
+    throw Error(message(e), kind);
 }
 
 void checkLink(const std::shared_ptr<Link> &link)
@@ -586,7 +636,7 @@ void Statement::prepare(Attachment &att, Transaction &tra, const std::string &sq
         free();
         if (lostCode(errorCode(e)))
             raise(e, link_);
-        throw Error(message(e) + "\n" + sql);
+        throw Error(message(e) + "\n" + sql, failureOf(e, true));
     }
 }
 
