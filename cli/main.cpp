@@ -1,5 +1,6 @@
 // kesti-cli: a headless front end over the same core as the program.
 #include "cli/commands.h"
+#include "data/error.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -17,6 +18,19 @@ int fail(const std::string &message)
 {
     std::fprintf(stderr, "kesti-cli: %s\n", message.c_str());
     return 1;
+}
+
+int fail(const std::exception &failure, const std::string &doing)
+{
+    std::string message = doing.empty() ? std::string() : doing + ": ";
+    message += describeFailure(failure);
+    const auto *error = dynamic_cast<const Error *>(&failure);
+    // Only a server checks them; kesti-cli takes them from Firebird's own
+    // environment variables.
+    if (error && error->kind() == Failure::Authentication)
+        message += "\nИмя пользователя и пароль базы данных на сервере задаются переменными окружения "
+                   "ISC_USER и ISC_PASSWORD, например: ISC_USER=SYSDBA ISC_PASSWORD=пароль kesti-cli ...";
+    return fail(message);
 }
 
 // The usage text, built from the command table so that every command
@@ -98,7 +112,7 @@ int main(int argc, char **argv)
         try {
             return c.run(args);
         } catch (const std::exception &e) {
-            return fail(e.what());
+            return fail(e);
         }
     }
     std::fprintf(stderr, "kesti-cli: неизвестная команда: %s\n\n", argv[1]);

@@ -64,7 +64,11 @@ int show(const Args &args)
     // engine needs none.
     TDB db;
     installCalculatedLines(db);
-    db.open({QString::fromStdString(args[0]), QString(), QString()});
+    try {
+        db.open({QString::fromStdString(args[0]), QString(), QString()});
+    } catch (const std::exception &e) {
+        return fail(e, "не удалось открыть базу данных " + args[0]);
+    }
     if (!db.BASIS().locate(masId))
         return fail("нет периода с MAS_ID " + std::to_string(masId));
 

@@ -162,6 +162,37 @@ TEST_F(ShowCommand, RefusesBadArguments)
     }
 }
 
+// A database that cannot be opened is named, with the Russian reason
+// before the engine's own text.
+TEST_F(ShowCommand, DatabaseFailuresSayWhyInRussian)
+{
+    const QString notADatabase = db() + ".txt";
+    {
+        QFile f(notADatabase);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a database\n");
+    }
+    struct Case {
+        QString database;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {db() + ".missing", "Файл базы данных не найден."},
+        {notADatabase, "Файл не является базой данных."},
+        {"127.0.0.1/1:/nowhere/kesti.fdb", "Сервер базы данных не отвечает."},   // nobody on port 1
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.database.toStdString());
+        const CliRun r = runShow({c.database, id(), "BALANS"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.lines.empty());
+        const std::string first = r.err.substr(0, r.err.find('\n'));
+        EXPECT_EQ(first, "kesti-cli: не удалось открыть базу данных " + c.database.toStdString() + ": " + c.reason);
+        EXPECT_NE(r.err.find('\n'), r.err.size() - 1) << "the engine's own text follows";
+    }
+    QFile::remove(notADatabase);
+}
+
 } // namespace
 
 namespace {
@@ -204,7 +235,10 @@ TEST(ShowCommandRemote, ReadsThroughTheServerWithFirebirdCredentials)
     env.remove("ISC_PASSWORD");
     const CliRun refused = runShow(args, env);
     EXPECT_EQ(refused.status, 1);
-    EXPECT_FALSE(refused.err.empty());
+    // The reason, and how to give the server a user name and password.
+    EXPECT_NE(refused.err.find("Неверное имя пользователя или пароль."), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("ISC_USER"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("ISC_PASSWORD"), std::string::npos) << refused.err;
 }
 
 } // namespace
