@@ -3,10 +3,14 @@
 #include "support.h"
 
 #include "app/dialogs.h"
+#include "app/elidedlabel.h"
+#include "app/mainwindow.h"
 #include "app/messages.h"
+#include "app/program.h"
 #include "app/setupdialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -193,4 +197,37 @@ TEST(AboutBox, LinksSayWhenNothingCanOpenThem)
     EXPECT_TRUE(messages.texts[0].contains("браузер"));
     EXPECT_TRUE(messages.texts[1].contains("help@kesti.test")) << messages.texts[1].toStdString();
     EXPECT_TRUE(messages.texts[1].contains("почтовая программа"));
+}
+
+namespace {
+class MainWindowTexts : public kesti::test::WorkFolder {};
+} // namespace
+
+TEST_F(MainWindowTexts, ALongDatabasePathIsShortenedInTheStatusBarNotTheWindowWidened)
+{
+    const QString folder = path(QString("очень-длинное-имя-папки-с-отчетностью/").repeated(4));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ConnectParams params{folder + "kesti.fdb", {}, {}};
+    createDatabase(params);
+    writeLocalSettings(params.database);
+    const std::unique_ptr<Program> p = createProgram();
+    ASSERT_TRUE(p->DB->connected());
+    TMAIN *main = p->MAIN.get();
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    TMAIN plain;   // the same window with nothing in its status bar
+    plain.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+    EXPECT_EQ(main->width(), plain.width());
+
+    auto *status = main->findChild<TElidedLabel *>("StatusText");
+    ASSERT_NE(status, nullptr);
+    const QString whole = "АКТИВНАЯ БАЗА ДАННЫХ КЕСТИ: \"" + params.database + "\"";
+    EXPECT_EQ(status->text(), whole);
+    const QString shown = status->shownText();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith("АКТИВНАЯ БАЗА ДАННЫХ КЕСТИ: \"")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("kesti.fdb\"")) << shown.toStdString();
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(shown), status->contentsRect().width());
+    EXPECT_TRUE(main->rect().contains(QRect(status->mapTo(main, QPoint(0, 0)), status->size())));
 }
