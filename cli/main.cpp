@@ -69,7 +69,7 @@ static void printUsage(std::FILE *out)
         "  ISC_USER=SYSDBA ISC_PASSWORD=... kesti-cli show server:/var/lib/kesti/kesti.fdb 1 FORMA2\n"
         "\n"
         "Код завершения: 0 - успешно, 1 - ошибка (причина в стандартном потоке ошибок),\n"
-        "2 - неверный вызов (тогда этот текст печатается в стандартный поток ошибок).\n";
+        "2 - неверный вызов (этот текст - в стандартном потоке ошибок) или вызов без команды.\n";
     std::fwrite(text.data(), 1, text.size(), out);
     std::fflush(out);
 }
