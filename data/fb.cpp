@@ -1,7 +1,7 @@
 #include "data/fb.h"
 
 #include "data/codec.h"
-#include "data/tdb.h"
+#include "data/connection.h"
 
 #include <ibase.h>
 
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,26 +23,41 @@ using Firebird::IXpbBuilder;
 
 namespace {
 
-// The embedded engine keeps its lock files in /tmp/firebird, which the
-// server package creates for its own user only. A program run by anyone
-// else would fail to open any local database there, so it gets a lock
-// folder of its own. A database file is opened exclusively by the engine,
-// so separate lock folders never share one file.
+// The embedded engine keeps its lock files in a folder named by
+// FIREBIRD_LOCK, by default the machine-wide /tmp/firebird that a running
+// server shares; a lock left there by a dead process made every later
+// attach hang. The program always gives the engine a folder of its own
+// user instead, whatever it inherited. The engine opens a database file
+// exclusively, so another process with another folder is refused, never
+// let in beside us.
+bool ownFolder(const std::string &folder)
+{
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if (st.st_uid == ::getuid())
+        return (st.st_mode & S_IWOTH) == 0;
+    // Run as root, the engine hands its lock folder to the server's user.
+    const struct passwd *fb = ::getpwnam("firebird");
+    return ::getuid() == 0 && fb && st.st_uid == fb->pw_uid && (st.st_mode & S_IWOTH) == 0;
+}
+
 void prepareLockFolder()
 {
-    if (std::getenv("FIREBIRD_LOCK"))
-        return;
-    const char *standard = "/tmp/firebird";
-    struct stat st {};
-    if (::stat(standard, &st) != 0 || ::access(standard, R_OK | W_OK | X_OK) == 0)
-        return;   // missing (the engine creates it) or usable
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string folder = (runtime && *runtime) ? std::string(runtime) + "/kesti-firebird"
-                                               : "/tmp/kesti-firebird-" + std::to_string(::getuid());
+    struct stat st {};
+    const bool runtimeOk = runtime && *runtime && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)
+                           && st.st_uid == ::getuid();
+    std::string folder = runtimeOk ? std::string(runtime) + "/kesti-firebird"
+                                   : "/tmp/kesti-firebird-" + std::to_string(::getuid());
     ::mkdir(folder.c_str(), 0700);
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return;   // someone else's: leave the engine to report the problem
-    ::setenv("FIREBIRD_LOCK", folder.c_str(), 0);
+    if (!ownFolder(folder)) {
+        // Someone else's folder under that name: a fresh one of our own.
+        std::string pattern = "/tmp/kesti-firebird-" + std::to_string(::getuid()) + "-XXXXXX";
+        if (::mkdtemp(pattern.data()))
+            folder = pattern;
+    }
+    ::setenv("FIREBIRD_LOCK", folder.c_str(), 1);
 }
 
 class Builder {
