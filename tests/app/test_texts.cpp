@@ -147,9 +147,10 @@ TEST(TextsFit, DeleteConfirmationShowsItsLinesWholeAndGrowsWithTheFont)
 
 TEST(TextsFit, AboutBoxLogoKeepsItsCaptionInsideTheStrip)
 {
-    for (double factor : {1.0, 2.0}) {
-        SCOPED_TRACE(factor);
-        const QImage logo = aboutLogo(scaled(factor)).toImage();
+    // The desktop's family, and a wide one.
+    for (const QFont &family : {QApplication::font(), QFont(QStringLiteral("DejaVu Sans Mono"))}) {
+        SCOPED_TRACE(family.family().toStdString());
+        const QImage logo = aboutLogo(family).toImage();
         ASSERT_EQ(logo.size(), QSize(404, 40));
         // The caption right of the name strip: ink inside, nothing on the
         // first and last rows, where a cut line would touch.
