@@ -1,16 +1,22 @@
 #include "app/dialogs.h"
 
+#include "app/messages.h"
+
 #include <QDesktopServices>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kesti::app {
 
@@ -29,8 +35,22 @@ void setTextColour(QLabel *l, const QColor &c)
     l->setPalette(p);
 }
 
-// The program's logo: its name on a white strip, drawn rather than shipped.
-QPixmap logo()
+// The largest pixel size, from `from` down, at which `text` fits `box`
+// whole with the given flags.
+QFont fitted(QFont f, const QRect &box, int flags, const QString &text, int from)
+{
+    for (int px = from; px > 6; --px) {
+        f.setPixelSize(px);
+        const QRect needed = QFontMetrics(f).boundingRect(box, flags, text);
+        if (needed.width() <= box.width() && needed.height() <= box.height())
+            break;
+    }
+    return f;
+}
+
+} // namespace
+
+QPixmap aboutLogo(const QFont &base)
 {
     QPixmap pm(404, 40);
     pm.fill(Qt::white);
@@ -39,23 +59,25 @@ QPixmap logo()
     QLinearGradient g(0, 0, 404, 0);
     g.setColorAt(0, QColor(0, 0, 128));
     g.setColorAt(1, QColor(70, 110, 190));
-    p.fillRect(QRect(0, 0, 120, 40), g);
-    QFont f = p.font();
+    const QRect name(0, 0, 120, 40);
+    p.fillRect(name, g);
+    QFont f = base;
     f.setBold(true);
-    f.setPixelSize(26);
-    p.setFont(f);
+    const QString title = QStringLiteral("КЕСТИ");
+    p.setFont(fitted(f, name.adjusted(4, 2, -4, -2), Qt::AlignCenter, title, 26));
     p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, 120, 40), Qt::AlignCenter, QStringLiteral("КЕСТИ"));
-    f.setPixelSize(13);
+    p.drawText(name, Qt::AlignCenter, title);
+    // Two lines with a pixel to spare above and below, so that no
+    // descender of the lower line is cut at the strip's edge.
     f.setBold(false);
-    p.setFont(f);
+    const QRect caption(130, 1, 272, 38);
+    const int flags = Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap;
+    const QString text = QStringLiteral("Анализ финансового состояния предприятия по данным бухгалтерской отчетности");
+    p.setFont(fitted(f, caption, flags, text, 13));
     p.setPen(QColor(0, 0, 128));
-    p.drawText(QRect(130, 0, 274, 40), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
-               QStringLiteral("Анализ финансового состояния предприятия по данным бухгалтерской отчетности"));
+    p.drawText(caption, flags, text);
     return pm;
 }
-
-} // namespace
 
 void centreOnScreen(QWidget *w)
 {
@@ -76,15 +98,13 @@ TOKBottomDlg::TOKBottomDlg(QWidget *parent)
     setObjectName(QStringLiteral("OKBottomDlg"));
     setWindowTitle(QStringLiteral("Удаление отчетного периода"));
     setModal(true);
-    setFixedSize(313, 151);
 
     auto *panel = named(new QFrame(this), "Bevel1");
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);
-    panel->setGeometry(8, 8, 297, 97);
 
     Image1 = named(new QLabel(panel), "Image1");
-    Image1->setGeometry(8, 12, 73, 73);
+    Image1->setFixedSize(73, 73);
     Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(73, 73));
     Image1->setAlignment(Qt::AlignCenter);
 
@@ -94,17 +114,39 @@ TOKBottomDlg::TOKBottomDlg(QWidget *parent)
     QFont bold = text->font();
     bold.setBold(true);
     text->setFont(bold);
-    text->setGeometry(88, 8, 205, 81);
     text->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+
+    auto *panelLayout = new QHBoxLayout(panel);
+    panelLayout->setContentsMargins(8, 8, 8, 8);
+    panelLayout->setSpacing(7);
+    panelLayout->addWidget(Image1, 0, Qt::AlignVCenter);
+    panelLayout->addWidget(text, 1);
 
     OKBtn = named(new QPushButton(QStringLiteral("ДА"), this), "OKBtn");
     CancelBtn = named(new QPushButton(QStringLiteral("НЕТ"), this), "CancelBtn");
-    OKBtn->setGeometry(79, 114, 75, 27);
-    CancelBtn->setGeometry(159, 114, 75, 27);
     for (QPushButton *b : {OKBtn, CancelBtn}) {
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoDefault(false);
+        b->setMinimumSize(75, 27);
     }
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(5);
+    buttons->addStretch();
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    buttons->addStretch();
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(8, 8, 8, 10);
+    root->setSpacing(9);
+    root->addWidget(panel, 1);
+    root->addLayout(buttons);
+    // 313 × 151 where the desktop's font allows it, larger where the
+    // bold lines need more room.
+    const QSize needed = root->totalSizeHint();
+    setFixedSize(std::max(313, needed.width()), std::max(151, needed.height()));
+    root->activate();
+
     // Esc ends the dialog through reject(), like "НЕТ".
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -195,7 +237,7 @@ TAboutBox::TAboutBox(const QString &siteUrl, const QString &supportAddress, QWid
     panel->setPalette(white);
 
     ProgramIcon = named(new QLabel(panel), "ProgramIcon");
-    ProgramIcon->setPixmap(logo());
+    ProgramIcon->setPixmap(aboutLogo(font()));
     ProgramIcon->setFixedSize(404, 40);
     ProgramIcon->setCursor(Qt::PointingHandCursor);
     ProgramIcon->installEventFilter(this);
@@ -266,14 +308,50 @@ bool TAboutBox::eventFilter(QObject *watched, QEvent *e)
     return QDialog::eventFilter(watched, e);
 }
 
+void openOnDesktop(QObject *owner, const QUrl &url, const std::function<void()> &failed)
+{
+    const QString platform = QGuiApplication::platformName();
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if ((platform == QLatin1String("xcb") || platform == QLatin1String("wayland")) && !xdgOpen.isEmpty()) {
+        // xdg-open starts whether or not anything can open the address;
+        // only its exit status tells.
+        auto *proc = new QProcess(owner);
+        QObject::connect(proc, &QProcess::finished, owner, [proc, failed](int code, QProcess::ExitStatus status) {
+            if (status != QProcess::NormalExit || code != 0)
+                failed();
+            proc->deleteLater();
+        });
+        QObject::connect(proc, &QProcess::errorOccurred, owner, [proc, failed](QProcess::ProcessError e) {
+            if (e != QProcess::FailedToStart)
+                return;
+            failed();
+            proc->deleteLater();
+        });
+        proc->start(xdgOpen, {url.toString(QUrl::FullyEncoded)});
+        return;
+    }
+    if (!QDesktopServices::openUrl(url))
+        failed();
+}
+
 void TAboutBox::openSite()
 {
-    QDesktopServices::openUrl(QUrl::fromUserInput(site_));
+    openOnDesktop(this, QUrl::fromUserInput(site_), [this] {
+        showMessage(this, MessageKind::Warning,
+                    QStringLiteral("Не удалось открыть сайт %1: на компьютере не найден браузер, "
+                                   "который может его открыть. Откройте этот адрес вручную.")
+                        .arg(site_));
+    });
 }
 
 void TAboutBox::openMail()
 {
-    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + support_));
+    openOnDesktop(this, QUrl(QStringLiteral("mailto:") + support_), [this] {
+        showMessage(this, MessageKind::Warning,
+                    QStringLiteral("Не удалось написать письмо на адрес %1: на компьютере не найдена "
+                                   "почтовая программа. Напишите на этот адрес из своей почты.")
+                        .arg(support_));
+    });
 }
 
 } // namespace kesti::app

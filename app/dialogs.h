@@ -3,6 +3,7 @@
 // the about box.
 #include <QDialog>
 #include <QLabel>
+#include <functional>
 
 class QPushButton;
 
@@ -71,6 +72,14 @@ private:
     QString site_;
     QString support_;
 };
+
+// The program's logo, 404 × 40, its texts fitted to the strip in the
+// family of `base`.
+QPixmap aboutLogo(const QFont &base);
+
+// Opens a web or mail address with the desktop's own handler; runs
+// `failed` (at once or when the handler gives up) when nothing could open it.
+void openOnDesktop(QObject *owner, const QUrl &url, const std::function<void()> &failed);
 
 // The hatching of the about box's background on a w × h box.
 void drawHatching(QPainter &p, int outerWidth, int outerHeight, const QPalette &palette);

@@ -3,6 +3,8 @@
 #include "app/actions.h"
 #include "app/basismodel.h"
 #include "app/dialogs.h"
+#include "app/elidedlabel.h"
+#include "app/keyboard.h"
 #include "app/messages.h"
 #include "app/moneydisplay.h"
 #include "app/setupdialog.h"
@@ -26,6 +28,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -36,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <limits>
 
 namespace kesti::app {
 
@@ -131,6 +135,8 @@ void TMAIN::buildRegister()
             editor = combo;
         } else {
             auto *line = named(new QLineEdit(central), QStringLiteral("DBEdit_") + column);
+            if (col.name == "R_K" || col.name == "R_P")   // counts of decimals, never negative
+                line->setValidator(new QIntValidator(0, std::numeric_limits<int>::max(), line));
             fields_->bind(line, col.name);
             editor = line;
         }
@@ -151,8 +157,9 @@ void TMAIN::buildRegister()
     dateLabel->setBuddy(DateTimePicker1);
     for (QDateEdit *p : {DateTimePicker1, DateTimePicker2}) {
         p->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        p->setFixedWidth(96);
+        p->setFixedWidth(std::max(96, p->sizeHint().width()));
         p->setCalendarPopup(false);
+        selectSectionOnClick(p);
         connect(p, &QDateEdit::dateChanged, this, [this] {
             if (!loadingDates_)
                 EditMode();
@@ -244,6 +251,15 @@ void TMAIN::buildRegister()
         const int text = std::max(fm.horizontalAdvance(title), fm.horizontalAdvance(QStringLiteral("00.00.0000")));
         DBGrid1->setColumnWidth(c, text + 16);
     }
+    // Tab runs row by row as the fields are shown, then the buttons, then
+    // the grid, which it leaves again instead of walking its cells.
+    DBGrid1->setTabKeyNavigation(false);
+    std::vector<QWidget *> tabOrder{editors["FIRM_NAME"], DateTimePicker1, DateTimePicker2, editors["ED_IZM"],
+                                    editors["RABOT"], editors["INDEX_INFL"], editors["DECIMAL"],
+                                    editors["R_K"], editors["R_P"]};
+    tabOrder.insert(tabOrder.end(), registerButtons_.begin(), registerButtons_.end());
+    tabOrder.push_back(DBGrid1);
+    chainTabOrder(tabOrder);
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
@@ -268,7 +284,7 @@ void TMAIN::buildRegister()
     root->addStretch();
     root->addWidget(DBGrid1);
 
-    status_ = named(new QLabel(statusBar()), QStringLiteral("StatusText"));
+    status_ = named(new TElidedLabel(statusBar()), QStringLiteral("StatusText"));   // a path of any length
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(status_, 1);

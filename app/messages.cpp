@@ -1,6 +1,5 @@
 #include "app/messages.h"
 
-#include <QApplication>
 
 namespace kesti::app {
 
@@ -17,7 +16,8 @@ QMessageBox::StandardButton showMessage(QWidget *parent, MessageKind kind, const
 {
     if (handler())
         return handler()({kind, text, buttons});
-    const QString title = QApplication::applicationDisplayName();
+    // The program's own name, not the file's ("kesti").
+    const QString title = QStringLiteral("КЕСТИ");
     switch (kind) {
     case MessageKind::Information:
         return QMessageBox::information(parent, title, text, buttons);

@@ -10,8 +10,10 @@
 #include "data/tdb.h"
 #include "entry/calculated_lines.h"
 
+#include <QLibraryInfo>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTranslator>
 
 #include <csignal>
 #include <exception>
@@ -21,9 +23,31 @@
 
 namespace kesti::app {
 
+int installRussianTranslations(QCoreApplication *app)
+{
+    // Qt's own folder first; a copy beside the program serves an
+    // installation that brings its own.
+    const QStringList folders{QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                              QCoreApplication::applicationDirPath() + QStringLiteral("/translations")};
+    int loaded = 0;
+    for (const char *catalogue : {"qtbase_ru", "qtwebengine_ru"}) {
+        auto *t = new QTranslator(app);
+        bool found = false;
+        for (const QString &folder : folders)
+            if ((found = t->load(QString::fromLatin1(catalogue), folder)))
+                break;
+        if (found && QCoreApplication::installTranslator(t))
+            ++loaded;
+        else
+            delete t;
+    }
+    return loaded;
+}
+
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("kesti"));
+    installRussianTranslations(this);
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

@@ -19,6 +19,11 @@ class TFSetup;
 class TMAIN;
 class TOKBottomDlg;
 
+// Loads Qt's own Russian texts (standard dialogs, context menus, message box
+// buttons, the report view's menu), whatever the user's language is.
+// Returns the number of catalogues loaded.
+int installRussianTranslations(QCoreApplication *app);
+
 // Shows an error that no handler caught and goes on with the next event.
 class TApplication : public QApplication {
 public:

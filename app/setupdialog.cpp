@@ -15,6 +15,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QListView>
+#include <QTreeView>
 
 namespace kesti::app {
 
@@ -96,10 +99,22 @@ TFSetup::TFSetup(QWidget *parent)
     OpenDB->setOption(QFileDialog::DontUseNativeDialog);
     OpenDB->setFileMode(QFileDialog::ExistingFile);
     OpenDB->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDB->setNameFilters({QStringLiteral("Файл СУБД InterBase (*.gdb)"),
-                            QStringLiteral("Файл СУБД Firebird (*.fdb)")});
-    OpenDB->setDefaultSuffix(QStringLiteral("gdb"));
+    // The program's own databases are .fdb; files of InterBase days stay offered.
+    OpenDB->setNameFilters({QStringLiteral("Файл СУБД Firebird (*.fdb)"),
+                            QStringLiteral("Файл СУБД InterBase (*.gdb)")});
+    OpenDB->selectNameFilter(OpenDB->nameFilters().constFirst());
+    OpenDB->setDefaultSuffix(QStringLiteral("fdb"));
     OpenDB->setDirectory(QDir::rootPath());
+    // Room for the whole texts of the picker's columns and places.
+    if (auto *files = OpenDB->findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = files->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int c = 1; c < header->count(); ++c)
+            header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    }
+    if (auto *places = OpenDB->findChild<QListView *>(QStringLiteral("sidebar")))
+        places->setMinimumWidth(places->sizeHintForColumn(0) + 2 * places->frameWidth() + 4);
 
     auto *fields = new QGridLayout;
     fields->addWidget(Label4, 0, 0);

@@ -2,6 +2,7 @@
 // kesti-cli commands. Each gets the arguments after its own name and
 // returns the exit status: 0 success, 2 usage error, 1 failure (message
 // already written to standard error).
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ int listAnalyses(const Args &args);   // analyses
 
 // Writes "kesti-cli: <message>" to standard error and returns 1.
 int fail(const std::string &message);
+// The same for a failure of the core: the Russian reason of its kind with
+// the database's own text, and, when a server refused the user name or
+// password, how to give them. `doing` says what failed ("не удалось
+// открыть базу данных X"); empty for nothing more.
+int fail(const std::exception &failure, const std::string &doing = {});
 // Writes the usage of one command to standard error and returns 2.
 int usage(const Command &command);
 const Command &command(const char *name);

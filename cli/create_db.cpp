@@ -15,7 +15,7 @@ int createDb(const Args &args)
     try {
         createDatabase(params);
     } catch (const Error &e) {
-        return fail(e.what());
+        return fail(e);
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 // kesti-cli: a headless front end over the same core as the program.
 #include "cli/commands.h"
+#include "data/error.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -9,7 +10,7 @@
 namespace kesti::cli {
 
 static const Command kCommands[] = {
-    {"create-db", "PATH", "создает пустую базу данных КЕСТИ", createDb},
+    {"create-db", "PATH", "создает пустую базу данных КЕСТИ в новом файле PATH; ничего не печатает", createDb},
     {"show", "DB MAS_ID TABLE", "печатает строку таблицы за период: \"СТОЛБЕЦ ЗНАЧЕНИЕ\"", show},
     {"import", "DB FILE",
      "добавляет период и его строки из файла JSON одной транзакцией и печатает новый MAS_ID", importPeriod},
@@ -30,9 +31,65 @@ int fail(const std::string &message)
     return 1;
 }
 
+int fail(const std::exception &failure, const std::string &doing)
+{
+    std::string message = doing.empty() ? std::string() : doing + ": ";
+    message += describeFailure(failure);
+    const auto *error = dynamic_cast<const Error *>(&failure);
+    // Only a server checks them; kesti-cli takes them from Firebird's own
+    // environment variables.
+    if (error && error->kind() == Failure::Authentication)
+        message += "\nИмя пользователя и пароль базы данных на сервере задаются переменными окружения "
+                   "ISC_USER и ISC_PASSWORD, например: ISC_USER=SYSDBA ISC_PASSWORD=пароль kesti-cli ...";
+    return fail(message);
+}
+
+// The usage text, built from the command table so that every command
+// added to it is listed.
+static void printUsage(std::FILE *out)
+{
+    std::string text =
+        "kesti-cli: работа с базой данных КЕСТИ из командной строки.\n"
+        "\n"
+        "Вызов: kesti-cli КОМАНДА АРГУМЕНТЫ\n"
+        "\n"
+        "Команды:\n";
+    for (const Command &c : kCommands) {
+        text += "  kesti-cli ";
+        text += c.name;
+        if (*c.usage) {
+            text += ' ';
+            text += c.usage;
+        }
+        text += "\n      ";
+        text += c.summary;
+        text += '\n';
+    }
+    text +=
+        "  kesti-cli help  (или --help)\n"
+        "      печатает этот текст\n"
+        "\n"
+        "DB и PATH: путь к файлу базы данных или, для базы на сервере, СЕРВЕР:ПУТЬ.\n"
+        "Имя пользователя и пароль базы на сервере берутся из переменных окружения\n"
+        "ISC_USER и ISC_PASSWORD; локальному файлу они не нужны.\n"
+        "MAS_ID: номер отчетного периода; TABLE: таблица форм отчетности (BALANS, FORMA2 ...).\n"
+        "\n"
+        "Пример:\n"
+        "  kesti-cli create-db /tmp/kesti.fdb\n"
+        "  kesti-cli show /tmp/kesti.fdb 1 BALANS\n"
+        "  ISC_USER=SYSDBA ISC_PASSWORD=... kesti-cli show server:/var/lib/kesti/kesti.fdb 1 FORMA2\n"
+        "\n"
+        "Код завершения: 0 - успешно, 1 - ошибка (причина в стандартном потоке ошибок),\n"
+        "2 - неверный вызов (этот текст - в стандартном потоке ошибок) или вызов без команды.\n";
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fflush(out);
+}
+
 int usage(const Command &c)
 {
-    std::fprintf(stderr, "usage: kesti-cli %s %s\n", c.name, c.usage);
+    std::fprintf(stderr, "kesti-cli: неверный вызов команды %s; нужно: kesti-cli %s %s\n\n", c.name, c.name,
+                 c.usage);
+    printUsage(stderr);
     return 2;
 }
 
@@ -44,22 +101,21 @@ const Command &command(const char *name)
     std::abort();
 }
 
-static int usageAll()
-{
-    std::fprintf(stderr, "usage:\n");
-    for (const Command &c : kCommands)
-        std::fprintf(stderr, "  kesti-cli %s %s\n", c.name, c.usage);
-    return 2;
-}
-
 } // namespace kesti::cli
 
 int main(int argc, char **argv)
 {
     using namespace kesti::cli;
     QCoreApplication app(argc, argv);   // QString conversions use the locale
-    if (argc < 2)
-        return usageAll();
+    if (argc < 2) {
+        printUsage(stdout);
+        return 2;
+    }
+    if (std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0
+        || std::strcmp(argv[1], "-h") == 0) {
+        printUsage(stdout);
+        return 0;
+    }
     for (const Command &c : kCommands) {
         if (std::strcmp(c.name, argv[1]) != 0)
             continue;
@@ -67,8 +123,10 @@ int main(int argc, char **argv)
         try {
             return c.run(args);
         } catch (const std::exception &e) {
-            return fail(e.what());
+            return fail(e);
         }
     }
-    return usageAll();
+    std::fprintf(stderr, "kesti-cli: неизвестная команда: %s\n\n", argv[1]);
+    printUsage(stderr);
+    return 2;
 }

@@ -64,7 +64,11 @@ int show(const Args &args)
     // engine needs none.
     TDB db;
     installCalculatedLines(db);
-    db.open({QString::fromStdString(args[0]), QString(), QString()});
+    try {
+        db.open({QString::fromStdString(args[0]), QString(), QString()});
+    } catch (const std::exception &e) {
+        return fail(e, "не удалось открыть базу данных " + args[0]);
+    }
     if (!db.BASIS().locate(masId))
         return fail("нет периода с MAS_ID " + std::to_string(masId));
 
@@ -82,6 +86,11 @@ int show(const Args &args)
     } else {
         // No row for the period: stored lines are empty, calculated lines
         // follow from zeros (and, for a closing table, from its companions).
+        // Said on standard error, so that the lines stay as they are.
+        std::fprintf(stderr, "kesti-cli: за период с MAS_ID %d в таблице %.*s нет строки; "
+                             "незаполненные строки формы считаются нулями\n", masId,
+                     int(def->name.size()), def->name.data());
+        std::fflush(stderr);
         std::array<double, kMaxLineColumns> row{};
         const bool calculated = evaluateCurrent(db, t, row.data());
         for (size_t c = 0; c < def->columns.size(); ++c)

@@ -9,6 +9,8 @@ packages=(
   firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
   # user interface, report view, keyring
   qt6-base-dev qt6-webengine-dev qtkeychain-qt6-dev libgl1-mesa-dev
+  # Qt's own Russian texts: file picker, context menus, message box buttons
+  qt6-translations-l10n
   # word processor and spreadsheet for sending reports
   libreoffice-writer-nogui libreoffice-calc-nogui
   # LibreOffice's UNO API: C++ runtime headers, libraries and cppumaker

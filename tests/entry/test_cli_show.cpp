@@ -128,6 +128,14 @@ TEST_F(ShowCommand, ClosingTableFromItsCompanionsEvenWithoutARow)
     ASSERT_EQ(none.status, 0) << none.err;
     for (const auto &[column, value] : byColumn(none, "FORMA4_OSN"))
         EXPECT_EQ(value, "") << column;
+
+    // A missing row is said in one line on standard error; a stored row
+    // is printed without a word.
+    for (const CliRun *run : {&r, &none})
+        EXPECT_EQ(run->err, "kesti-cli: за период с MAS_ID " + std::to_string(period) + " в таблице "
+                                + (run == &r ? "FORMA3" : "FORMA4_OSN")
+                                + " нет строки; незаполненные строки формы считаются нулями\n");
+    EXPECT_EQ(runShow({db(), id(), "BALANS"}).err, "");
 }
 
 TEST_F(ShowCommand, RefusesBadArguments)
@@ -152,6 +160,37 @@ TEST_F(ShowCommand, RefusesBadArguments)
         EXPECT_TRUE(r.lines.empty()) << c.args.join(' ').toStdString();
         EXPECT_FALSE(r.err.empty()) << c.args.join(' ').toStdString();
     }
+}
+
+// A database that cannot be opened is named, with the Russian reason
+// before the engine's own text.
+TEST_F(ShowCommand, DatabaseFailuresSayWhyInRussian)
+{
+    const QString notADatabase = db() + ".txt";
+    {
+        QFile f(notADatabase);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a database\n");
+    }
+    struct Case {
+        QString database;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {db() + ".missing", "Файл базы данных не найден."},
+        {notADatabase, "Файл не является базой данных."},
+        {"127.0.0.1/1:/nowhere/kesti.fdb", "Сервер базы данных не отвечает."},   // nobody on port 1
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.database.toStdString());
+        const CliRun r = runShow({c.database, id(), "BALANS"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.lines.empty());
+        const std::string first = r.err.substr(0, r.err.find('\n'));
+        EXPECT_EQ(first, "kesti-cli: не удалось открыть базу данных " + c.database.toStdString() + ": " + c.reason);
+        EXPECT_NE(r.err.find('\n'), r.err.size() - 1) << "the engine's own text follows";
+    }
+    QFile::remove(notADatabase);
 }
 
 } // namespace
@@ -196,7 +235,10 @@ TEST(ShowCommandRemote, ReadsThroughTheServerWithFirebirdCredentials)
     env.remove("ISC_PASSWORD");
     const CliRun refused = runShow(args, env);
     EXPECT_EQ(refused.status, 1);
-    EXPECT_FALSE(refused.err.empty());
+    // The reason, and how to give the server a user name and password.
+    EXPECT_NE(refused.err.find("Неверное имя пользователя или пароль."), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("ISC_USER"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("ISC_PASSWORD"), std::string::npos) << refused.err;
 }
 
 } // namespace

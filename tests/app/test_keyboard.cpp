@@ -1,0 +1,127 @@
+// The register as the keyboard uses it: typed dates, the tab order and the
+// counts that cannot be negative.
+#include "support.h"
+
+#include "app/mainwindow.h"
+#include "app/program.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace kesti;
+using namespace kesti::app;
+
+namespace {
+
+class RegisterKeyboard : public kesti::test::WorkFolder {
+protected:
+    void SetUp() override
+    {
+        WorkFolder::SetUp();
+        writeLocalSettings(db_.database);
+        p_ = createProgram();
+        ASSERT_TRUE(p_->DB->connected());
+        main_ = p_->MAIN.get();
+        main_->show();
+        main_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main_));
+    }
+    void TearDown() override
+    {
+        p_.reset();
+        WorkFolder::TearDown();
+    }
+    QLineEdit *edit(const char *column) { return main_->findChild<QLineEdit *>(QStringLiteral("DBEdit_") + column); }
+
+    // One click at a character of the picker's text, then digits typed.
+    static void clickAndType(QDateEdit *picker, int charIndex, const char *digits)
+    {
+        auto *text = picker->findChild<QLineEdit *>();
+        ASSERT_NE(text, nullptr);
+        text->setCursorPosition(charIndex);
+        const QPoint at = text->inputMethodQuery(Qt::ImCursorRectangle).toRect().center() + QPoint(2, 0);
+        text->setCursorPosition(0);
+        QTest::mouseClick(text, Qt::LeftButton, {}, at);
+        QTest::keyClicks(text, digits);
+    }
+
+    std::unique_ptr<Program> p_;
+    TMAIN *main_ = nullptr;
+    kesti::test::Messages messages_;
+};
+
+} // namespace
+
+TEST_F(RegisterKeyboard, DatePickersTakeTypedDigitsAfterOneClick)
+{
+    struct Case {
+        bool second;        // which picker
+        int at;             // character clicked in "dd.MM.yyyy"
+        const char *typed;
+        QDate expected;
+    };
+    const Case cases[] = {
+        {false, 0, "05", QDate(2024, 3, 5)},
+        {false, 4, "11", QDate(2024, 11, 15)},
+        {false, 7, "2019", QDate(2019, 3, 15)},
+        {true, 8, "2030", QDate(2030, 12, 31)},
+    };
+    // A stored period, so that Cancel brings its dates back.
+    main_->action("Add")->trigger();
+    main_->DateTimePicker1->setDate(QDate(2024, 3, 15));
+    main_->DateTimePicker2->setDate(QDate(2024, 12, 31));
+    main_->action("Save")->trigger();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (main_->action("Cancel")->isEnabled())
+            main_->action("Cancel")->trigger();
+        ASSERT_EQ(main_->DateTimePicker1->date(), QDate(2024, 3, 15));
+        ASSERT_FALSE(main_->action("Save")->isEnabled());
+        QDateEdit *picker = c.second ? main_->DateTimePicker2 : main_->DateTimePicker1;
+        clickAndType(picker, c.at, c.typed);
+        EXPECT_EQ(picker->date(), c.expected);
+        // A typed date is a change like any other: Save is offered.
+        EXPECT_TRUE(main_->action("Save")->isEnabled());
+    }
+}
+
+TEST_F(RegisterKeyboard, TabRunsThroughTheFieldsRowByRowThenTheButtonsAndTheGrid)
+{
+    edit("FIRM_NAME")->setFocus();
+    ASSERT_TRUE(kesti::test::waitFor([&] { return QApplication::focusWidget() == edit("FIRM_NAME"); }));
+    QStringList order{QApplication::focusWidget()->objectName()};
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QString name = QApplication::focusWidget()->objectName();
+        if (name == order.first())
+            break;
+        if (name != order.last())   // the pickers step through their sections first
+            order << name;
+    }
+    // Save, Clear and Cancel are disabled while browsing and take no focus.
+    EXPECT_EQ(order, (QStringList{"DBEdit_FIRM_NAME", "DateTimePicker1", "DateTimePicker2", "DBComboBox_ED_IZM",
+                                  "DBEdit_RABOT", "DBEdit_INDEX_INFL", "DBComboBox_DECIMAL", "DBEdit_R_K",
+                                  "DBEdit_R_P", "ButtonAdd", "ButtonDelete", "DBGrid1"}));
+}
+
+TEST_F(RegisterKeyboard, RoundingCountsRefuseAMinusAsThePrecisionListDoes)
+{
+    main_->action("Add")->trigger();
+    for (const char *column : {"R_K", "R_P"}) {
+        SCOPED_TRACE(column);
+        QLineEdit *e = edit(column);
+        e->setFocus();
+        e->clear();
+        QTest::keyClicks(e, "-2");
+        EXPECT_EQ(e->text(), "2");
+        e->clear();
+        QTest::keyClicks(e, "4");
+        EXPECT_EQ(e->text(), "4");
+    }
+    auto *precision = main_->findChild<QComboBox *>("DBComboBox_DECIMAL");
+    for (int i = 0; i < precision->count(); ++i)
+        EXPECT_GE(precision->itemText(i).toInt(), 0);
+}
