@@ -18,6 +18,7 @@ struct Command {
 
 int createDb(const Args &args);   // create-db PATH
 int show(const Args &args);       // show DB MAS_ID TABLE
+int convert(const Args &args);    // convert DB MAS_ID --unit TEXT --start RATE --end RATE [...]
 
 // Writes "kesti-cli: <message>" to standard error and returns 1.
 int fail(const std::string &message);

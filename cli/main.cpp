@@ -11,6 +11,8 @@ namespace kesti::cli {
 static const Command kCommands[] = {
     {"create-db", "PATH", "создает пустую базу данных КЕСТИ", createDb},
     {"show", "DB MAS_ID TABLE", "печатает строку таблицы за период: \"СТОЛБЕЦ ЗНАЧЕНИЕ\"", show},
+    {"convert", "DB MAS_ID --unit TEXT --start RATE --end RATE [--apr RATE --jul RATE --oct RATE]",
+     "создает период, пересчитанный в другую валюту (деление на курсы), и печатает его MAS_ID", convert},
 };
 
 int fail(const std::string &message)
