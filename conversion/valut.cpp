@@ -3,8 +3,8 @@
 #include "data/tdb.h"
 #include "data/tdbquery.h"
 #include "entry/amount.h"
+#include "entry/numbertext.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <array>
 
@@ -65,9 +65,9 @@ void fill(TTable &t, const TQuery &source, double rate)
         const double value = v.isNull() ? 0.0 : v.toDouble();
         double converted = 0;
         if (!divideAmount(value, rate, converted))
-            throw Error(QStringLiteral("строка %1: %2 / %3 %4")
-                            .arg(latin(col.name), QLocale().toString(value, 'f', 4),
-                                 QLocale().toString(rate, 'g', 15), QString::fromUtf8(Amount::kRangeText))
+            throw Error(QStringLiteral("строка %1: частное %2 / %3 %4")
+                            .arg(latin(col.name), userNumberText(value), userNumberText(rate),
+                                 QString::fromUtf8(Amount::kRangeText))
                             .toStdString());
         t.setValue(c, converted);
     }

@@ -41,6 +41,8 @@ public:
     void CheckBox1Click();
     void Button1Click();
     void Button2Click();
+    // Esc and every other close count as Отменить.
+    void reject() override;
 
     QLabel *Label1;
     QComboBox *ComboBox1;
@@ -66,8 +68,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    // Esc and every other close count as Отменить.
-    void reject() override;
 
 private:
     void showDates();
