@@ -11,6 +11,7 @@
 #include "data/error.h"
 #include "data/settings.h"
 #include "data/tdb.h"
+#include "entry/ui/fieldbinding.h"
 
 #include <algorithm>
 #include <QAction>
@@ -18,13 +19,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QDoubleValidator>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -91,56 +90,6 @@ const char *const kCurrencyUnits[] = {
 };
 
 const Column &basisColumn(const char *name) { return kesti::table("BASIS").column(name); }
-
-QString fieldText(const Column &c, const QVariant &v)
-{
-    if (v.isNull() || !v.isValid())
-        return {};
-    switch (c.type) {
-    case ColumnType::Double:
-        return QLocale().toString(v.toDouble(), 'g', 15);
-    case ColumnType::Integer:
-        return QString::number(v.toLongLong());
-    case ColumnType::Date:
-        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-    case ColumnType::Text:
-        return v.toString();
-    }
-    return {};
-}
-
-// The stored value of a typed text; nullopt when the text is not a value
-// of the column's type.
-std::optional<QVariant> fieldValue(const Column &c, const QString &typed)
-{
-    const QString text = typed.trimmed();
-    if (text.isEmpty())
-        return QVariant();
-    bool ok = false;
-    switch (c.type) {
-    case ColumnType::Integer: {
-        const int n = QLocale().toInt(text, &ok);
-        if (ok)
-            return QVariant(n);
-        const int c_ = QLocale::c().toInt(text, &ok);
-        return ok ? std::optional<QVariant>(QVariant(c_)) : std::nullopt;
-    }
-    case ColumnType::Double: {
-        const double d = QLocale().toDouble(text, &ok);
-        if (ok)
-            return QVariant(d);
-        const double c_ = QLocale::c().toDouble(text, &ok);
-        return ok ? std::optional<QVariant>(QVariant(c_)) : std::nullopt;
-    }
-    case ColumnType::Text:
-        return QVariant(typed.left(c.length > 0 ? c.length : typed.size()));
-    case ColumnType::Date: {
-        const QDate d = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
-        return d.isValid() ? std::optional<QVariant>(QVariant(d)) : std::nullopt;
-    }
-    }
-    return std::nullopt;
-}
 
 QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
@@ -273,10 +222,15 @@ void TMAIN::buildRegister()
     fields->setVerticalSpacing(4);
     std::map<std::string_view, QWidget *> editors;
     std::map<std::string_view, QLabel *> labels;
+    fields_ = new ui::FieldBindings(kesti::table("BASIS"), nullptr, this);
+    fields_->setBeginEdit([this] { return beginEdit(); });
+    fields_->setErrorHandler([this](const QString &message, QWidget *) {
+        showMessage(this, MessageKind::Error, message);
+    });
     for (const FieldDef &f : kFields) {
         const Column &col = basisColumn(f.column);
         const QString column = QString::fromLatin1(f.column);
-        Bound b{f.column, nullptr, nullptr, nullptr};
+        QWidget *editor = nullptr;
         if (col.name == "ED_IZM" || col.name == "DECIMAL") {
             auto *combo = named(new QComboBox(central), QStringLiteral("DBComboBox_") + column);
             if (col.name == "ED_IZM") {
@@ -285,45 +239,26 @@ void TMAIN::buildRegister()
                 for (const char *unit : kCurrencyUnits)
                     combo->addItem(QString::fromUtf8(unit));
                 combo->lineEdit()->setMaxLength(col.length);
-                b.line = combo->lineEdit();
             } else {
                 combo->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
                                  QStringLiteral("3")});
             }
             combo->setCurrentIndex(-1);
-            b.combo = combo;
-            b.editor = combo;
+            fields_->bind(combo, col.name);
+            editor = combo;
         } else {
             auto *line = named(new QLineEdit(central), QStringLiteral("DBEdit_") + column);
-            if (col.type == ColumnType::Text)
-                line->setMaxLength(col.length);
-            else if (col.type == ColumnType::Integer)
-                line->setValidator(new QIntValidator(line));
-            else if (col.type == ColumnType::Double)
-                line->setValidator(new QDoubleValidator(line));
-            b.line = line;
-            b.editor = line;
+            fields_->bind(line, col.name);
+            editor = line;
         }
         auto *label = named(new QLabel(QString::fromUtf8(f.label), central), QStringLiteral("Label_") + column);
-        label->setBuddy(b.editor);
+        label->setBuddy(editor);
         if (*f.hint) {
             label->setToolTip(QString::fromUtf8(f.hint));
-            b.editor->setToolTip(QString::fromUtf8(f.hint));
+            editor->setToolTip(QString::fromUtf8(f.hint));
         }
-        editors[col.name] = b.editor;
+        editors[col.name] = editor;
         labels[col.name] = label;
-        bound_.push_back(b);
-    }
-    for (const Bound &b : bound_) {
-        if (b.combo && !b.line) {
-            connect(b.combo, &QComboBox::activated, this,
-                    [this, &b](int i) { userEdited(b, b.combo->itemText(i)); });
-        } else {
-            connect(b.line, &QLineEdit::textEdited, this, [this, &b](const QString &t) { userEdited(b, t); });
-            if (b.combo)
-                connect(b.combo, &QComboBox::activated, this,
-                        [this, &b](int i) { userEdited(b, b.combo->itemText(i)); });
-        }
     }
 
     DateTimePicker1 = named(new QDateEdit(central), QStringLiteral("DateTimePicker1"));
@@ -466,6 +401,7 @@ void TMAIN::setDatabase(TDB *db)
     }
     db_ = db;
     model_->setTable(nullptr);
+    fields_->setTable(nullptr);
     if (!db_)
         return;
     connect(db_, &TDB::afterConnect, this, &TMAIN::AddStatus);
@@ -485,17 +421,9 @@ void TMAIN::setDatabase(TDB *db)
         loadFields();
         syncGrid();
     });
-    connect(&basis, &TTable::fieldChanged, this, [this](int column) {
-        const Table &def = db_->BASIS().def();
-        if (column < 0 || column >= int(def.columns.size()))
-            return;
-        const std::string_view name = def.columns[size_t(column)].name;
-        model_->currentRowChanged();
-        for (const Bound &b : bound_)
-            if (name == b.column)
-                loadField(b);
-    });
+    connect(&basis, &TTable::fieldChanged, model_, &BasisModel::currentRowChanged);
     model_->setTable(&basis);
+    fields_->setTable(&basis);
 }
 
 // ---- connection -------------------------------------------------------------
@@ -792,89 +720,9 @@ bool TMAIN::beginEdit()
     return true;
 }
 
-void TMAIN::loadField(const Bound &b)
-{
-    if (&b == typing_)
-        return;
-    const bool open = db_ && db_->BASIS().isOpen();
-    const bool hasRow = open && (db_->BASIS().isEditing() || !db_->BASIS().isEmpty());
-    const QString text = hasRow ? fieldText(basisColumn(b.column), db_->BASIS().value(b.column)) : QString();
-    if (b.combo && !b.line) {
-        b.combo->setCurrentIndex(b.combo->findText(text));
-        b.combo->setEnabled(open);
-    } else {
-        if (b.combo)
-            b.combo->setEditText(text);
-        else if (b.line->text() != text)
-            b.line->setText(text);
-        b.line->setReadOnly(!open);
-    }
-}
+void TMAIN::loadFields() { fields_->loadAll(); }
 
-void TMAIN::loadFields()
-{
-    for (const Bound &b : bound_)
-        loadField(b);
-}
-
-void TMAIN::userEdited(const Bound &b, const QString &text)
-{
-    if (!db_ || !db_->BASIS().isOpen()) {
-        loadField(b);
-        return;
-    }
-    const std::optional<QVariant> value = fieldValue(basisColumn(b.column), text);
-    // Starting the edit reloads the fields; the one being typed in keeps
-    // what the user typed.
-    typing_ = &b;
-    if (!beginEdit()) {
-        typing_ = nullptr;
-        loadField(b);
-        return;
-    }
-    if (!value) {
-        typing_ = nullptr;
-        return;   // not a value yet; Save says so
-    }
-    try {
-        db_->BASIS().setValue(b.column, *value);
-    } catch (const std::exception &e) {
-        typing_ = nullptr;
-        showMessage(this, MessageKind::Error, errorText(e));
-        return;
-    }
-    typing_ = nullptr;
-}
-
-bool TMAIN::flushFields()
-{
-    if (!db_->BASIS().isEditing())
-        return true;
-    for (const Bound &b : bound_) {
-        if (!b.line)
-            continue;
-        const Column &c = basisColumn(b.column);
-        const std::optional<QVariant> value = fieldValue(c, b.line->text());
-        if (!value) {
-            showMessage(this, MessageKind::Error,
-                        QStringLiteral("\"%1\" не является допустимым значением поля \"%2\"")
-                            .arg(b.line->text(), QString::fromUtf8(c.caption)));
-            b.editor->setFocus();
-            return false;
-        }
-        typing_ = &b;
-        try {
-            if (db_->BASIS().value(b.column) != *value)
-                db_->BASIS().setValue(b.column, *value);
-        } catch (const std::exception &e) {
-            typing_ = nullptr;
-            showMessage(this, MessageKind::Error, errorText(e));
-            return false;
-        }
-        typing_ = nullptr;
-    }
-    return true;
-}
+bool TMAIN::flushFields() { return !db_->BASIS().isOpen() || fields_->flushAll(); }
 
 void TMAIN::AddExecute()
 {

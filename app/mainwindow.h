@@ -22,6 +22,10 @@ class TDB;
 class TTable;
 } // namespace kesti
 
+namespace kesti::ui {
+class FieldBindings;
+}
+
 namespace kesti::app {
 
 class BasisModel;
@@ -88,13 +92,6 @@ signals:
     void connectedToDatabase();
 
 private:
-    struct Bound {
-        const char *column;
-        QWidget *editor;
-        QLineEdit *line;        // the text of the editor
-        QComboBox *combo;       // combo boxes only
-    };
-
     void buildActions();
     void buildMenus();
     void buildRegister();
@@ -107,8 +104,6 @@ private:
     void keyringTrouble(const QString &error);
 
     void loadFields();
-    void loadField(const Bound &b);
-    void userEdited(const Bound &b, const QString &text);
     bool flushFields();
     bool beginEdit();
     void gridRowChosen(int row);
@@ -123,10 +118,9 @@ private:
     std::map<QString, QAction *> actions_;
     std::vector<QMenu *> connectedMenus_;
     std::vector<QPushButton *> registerButtons_;
-    std::vector<Bound> bound_;
+    ui::FieldBindings *fields_ = nullptr;
     BasisModel *model_ = nullptr;
     QLabel *status_ = nullptr;
-    const Bound *typing_ = nullptr;   // the editor whose text is being stored
     bool loadingDates_ = false;
     bool syncingGrid_ = false;
     std::map<QString, QString> sessionPasswords_;   // only where no keyring answers

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <iconv.h>
 #include <stdexcept>
+#include <vector>
 
 namespace kesti::cp1251 {
 
@@ -112,6 +113,35 @@ QString decode(std::string_view bytes)
         return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
     const std::string u = fromCp1251().run(bytes, 1);
     return QString::fromUtf16(reinterpret_cast<const char16_t *>(u.data()), qsizetype(u.size() / 2));
+}
+
+qsizetype unencodableAt(const QString &text)
+{
+    // The 255 characters windows-1251 has, each mapped back from its byte.
+    static const std::vector<bool> known = [] {
+        std::vector<bool> k(0x10000, false);
+        for (int b = 1; b < 256; ++b) {
+            const char byte = char(b);
+            const QString c = decode(std::string_view(&byte, 1));
+            if (c.size() == 1 && (c[0] != u'?' || b == '?'))
+                k[c[0].unicode()] = true;
+        }
+        return k;
+    }();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!known[text[i].unicode()])
+            return i;
+    return -1;
+}
+
+QString refusal(const QString &text)
+{
+    const qsizetype at = unencodableAt(text);
+    if (at < 0)
+        return {};
+    const qsizetype len = text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
+    return QStringLiteral("символ «%1» не может быть записан в кодировке windows-1251")
+        .arg(text.mid(at, len));
 }
 
 QString decodeMessage(std::string_view bytes)

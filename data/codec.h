@@ -14,4 +14,11 @@ QString decode(std::string_view bytes);
 // otherwise read as windows-1251.
 QString decodeMessage(std::string_view bytes);
 
+// Where text cannot be held by windows-1251: the index of the first such
+// character (a surrogate pair counts at its first unit), -1 when none.
+qsizetype unencodableAt(const QString &text);
+// The reason a text cannot be stored ("символ «ü» не может быть записан
+// в кодировке windows-1251"), empty when it can.
+QString refusal(const QString &text);
+
 } // namespace kesti::cp1251

@@ -1,15 +1,17 @@
 #include "data/fb.h"
 
 #include "data/codec.h"
-#include "data/tdb.h"
+#include "data/connection.h"
 
 #include <ibase.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,26 +23,41 @@ using Firebird::IXpbBuilder;
 
 namespace {
 
-// The embedded engine keeps its lock files in /tmp/firebird, which the
-// server package creates for its own user only. A program run by anyone
-// else would fail to open any local database there, so it gets a lock
-// folder of its own. A database file is opened exclusively by the engine,
-// so separate lock folders never share one file.
+// The embedded engine keeps its lock files in a folder named by
+// FIREBIRD_LOCK, by default the machine-wide /tmp/firebird that a running
+// server shares; a lock left there by a dead process made every later
+// attach hang. The program always gives the engine a folder of its own
+// user instead, whatever it inherited. The engine opens a database file
+// exclusively, so another process with another folder is refused, never
+// let in beside us.
+bool ownFolder(const std::string &folder)
+{
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if (st.st_uid == ::getuid())
+        return (st.st_mode & S_IWOTH) == 0;
+    // Run as root, the engine hands its lock folder to the server's user.
+    const struct passwd *fb = ::getpwnam("firebird");
+    return ::getuid() == 0 && fb && st.st_uid == fb->pw_uid && (st.st_mode & S_IWOTH) == 0;
+}
+
 void prepareLockFolder()
 {
-    if (std::getenv("FIREBIRD_LOCK"))
-        return;
-    const char *standard = "/tmp/firebird";
-    struct stat st {};
-    if (::stat(standard, &st) != 0 || ::access(standard, R_OK | W_OK | X_OK) == 0)
-        return;   // missing (the engine creates it) or usable
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string folder = (runtime && *runtime) ? std::string(runtime) + "/kesti-firebird"
-                                               : "/tmp/kesti-firebird-" + std::to_string(::getuid());
+    struct stat st {};
+    const bool runtimeOk = runtime && *runtime && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)
+                           && st.st_uid == ::getuid();
+    std::string folder = runtimeOk ? std::string(runtime) + "/kesti-firebird"
+                                   : "/tmp/kesti-firebird-" + std::to_string(::getuid());
     ::mkdir(folder.c_str(), 0700);
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return;   // someone else's: leave the engine to report the problem
-    ::setenv("FIREBIRD_LOCK", folder.c_str(), 0);
+    if (!ownFolder(folder)) {
+        // Someone else's folder under that name: a fresh one of our own.
+        std::string pattern = "/tmp/kesti-firebird-" + std::to_string(::getuid()) + "-XXXXXX";
+        if (::mkdtemp(pattern.data()))
+            folder = pattern;
+    }
+    ::setenv("FIREBIRD_LOCK", folder.c_str(), 1);
 }
 
 class Builder {
@@ -85,7 +102,7 @@ void fillDpb(Builder &dpb, const ConnectParams &p, bool remote)
 std::string databaseName(const ConnectParams &p)
 {
     if (p.database.trimmed().isEmpty())
-        throw Error("Не указан файл базы данных");
+        throw Error("Не указан файл базы данных", Failure::MissingFile);
     return p.database.toUtf8().toStdString();   // see isc_dpb_utf8_filename
 }
 
@@ -155,18 +172,67 @@ std::string message(const FbException &e)
     return cp1251::decodeMessage(buf).toStdString();
 }
 
+Failure classify(const intptr_t *v, bool attached)
+{
+    Failure kind = Failure::Other;
+    const char *ioOperation = nullptr;   // "open", "read", "lock" of an I/O error
+    for (; v && *v != isc_arg_end; v += 2) {
+        const intptr_t type = v[0], value = v[1];
+        if (type == isc_arg_gds) {
+            switch (value) {
+            case isc_login: return Failure::Authentication;
+            case isc_bad_db_format: return Failure::NotADatabase;
+            case isc_already_opened: return Failure::InUse;
+            case isc_read_only_database:
+            case isc_read_only_trans:
+            case isc_read_only: return Failure::ReadOnly;
+            case isc_lock_conflict:
+            case isc_update_conflict:
+            case isc_deadlock: kind = Failure::Conflict; break;
+            case isc_unavailable: return attached ? Failure::Lost : Failure::ServerUnreachable;
+            case isc_io_error: ioOperation = ""; break;
+            default:
+                if (lostCode(value))
+                    return attached ? Failure::Lost : Failure::ServerUnreachable;
+            }
+        } else if (type == isc_arg_string && ioOperation && !*ioOperation) {
+            ioOperation = reinterpret_cast<const char *>(value);
+        } else if (type == isc_arg_unix && ioOperation) {
+            if (value == ENOENT || value == ENOTDIR)
+                return Failure::MissingFile;
+            if (value == EISDIR)
+                return Failure::NotADatabase;
+            if (value == EROFS)
+                return Failure::ReadOnly;
+        }
+    }
+    if (kind == Failure::Other && ioOperation && *ioOperation) {
+        if (std::strcmp(ioOperation, "lock") == 0)
+            return Failure::InUse;
+        if (std::strcmp(ioOperation, "read") == 0)
+            return Failure::NotADatabase;   // shorter than a database, or not a file
+    }
+    return kind;
+}
+
+Failure failureOf(const FbException &e, bool attached)
+{
+    return classify(e.getStatus()->getErrors(), attached);
+}
+
 void raise(const FbException &e)
 {
-    throw Error(message(e));
+    throw Error(message(e), failureOf(e, false));
 }
 
 void raise(const FbException &e, const std::shared_ptr<Link> &link)
 {
-    if (link && lostCode(errorCode(e))) {
+    const Failure kind = failureOf(e, link != nullptr);
+    if (link && kind == Failure::Lost) {
         link->lost = true;
         throw ConnectionLost(message(e));
     }
-    raise(e);
+    throw Error(message(e), kind);
 }
 
 void checkLink(const std::shared_ptr<Link> &link)
@@ -586,7 +652,7 @@ void Statement::prepare(Attachment &att, Transaction &tra, const std::string &sq
         free();
         if (lostCode(errorCode(e)))
             raise(e, link_);
-        throw Error(message(e) + "\n" + sql);
+        throw Error(message(e) + "\n" + sql, failureOf(e, true));
     }
 }
 

@@ -29,7 +29,7 @@ struct Link {
 // Thrown for every call on a lost connection, the first one included.
 class ConnectionLost : public Error {
 public:
-    using Error::Error;
+    explicit ConnectionLost(const std::string &what) : Error(what, Failure::Lost) {}
 };
 
 Firebird::IMaster *master();
@@ -42,6 +42,10 @@ std::string message(const Firebird::FbException &e);
 [[noreturn]] void raise(const Firebird::FbException &e, const std::shared_ptr<Link> &link);
 // Throws ConnectionLost when the link is lost.
 void checkLink(const std::shared_ptr<Link> &link);
+// The kind of a failed call by its status vector: `attached` when it came
+// from a connection that was open (a network error is then a lost
+// connection, not an unreachable server).
+Failure classify(const intptr_t *statusVector, bool attached);
 // The Firebird error code of a failed call (isc_lock_conflict, ...), 0 when none.
 intptr_t errorCode(const Firebird::FbException &e);
 

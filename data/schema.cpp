@@ -1,10 +1,17 @@
 #include "data/schema.h"
 
 #include "data/fb.h"
-#include "data/tdb.h"
+#include "data/connection.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kesti::schema {
 
@@ -132,28 +139,60 @@ std::string deleteRow(const Table &t)
 
 namespace kesti {
 
-void createDatabase(const ConnectParams &params)
+namespace {
+
+void fillSchema(fb::Attachment &att, const QString &file)
 {
-    const std::string failed = "Не удалось создать базу данных " + params.database.toStdString() + ": ";
-    fb::Attachment att;
-    try {
-        att = fb::Attachment::create(params);
-    } catch (const Error &e) {
-        throw Error(failed + e.what());
-    }
     try {
         att.executeScript(schema::createStatements());
         att.detach();
-    } catch (const Error &e) {
+    } catch (const Error &) {
         // Leave no half-made database behind.
         try {
             if (att)
                 att.drop();
         } catch (const Error &) {
-            if (!fb::isRemote(params.database))
-                QFile::remove(params.database);
+            if (!file.isEmpty())
+                QFile::remove(file);
         }
-        throw Error(failed + e.what());
+        throw;
+    }
+}
+
+} // namespace
+
+void createDatabase(const ConnectParams &params)
+{
+    const std::string failed = "Не удалось создать базу данных " + params.database.toStdString() + ": ";
+    if (fb::isRemote(params.database)) {
+        try {
+            fb::Attachment att = fb::Attachment::create(params);
+            fillSchema(att, QString());
+        } catch (const Error &e) {
+            throw Error(failed + e.what(), e.kind());
+        }
+        return;
+    }
+    const QFileInfo target(params.database);
+    if (target.exists() || target.isSymLink())
+        throw Error(failed + "файл уже существует");
+    // Made beside the target (the same file system), renamed when complete.
+    const QString temporary = target.absolutePath() + "/." + target.fileName() + ".creating-"
+                              + QString::number(::getpid()) + "-"
+                              + QString::number(QRandomGenerator::global()->generate64(), 36);
+    ConnectParams tmp = params;
+    tmp.database = temporary;
+    try {
+        fb::Attachment att = fb::Attachment::create(tmp);
+        fillSchema(att, temporary);
+    } catch (const Error &e) {
+        throw Error(failed + e.what(), e.kind());
+    }
+    const QByteArray from = QFile::encodeName(temporary), to = QFile::encodeName(params.database);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
+        const int err = errno;
+        QFile::remove(temporary);
+        throw Error(failed + (err == EEXIST ? std::string("файл уже существует") : std::strerror(err)));
     }
 }
 

@@ -2,6 +2,7 @@
 // Table objects of the main data module TDB: BASIS and the 36 statement
 // tables, each a detail of BASIS by MAS_ID, all in one transaction TRANS.
 #include "data/catalogue.h"
+#include "data/connection.h"
 #include "data/error.h"
 
 #include <QObject>
@@ -17,12 +18,6 @@ namespace kesti {
 namespace fb {
 class Attachment;
 }
-
-struct ConnectParams {
-    QString database;   // a bare path (embedded engine) or "host:path" (server)
-    QString user;
-    QString password;
-};
 
 class TDB;
 
@@ -130,9 +125,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
-
-// Creates an empty database with the schema; throws Error (and leaves no
-// file behind) when the path is unusable or already exists.
-void createDatabase(const ConnectParams &params);
 
 } // namespace kesti

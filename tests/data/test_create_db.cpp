@@ -94,3 +94,47 @@ TEST(CreateDbCommand, WorksForAnOrdinaryUser)
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_TRUE(QFileInfo::exists(path));
 }
+
+// Killed in the middle, create-db leaves nothing under the target's name;
+// the next run makes the database.
+TEST(CreateDbCommand, AnInterruptedRunLeavesNoDatabaseUnderItsName)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kesti.fdb");
+    QProcess p;
+    p.start(QStringLiteral(KESTI_CLI), {"create-db", path});
+    ASSERT_TRUE(p.waitForStarted());
+    bool seen = false;
+    for (int i = 0; i < 20000 && !seen && p.state() == QProcess::Running; ++i) {
+        seen = !QDir(dir.path()).entryList({".kesti.fdb.creating-*"}, QDir::Hidden | QDir::Files).isEmpty();
+        if (!seen)
+            ::usleep(500);
+    }
+    ASSERT_TRUE(seen) << "the database was never made under a temporary name";
+    EXPECT_FALSE(QFileInfo::exists(path));
+    p.kill();
+    p.waitForFinished();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    const CliResult again = cli({path});
+    ASSERT_EQ(again.status, 0) << again.err.toStdString();
+    test::Raw raw({path, {}, {}});
+    EXPECT_EQ(raw.count("FORMA5_6_OLD"), 0);
+}
+
+// The engine's locks go to the program's own per-user folder, never to one
+// it inherited (such as the machine-wide folder a server shares).
+TEST(CreateDbCommand, LocksLiveInTheProgramsOwnFolder)
+{
+    QTemporaryDir dir, runtime, inherited;
+    ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("FIREBIRD_LOCK", inherited.path());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KESTI_CLI), {"create-db", dir.filePath("kesti.fdb")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(QDir(inherited.path()).isEmpty());
+    EXPECT_FALSE(QDir(runtime.filePath("kesti-firebird")).isEmpty());
+}

@@ -1,8 +1,10 @@
-#include "app/moneydisplay.h"
+#include "entry/moneydisplay.h"
+
+#include "entry/numbertext.h"
 
 #include <QLocale>
 
-namespace kesti::app {
+namespace kesti {
 
 namespace {
 int g_decimals = 0;
@@ -26,14 +28,9 @@ QString MoneyDisplay::text(double value)
 {
     QLocale locale = QLocale();
     locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'f', g_decimals);
+    return locale.toString(value == 0 ? 0.0 : value, 'f', g_decimals);
 }
 
-QString MoneyDisplay::editText(double value)
-{
-    QLocale locale = QLocale();
-    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'f', g_decimals);
-}
+QString MoneyDisplay::editText(double value) { return userNumberText(value, g_decimals); }
 
-} // namespace kesti::app
+} // namespace kesti
