@@ -1,7 +1,8 @@
 // The conversion of a fully filled period, intra-year tables included, on
 // the embedded engine: a database holding the source period alone, and one
-// holding 10 000 periods besides it (the new period is found again after
-// the refresh among all of them).
+// holding 10 000 periods besides it. Each run starts as the user would: the
+// register refreshed, the source period (the first one) chosen; the new
+// period is then inserted after, and found again among, all the others.
 #include "conversion/valut.h"
 #include "data/fb.h"
 #include "data/schema.h"
@@ -29,12 +30,6 @@ struct Fixture {
     {
         params.database = dir.filePath("bench.fdb");
         createDatabase(params);
-        if (others > 0) {
-            fb::Attachment att = fb::Attachment::attach(params);
-            att.executeScript({"execute block as declare i integer = 0; begin while (i < " + std::to_string(others) +
-                               ") do begin insert into BASIS (FIRM_NAME) values ('other'); i = i + 1; end end"});
-            att.detach();
-        }
         installCalculatedLines(db);
         db.open(params);
         query = std::make_unique<TDBQuery>(db);
@@ -55,7 +50,14 @@ struct Fixture {
                 t.setValue(col, 1000.0 + 17.3 * ++k);
             t.post();
         }
-        db.refresh();
+        db.close();
+        if (others > 0) {
+            fb::Attachment att = fb::Attachment::attach(params);
+            att.executeScript({"execute block as declare i integer = 0; begin while (i < " + std::to_string(others) +
+                               ") do begin insert into BASIS (FIRM_NAME) values ('other'); i = i + 1; end end"});
+            att.detach();
+        }
+        db.open(params);
     }
 };
 
@@ -69,6 +71,7 @@ void BM_ConvertFullPeriod(benchmark::State &state)
     int last = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        f.db.refresh();
         if (!f.db.BASIS().locate(f.source)) {
             state.SkipWithError("source period missing");
             break;

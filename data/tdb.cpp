@@ -66,11 +66,8 @@ public:
         while (int(rows_.size()) <= row && readNext()) {
         }
     }
-    void readRest()
-    {
-        while (readNext()) {
-        }
-    }
+    // In one query: slice after slice would scan from the first row again.
+    void readRest() { readNext(count_ - int(rows_.size())); }
 
     const Row *row() const { return bufActive_ ? &buf_ : (cur_ >= 0 ? &rows_[size_t(cur_)] : nullptr); }
     Row *row() { return bufActive_ ? &buf_ : (cur_ >= 0 ? &rows_[size_t(cur_)] : nullptr); }
@@ -498,11 +495,9 @@ bool TTable::locate(int masId)
     };
     int found = search(0);
     if (found < 0 && t.master_) {
-        // The rest of the register in one query: every slice would scan
-        // the table from its first row again.
         const size_t read = t.rows_.size();
-        if (t.readNext(t.count_ - int(read)))
-            found = search(read);
+        t.readRest();
+        found = search(read);
     }
     if (found < 0)
         return false;
