@@ -157,26 +157,31 @@ int convertPeriod(TDB &db, TDBQuery &query, const ValutRequest &request, const s
             order.push_back(all[i].name);
 
         std::vector<TTable *> editing;
+        const Table *at = nullptr;   // the table being worked on, for the message
         try {
             for (std::string_view name : order) {
                 TTable &t = db.table(name);
+                at = &t.def();
                 t.startEditing();
                 editing.push_back(&t);
             }
-            for (const ConvertedTable &c : batch)
-                fill(db.table(c.name), query.query(c.name), request.rates.of(c.rate));
-            for (TTable *t : editing)
+            for (const ConvertedTable &c : batch) {
+                TTable &t = db.table(c.name);
+                at = &t.def();
+                fill(t, query.query(c.name), request.rates.of(c.rate));
+            }
+            for (TTable *t : editing) {
+                at = &t->def();
                 t->post();
+            }
         } catch (const std::exception &e) {
             // Nothing half-filled may be posted later by someone else.
             for (TTable *t : editing)
                 if (t->isEditing())
                     t->cancel();
-            const QString where = n > 1 ? tableText(table(kTogether[0])) + QStringLiteral(" и ее графы")
-                                        : tableText(table(all[i].name));
             throw Error(QStringLiteral("Валютизация прервана на таблице %1: %2\nНовый период (MAS_ID %3) создан; "
                                        "таблицы, перенесенные до этой, сохранены.")
-                            .arg(where, QString::fromUtf8(e.what()))
+                            .arg(at ? tableText(*at) : QString(), QString::fromUtf8(e.what()))
                             .arg(newId)
                             .toStdString());
         }

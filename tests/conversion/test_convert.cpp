@@ -263,6 +263,30 @@ TEST_F(Conversion, AnOverflowStopsItAndKeepsWhatWasPostedBefore)
     EXPECT_EQ(rows("FORMA2", id), 0);
 }
 
+TEST_F(Conversion, TheCashFlowTablesArePostedTogetherOrNotAtAll)
+{
+    const int source = addSource();
+    test::enter(db, "FORMA3_ISPOL", {{"S010", 10}});
+    test::enter(db, "FORMA4", {{"S020", 10}});
+    test::enter(db, "FORMA4_INVEST", {{"S020", 900000000000000.0}});
+    db.refresh();
+    ASSERT_TRUE(db.BASIS().locate(source));
+
+    ValutRequest r;
+    r.rates = {1, 0.5, 1, 1, 1};
+    try {
+        convertPeriod(db, query, r);
+        FAIL() << "no overflow reported";
+    } catch (const Error &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("FORMA4_INVEST")) << e.what();
+    }
+    const int id = db.BASIS().asInt("MAS_ID");
+    db.refresh();
+    EXPECT_EQ(committed("FORMA3_ISPOL", "S010", id), 10);
+    for (const char *t : {"FORMA4", "FORMA4_OSN", "FORMA4_INVEST", "FORMA4_FINANS"})
+        EXPECT_EQ(rows(t, id), 0) << t;
+}
+
 TEST_F(Conversion, RefusedWithoutASavedCurrentPeriod)
 {
     ValutRequest r;
