@@ -7,7 +7,7 @@
 #include "app/moneydisplay.h"
 #include "app/setupdialog.h"
 #include "data/catalogue.h"
-#include "data/credentials.h"
+#include "app/credentials.h"
 #include "data/error.h"
 #include "data/settings.h"
 #include "data/tdb.h"

@@ -11,6 +11,10 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 
 namespace kesti {
@@ -62,17 +66,66 @@ QByteArray serializeSettings(const ConnectionSettings &s)
 
 std::optional<ConnectionSettings> readSettingsFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // A regular file only: opening a FIFO for reading would wait for a
+    // writer, and a device may never end.
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     // Never more than one record, whatever the file's size.
-    return parseSettings(f.read(kSettingsRecordSize));
+    QByteArray bytes(kSettingsRecordSize, '\0');
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    bytes.truncate(got);
+    return parseSettings(bytes);
+}
+
+QString settingsRefusal(const ConnectionSettings &s)
+{
+    const struct {
+        const QString &text;
+        SettingsField field;
+        const char *name;
+    } fields[] = {
+        {s.server, kServerField, "Имя сервера"},
+        {s.path, kPathField, "Файл БД"},
+        {s.user, kUserField, "Пользователь"},
+    };
+    for (const auto &f : fields) {
+        const QString why = cp1251::refusal(f.text);
+        if (!why.isEmpty())
+            return QStringLiteral("Поле \"%1\": %2.").arg(QString::fromUtf8(f.name), why);
+        if (f.text.size() > f.field.capacity)
+            return QStringLiteral("Поле \"%1\": длина %2 символов больше допустимой (%3).")
+                .arg(QString::fromUtf8(f.name))
+                .arg(f.text.size())
+                .arg(f.field.capacity);
+    }
+    return {};
 }
 
 void writeSettingsFile(const QString &path, const ConnectionSettings &settings)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(owner))
         throw Error(QStringLiteral("Не удалось создать файл \"%1\": %2")
                         .arg(QDir::toNativeSeparators(path), f.errorString())
                         .toStdString());
@@ -81,6 +134,8 @@ void writeSettingsFile(const QString &path, const ConnectionSettings &settings)
         throw Error(QStringLiteral("Не удалось записать файл \"%1\": %2")
                         .arg(QDir::toNativeSeparators(path), f.errorString())
                         .toStdString());
+    // Only its owner reads it (an older file may have held a password).
+    QFile::setPermissions(path, owner);
 }
 
 QString connectionDatabaseName(const ConnectionSettings &s)

@@ -35,18 +35,24 @@ ConnectionSettings parseSettings(const QByteArray &bytes);
 // One record: each field cut to its capacity, unused bytes zero.
 QByteArray serializeSettings(const ConnectionSettings &settings);
 
-// std::nullopt when the file cannot be opened for reading.
+// std::nullopt when the file cannot be opened for reading or is not a
+// regular file (a FIFO, a device, a folder).
 std::optional<ConnectionSettings> readSettingsFile(const QString &path);
-// Creates the file anew with one record; throws Error on failure.
+// Creates the file anew with one record, readable by its owner only;
+// throws Error on failure.
 void writeSettingsFile(const QString &path, const ConnectionSettings &settings);
+// Why settings cannot be written as typed: a field with a character that
+// windows-1251 cannot hold, or longer than its place in the file. Empty
+// when they can. The password is not checked: it never goes to the file.
+QString settingsRefusal(const ConnectionSettings &settings);
 
 // The name given to the connection: the path alone in mode "L", else
 // server + ":" + path.
 QString connectionDatabaseName(const ConnectionSettings &settings);
 
-// Default user and password of an installation. Looked up in this order:
-// the file named by $KESTI_CONF, kesti.conf beside the program, and
-// /etc/kesti/kesti.conf; keys "user", "password", "site" and "support". A
+// Default user and password of an installation. The first readable file
+// of these gives them: the one named by $KESTI_CONF, /etc/kesti/kesti.conf
+// (the machine's own setting), kesti.conf beside the program; keys "user", "password", "site" and "support". A
 // missing user reads as "SYSDBA", anything else missing as empty.
 struct InstallDefaults {
     QString user;

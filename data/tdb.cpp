@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QLocale>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace kesti {
@@ -111,6 +112,7 @@ struct TDB::Impl {
     TableObj *basis = nullptr;
     std::vector<TTable *> statements;
     RecalcHook hook;
+    int serial = 0;          // counts the connections made
 
     explicit Impl(TDB *owner) : q(owner) {}
 
@@ -125,7 +127,7 @@ struct TDB::Impl {
         return true;
     }
     void follow();          // every statement table shows the current period
-    void openAll(bool keepPeriod);
+    void openAll(const std::optional<int> &keep);   // BASIS on that period, else its first
     void closeAll();
     void postPending();
     // Ends the connection after a failure: statements freed, the
@@ -682,6 +684,8 @@ void TDB::Impl::follow()
     }
 }
 
+// Moving the master (another period, a new one, a deletion) posts the
+// pending edits first, as a data grid does; closing never does.
 void TDB::Impl::postPending()
 {
     if (!basis || basis->state_ == TTable::State::Inactive)
@@ -691,17 +695,16 @@ void TDB::Impl::postPending()
     basis->checkBrowse();
 }
 
-void TDB::Impl::openAll(bool keepPeriod)
+void TDB::Impl::openAll(const std::optional<int> &keep)
 {
-    int keep = 0;
-    const bool hadPeriod = keepPeriod && currentPeriod(keep);
+    const bool hadPeriod = keep.has_value();
     basis->fetchAll(trans);
     basis->setState(TTable::State::Browse);
     if (hadPeriod) {
         for (int i = 0; i < basis->count_; ++i) {
             basis->readUpTo(i);
             if (size_t(i) < basis->rows_.size() && !basis->rows_[size_t(i)].null[0] &&
-                int(basis->rows_[size_t(i)].num[0]) == keep) {
+                int(basis->rows_[size_t(i)].num[0]) == *keep) {
                 basis->cur_ = i;
                 break;
             }
@@ -733,23 +736,16 @@ TDB::TDB(QObject *parent) : QObject(parent), d(std::make_unique<Impl>(this))
 
 TDB::~TDB()
 {
-    // The end of the program commits what was posted; an edit that cannot
-    // be posted any more is dropped rather than blocking the exit.
+    // The end of the program commits what was posted; edits never posted
+    // are dropped with the tables.
     if (!connected()) {
         d->trans.forget();
         return;
     }
-    for (auto &t : d->owned) {
-        try {
-            t->checkBrowse();
-        } catch (const std::exception &) {
-            t->bufActive_ = false;
-            t->state_ = TTable::State::Browse;
-        }
-    }
     try {
         close();
     } catch (const std::exception &) {
+        d->closeAll();
         d->trans.forget();
         d->att = fb::Attachment();
     }
@@ -757,69 +753,101 @@ TDB::~TDB()
 
 void TDB::open(const ConnectParams &params)
 {
+    fb::Attachment none;
+    openAttached(params, std::move(none));
+}
+
+void TDB::openAttached(const ConnectParams &params, fb::Attachment &&attached)
+{
     if (connected())
         close();
-    if (d->att) {   // a connection that was lost: abandon what is left of it
-        d->closeAll();
-        for (auto &t : d->owned)
-            t->unprepare();
-        d->trans.forget();
-        d->att = fb::Attachment();
-    }
+    if (d->att)   // a connection that was lost: abandon what is left of it
+        abandonLost();
     d->params = params;
     try {
-        d->att = fb::Attachment::attach(params);
+        d->att = attached ? std::move(attached) : fb::Attachment::attach(params);
+        ++d->serial;
         emit afterConnect();
         d->trans.start(d->att, fb::TransactionKind::Snapshot);
         for (auto &t : d->owned)
             t->prepare(d->att, d->trans);
-        d->openAll(false);
+        d->openAll(std::nullopt);
     } catch (...) {
         // Nothing was changed: end without a commit.
+        const bool wasAttached = bool(d->att);
         d->closeAll();
         d->abandon();
+        if (wasAttached)
+            emit disconnected();
         throw;
     }
 }
 
 void TDB::close()
 {
-    if (!connected())
+    if (!connected()) {
+        abandonLost();
         return;
-    d->postPending();
+    }
+    // The query module ends its own transaction first; it starts a new one
+    // by itself if the connection stays.
     emit beforeDisconnect();
-    d->closeAll();
     try {
         d->trans.commit();
     } catch (const Error &) {
-        d->abandon();
+        // Nothing is lost by a failed commit: the connection, the tables
+        // and their edits stay as they were, unless the connection is gone.
+        if (!connected())
+            abandonLost();
         throw;
     }
+    d->closeAll();   // edits never posted are dropped
     for (auto &t : d->owned)
         t->unprepare();
-    d->att.detach();
+    try {
+        d->att.detach();
+    } catch (const Error &) {
+        // Committed already; the handle is gone either way.
+    }
+    emit disconnected();
+}
+
+void TDB::abandonLost()
+{
+    if (!d->att && !d->trans.active())
+        return;
+    d->closeAll();
+    for (auto &t : d->owned)
+        t->unprepare();
+    d->trans.forget();
+    d->att = fb::Attachment();
+    emit disconnected();
 }
 
 void TDB::refresh()
 {
     if (!connected())
-        throw Error("Нет соединения с базой данных");
-    d->postPending();
-    d->closeAll();
+        throw Error("Нет соединения с базой данных", d->att ? Failure::Lost : Failure::Other);
+    // A failed commit leaves everything as it was.
     d->trans.commit();
+    d->closeAll();   // edits never posted are dropped
     d->trans.start(d->att, fb::TransactionKind::Snapshot);
-    d->openAll(false);
+    d->openAll(std::nullopt);
 }
 
 void TDB::commit()
 {
     if (!connected())
-        throw Error("Нет соединения с базой данных");
-    d->postPending();
+        throw Error("Нет соединения с базой данных", d->att ? Failure::Lost : Failure::Other);
+    int period = 0;
+    const bool hasPeriod = d->currentPeriod(period);
     d->trans.commit();
+    d->closeAll();   // edits never posted are dropped
     d->trans.start(d->att, fb::TransactionKind::Snapshot);
-    d->openAll(true);
+    d->openAll(hasPeriod ? std::optional<int>(period) : std::nullopt);
 }
+
+int TDB::connectionSerial() const { return d->serial; }
 
 bool TDB::connected() const { return bool(d->att) && !d->att.lost(); }
 QString TDB::databaseName() const { return d->params.database; }

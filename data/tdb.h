@@ -93,10 +93,22 @@ public:
     // Attach KESTIDB, start TRANS (concurrency, nowait), open BASIS and the
     // statement tables in the opening order, BASIS on its first row.
     void open(const ConnectParams &params);   // throws Error
-    void close();               // commit TRANS, close every table, detach
+    // As open, on an attachment already made (off the window's thread).
+    void openAttached(const ConnectParams &params, fb::Attachment &&attachment);
+    // Only what was posted is committed: an edit never posted is dropped
+    // when the tables close (close, refresh, commit, the end of TDB).
+    // Commit TRANS, close every table, detach. When the commit fails the
+    // connection, the tables and their edits stay as they were (throws).
+    void close();
     void refresh();             // commit, reopen everything, BASIS on its first row
-    void commit();              // commit TRANS and keep working (tables reopened)
+    void commit();              // commit TRANS and keep working (tables reopened, period kept)
+    // Ends what is left of a connection found lost, without a request to
+    // the server; nothing when there is none.
+    void abandonLost();
     bool connected() const;
+    // Changes with every connection made: a consumer holding statements of
+    // the connection knows by it that they belong to an old one.
+    int connectionSerial() const;
     QString databaseName() const;
 
     TTable &BASIS();
@@ -113,9 +125,12 @@ public:
 
 signals:
     void afterConnect();        // KESTIDBAfterConnect
-    // Before the connection ends (close, destruction): users of the
-    // connection end their own transactions here.
+    // Before an orderly end of the connection (close, destruction): users
+    // of the connection end their own transactions here.
     void beforeDisconnect();
+    // After every end of a connection, orderly or lost: what was made on it
+    // is void (statements, transactions).
+    void disconnected();
     // The calculated lines of a row that was read could not be computed
     // (an amount out of range); the message says which line and table.
     void calculationFailed(const QString &message);

@@ -115,8 +115,9 @@ TDBQuery::TDBQuery(TDB &db, QObject *parent) : QObject(parent), db_(db)
         }
         for (TQuery *q : list_)
             q->stmt_.free();
-        att_ = nullptr;
     });
+    // Ended, orderly or lost: what was made on it is void.
+    connect(&db_, &TDB::disconnected, this, &TDBQuery::forgetConnection);
 }
 
 TDBQuery::~TDBQuery()
@@ -138,17 +139,35 @@ TQuery &TDBQuery::query(std::string_view table)
 
 const std::vector<TQuery *> &TDBQuery::queries() const { return list_; }
 
+void TDBQuery::forgetConnection()
+{
+    for (TQuery *q : list_) {
+        q->open_ = false;
+        q->has_ = false;
+        q->stmt_.free();
+    }
+    if (trans_.active()) {
+        try {
+            trans_.rollback();   // nothing is written through it
+        } catch (const std::exception &) {
+            trans_.forget();
+        }
+    }
+    att_ = nullptr;
+    serial_ = -1;
+}
+
 void TDBQuery::ensureTransaction()
 {
     fb::Attachment *att = db_.attachment();
     if (!att)
         throw Error("Нет соединения с базой данных");
-    if (att != att_ || !*att) {
-        // Another connection: statements of the old one are void.
-        for (TQuery *q : list_)
-            q->stmt_.free();
-        trans_.forget();
+    // The attachment object is always the same one; the serial says whether
+    // it is still the connection the statements were prepared on.
+    if (db_.connectionSerial() != serial_) {
+        forgetConnection();
         att_ = att;
+        serial_ = db_.connectionSerial();
     }
     if (!trans_.active())
         trans_.start(*att_, fb::TransactionKind::Default);

@@ -72,8 +72,10 @@ public:
 private:
     friend class TQuery;
     void ensureTransaction();
+    void forgetConnection();
     TDB &db_;
     fb::Attachment *att_ = nullptr;   // the attachment the statements were prepared on
+    int serial_ = -1;                 // TDB's connection serial of att_
     fb::Transaction trans_;           // IBQueryTrans
     std::vector<std::unique_ptr<TQuery>> owned_;
     std::vector<TQuery *> list_;

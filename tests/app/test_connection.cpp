@@ -6,7 +6,7 @@
 #include "app/mainwindow.h"
 #include "app/program.h"
 #include "app/setupdialog.h"
-#include "data/credentials.h"
+#include "app/credentials.h"
 #include "data/fb.h"
 
 #include <QAction>

@@ -1,5 +1,5 @@
 // The password in the desktop keyring of the test session.
-#include "data/credentials.h"
+#include "app/credentials.h"
 
 #include <gtest/gtest.h>
 

@@ -109,6 +109,38 @@ TEST_F(Server, LostConnectionFailsThePost)
     EXPECT_EQ(db.BASIS().recordCount(), 1);
 }
 
+// Lost in the middle of a session, then connected again: the query module
+// works on the new connection, and nothing committed is lost.
+TEST_F(Server, QueriesAndTablesWorkAfterALostConnection)
+{
+    TDB db;
+    TDBQuery q(db);
+    db.open(params_);
+    const int id = addPeriod(db, "p");
+    db.refresh();   // committed
+    q.query("BALANS").openForPeriod(id);
+    int ended = 0;
+    QObject::connect(&db, &TDB::disconnected, [&] { ++ended; });
+
+    Raw admin(params_);
+    admin.exec("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION and MON$SYSTEM_FLAG = 0");
+    // The first request may fail in any way; the next one knows.
+    EXPECT_THROW(q.query("BALANS").openForPeriod(id), Error);
+    try {
+        db.refresh();
+        FAIL() << "the lost connection went unnoticed";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.kind(), Failure::Lost) << e.what();
+    }
+    EXPECT_FALSE(db.connected());
+    db.close();   // gives the lost connection up without waiting
+    EXPECT_EQ(ended, 1);
+    db.open(params_);
+    EXPECT_EQ(db.BASIS().recordCount(), 1);
+    q.query("BALANS").openForPeriod(id);
+    EXPECT_TRUE(q.query("BALANS").isOpen());
+}
+
 // A password with Cyrillic letters travels to the server intact.
 TEST_F(Server, CyrillicPasswordConnects)
 {

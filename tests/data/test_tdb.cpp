@@ -7,6 +7,9 @@
 #include <map>
 #include <set>
 
+#include "data/tdbquery.h"
+#include <functional>
+
 using namespace kesti;
 using kesti::test::DbTest;
 using kesti::test::Raw;
@@ -250,7 +253,7 @@ TEST_F(Tdb, PostedChangesAreCommittedWhenTheProgramEnds)
         t.startEditing();
         t.setValue("S010", 42.0);
         t.post();
-        // A second, still unposted edit is posted by the end as well.
+        // A second edit, never posted, is dropped with the tables.
         TTable &u = other.table("FORMA5_6");
         u.startEditing();
         u.setValue("S610", 3.0);
@@ -260,7 +263,7 @@ TEST_F(Tdb, PostedChangesAreCommittedWhenTheProgramEnds)
     Raw raw(params());
     EXPECT_EQ(raw.count("BASIS"), 1);
     EXPECT_EQ(*raw.number("select S010 from FORMA3_OLD"), 42.0);
-    EXPECT_EQ(*raw.number("select S610 from FORMA5_6"), 3.0);
+    EXPECT_EQ(raw.count("FORMA5_6"), 0);
 }
 
 TEST_F(Tdb, BeforeEditFiresOnThePeriodRecord)
@@ -538,4 +541,80 @@ TEST_F(Tdb, LongRegisterReadsEveryPeriodOnce)
     EXPECT_EQ(seen.count(gone), 0u);
     EXPECT_EQ(seen.count(added), 1u);
     EXPECT_THROW(b.moveTo(1500), std::out_of_range);
+}
+
+// Only posted changes are committed: a new period and a statement edit that
+// were never posted leave no trace, however the tables are closed.
+TEST_F(DbTest, EditsNeverPostedAreDroppedWhenTheTablesClose)
+{
+    const std::pair<const char *, std::function<void(std::unique_ptr<TDB> &)>> ends[] = {
+        {"refresh", [](std::unique_ptr<TDB> &d) { d->refresh(); }},
+        {"commit", [](std::unique_ptr<TDB> &d) { d->commit(); }},
+        {"close", [](std::unique_ptr<TDB> &d) { d->close(); }},
+        {"end of the program", [](std::unique_ptr<TDB> &d) { d.reset(); }},
+    };
+    int periods = 0;
+    for (const bool newPeriod : {false, true})
+    for (const auto &[name, end] : ends) {
+        auto d = std::make_unique<TDB>();
+        d->open(params());
+        addPeriod(*d, "posted");
+        ++periods;
+        if (newPeriod) {
+            d->BASIS().append();
+        } else {
+            TTable &f = d->table("FORMA2");
+            f.startEditing();
+            f.setValue("S010", 5.0);
+            d->BASIS().edit();
+        }
+        d->BASIS().setValue("FIRM_NAME", QStringLiteral("never saved"));
+        end(d);
+        if (d && d->connected()) {
+            EXPECT_FALSE(d->BASIS().isEditing()) << name;
+            EXPECT_FALSE(d->table("FORMA2").isEditing()) << name;
+            d->close();
+        }
+        Raw raw(params());
+        EXPECT_EQ(raw.count("BASIS"), periods) << name;
+        EXPECT_EQ(raw.count("BASIS", "FIRM_NAME is null or FIRM_NAME = 'never saved'"), 0) << name;
+        EXPECT_EQ(raw.count("FORMA2"), 0) << name;
+    }
+}
+
+// The query module learns of every new connection, also when the old one
+// ended without a word (a connection given up as lost).
+TEST_F(DbTest, QueriesWorkAfterEveryReconnect)
+{
+    TDB db;
+    TDBQuery q(db);
+    db.open(params());
+    const int id = addPeriod(db, "p");
+    TTable &f = db.table("FORMA2");
+    const std::string line(f.def().columns[size_t(firstEntered(f.def()))].name);
+    f.startEditing();
+    f.setValue(line, 7.0);
+    f.post();
+    db.refresh();
+    q.query("FORMA2").openForPeriod(id);
+    EXPECT_EQ(q.query("FORMA2").asDouble(line), 7.0);
+
+    int ended = 0;
+    QObject::connect(&db, &TDB::disconnected, [&] { ++ended; });
+    db.close();
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(q.query("FORMA2").isOpen());
+    EXPECT_THROW(q.query("FORMA2").openForPeriod(id), Error);
+    db.open(params());
+    q.query("FORMA2").openForPeriod(id);
+    EXPECT_EQ(q.query("FORMA2").asDouble(line), 7.0);
+
+    const int serial = db.connectionSerial();
+    db.abandonLost();   // what a lost connection ends in
+    EXPECT_EQ(ended, 2);
+    EXPECT_FALSE(db.connected());
+    db.open(params());
+    EXPECT_NE(db.connectionSerial(), serial);
+    q.query("FORMA2").openForPeriod(id);
+    EXPECT_EQ(q.query("FORMA2").asDouble(line), 7.0);
 }

@@ -1,4 +1,4 @@
-#include "data/credentials.h"
+#include "app/credentials.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
