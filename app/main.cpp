@@ -3,8 +3,25 @@
 #include "app/mainwindow.h"
 #include "app/program.h"
 
+#include "data/connectioncontroller.h"
+
 #include <QTimer>
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
+
+namespace {
+// An attach the user gave up on may still wait in the database client;
+// nothing of it is to be kept, and a normal exit could wait with it.
+int finish(int rc)
+{
+    if (kesti::ConnectionController::attachPending()) {
+        std::fflush(nullptr);
+        ::_exit(rc);
+    }
+    return rc;
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -21,7 +38,7 @@ int main(int argc, char **argv)
     program = createProgram([&](TMAIN *main) { end = std::make_unique<EndOfRun>(main); });
     if (program->MAIN->connectingAbandoned()) {   // a signal during the first connect
         program->MAIN->commitAtEnd(true);
-        return 0;
+        return finish(0);
     }
     program->MAIN->show();
     centreOnScreen(program->MAIN.get());
@@ -29,5 +46,5 @@ int main(int argc, char **argv)
         QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
     const int rc = app.exec();
     program->MAIN->commitAtEnd();
-    return rc;
+    return finish(rc);
 }

@@ -18,6 +18,7 @@ class QStatusBar;
 class QTableView;
 
 namespace kesti {
+class ConnectionController;
 class TDB;
 class TTable;
 } // namespace kesti
@@ -51,8 +52,9 @@ public:
     // it is one of the analyses that never have one.
     void setHandler(const QString &name, std::function<void()> handler);
 
-    // Stops the connect retry loop (the program is ending).
-    void abandonConnecting() { abandon_ = true; }
+    // Stops the connect retry loop and any wait for an attach (the program
+    // is ending).
+    void abandonConnecting();
     bool connectingAbandoned() const { return abandon_; }
 
     // Database actions.
@@ -82,6 +84,12 @@ public:
     void commitForSession();
 
     QString settingsFile() const;   // "kesti.dat" in the working folder
+    ConnectionController *connection() const { return conn_; }
+    // How long an attach may take before the user is asked whether to quit.
+    void setSlowAttachTime(int ms);
+    // Shows a failure in Russian; a lost connection turns the window to
+    // the disconnected state. The text shown.
+    QString reportFailure(const std::exception &e);
 
     QDateEdit *DateTimePicker1;
     QDateEdit *DateTimePicker2;
@@ -97,10 +105,12 @@ private:
     void buildRegister();
     void fillMenu(QMenu *menu, const std::vector<MenuDef> &defs);
     void showConnectedParts(bool shown);
-    bool tryConnect();
+    void showConnectionState(bool connected);
+    void setUpConnection();
     bool fillSetupDialog();     // false when the settings file cannot be read
     bool changeSettings();      // the dialog; false when writing the file failed
-    QString passwordFor(const QString &file, const QString &fromFile);
+    QString passwordFor(const QString &file, const QString &fromFile, bool remote);
+    bool keepPassword(const QString &file, const QString &password, bool remote);
     void keyringTrouble(const QString &error);
 
     void loadFields();
@@ -112,6 +122,8 @@ private:
     void setRegisterEditing(bool editing);
 
     TDB *db_ = nullptr;
+    ConnectionController *conn_ = nullptr;
+    int slowAttachMs_ = 10000;
     TFSetup *setup_ = nullptr;
     TOKBottomDlg *confirm_ = nullptr;
     TAboutBox *about_ = nullptr;

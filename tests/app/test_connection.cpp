@@ -3,6 +3,9 @@
 // Firebird server where the test environment names one).
 #include "support.h"
 
+#include <string_view>
+#include <sys/stat.h>
+
 #include "app/mainwindow.h"
 #include "app/program.h"
 #include "app/setupdialog.h"
@@ -66,7 +69,7 @@ protected:
 
 } // namespace
 
-TEST_F(Connection, StartWithoutSettingsFileAsksThenWritesFileAndKeepsPasswordInKeyring)
+TEST_F(Connection, StartWithoutSettingsFileAsksThenWritesFileAndKeepsNoPasswordForALocalFile)
 {
     Messages m;
     QStringList before;
@@ -81,7 +84,10 @@ TEST_F(Connection, StartWithoutSettingsFileAsksThenWritesFileAndKeepsPasswordInK
         apply(d);
     });
     auto p = createProgram();
-    EXPECT_EQ(before, (QStringList{kBad, kNoFile}));
+    ASSERT_EQ(before.size(), 2);
+    EXPECT_TRUE(before[0].startsWith(kBad + "\n")) << before[0].toStdString();
+    EXPECT_TRUE(before[0].contains("kesti.dat")) << before[0].toStdString();
+    EXPECT_EQ(before[1], kNoFile);
     EXPECT_EQ(user, "SYSDBA");
     EXPECT_EQ(password, "conf-secret");
     ASSERT_TRUE(p->DB->connected());
@@ -95,10 +101,11 @@ TEST_F(Connection, StartWithoutSettingsFileAsksThenWritesFileAndKeepsPasswordInK
     EXPECT_EQ(parseSettings(file).mode, "L");
     EXPECT_EQ(file[360], '\0');
     EXPECT_FALSE(file.contains("conf-secret"));
-    const KeyringResult k = readPassword(path("kesti.dat"));
-    if (k.status != KeyringStatus::Unavailable) {
-        EXPECT_EQ(k.password, "conf-secret");
-    }
+    // The embedded engine needs no password: none goes to the keyring.
+    EXPECT_NE(readPassword(path("kesti.dat")).status, KeyringStatus::Ok);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("kesti.dat")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(Connection, BadSettingsFilesGiveTheMessageAndTheDialogNeverACrash)
@@ -133,14 +140,17 @@ TEST_F(Connection, BadSettingsFilesGiveTheMessageAndTheDialogNeverACrash)
             apply(d);
         });
         auto p = createProgram();
-        EXPECT_EQ(m.texts.value(0), kBad);
+        EXPECT_TRUE(m.texts.value(0).startsWith(kBad + "\n")) << m.texts.value(0).toStdString();
+        if (std::string_view(what) == "missing database") {
+            EXPECT_TRUE(m.texts.value(0).contains("Файл базы данных не найден")) << m.texts.value(0).toStdString();
+        }
         EXPECT_EQ(dialogs, 1);
         EXPECT_TRUE(p->DB->connected());
         test::clearModalAnswers();
     }
 }
 
-TEST_F(Connection, DialogCutsLongTextsAndRetriesUntilAConnectionSucceeds)
+TEST_F(Connection, DialogRefusesWhatTheFileCannotHoldAndRetriesUntilAConnectionSucceeds)
 {
     writeLocalSettings(db_.database);
     Messages m;
@@ -149,7 +159,7 @@ TEST_F(Connection, DialogCutsLongTextsAndRetriesUntilAConnectionSucceeds)
     ASSERT_TRUE(m.texts.isEmpty());
 
     const QString longPath = QStringLiteral("/нет/") + QString(295, 'p');
-    const QString longUser = QString(60, 'U');
+    const QString foreignPath = QStringLiteral("/home/Jürgen/Отчёты/kesti.fdb");
     QByteArray afterFirst;
     int round = 0;
     answerModal<TFSetup>(
@@ -161,21 +171,25 @@ TEST_F(Connection, DialogCutsLongTextsAndRetriesUntilAConnectionSucceeds)
                 EXPECT_FALSE(d->Edit4->isVisibleTo(d));
                 EXPECT_TRUE(d->Button1->isVisibleTo(d));
                 d->Edit1->setText(longPath);
-                d->Edit2->setText(longUser);
-            } else {
+            } else if (round == 2) {
+                d->Edit1->setText(foreignPath);
+            } else if (round == 3) {
                 afterFirst = settingsBytes();
+                d->Edit1->setText(path("nowhere.fdb"));
+            } else {
                 d->Edit1->setText(db_.database);
-                d->Edit2->setText("SYSDBA");
             }
             apply(d);
         },
-        2);
+        4);
     p->MAIN->action("DBChange")->trigger();
-    EXPECT_EQ(round, 2);
-    EXPECT_EQ(m.texts, QStringList{kBad});
-    const ConnectionSettings first = parseSettings(afterFirst);
-    EXPECT_EQ(first.path, longPath.left(255));
-    EXPECT_EQ(first.user, longUser.left(50));
+    EXPECT_EQ(round, 4);
+    // Refused as typed, never cut or changed; the file keeps what it held.
+    ASSERT_EQ(m.texts.size(), 3) << m.texts.join("\n").toStdString();
+    EXPECT_TRUE(m.texts[0].contains("Файл БД") && m.texts[0].contains("255")) << m.texts[0].toStdString();
+    EXPECT_TRUE(m.texts[1].contains("«ü»")) << m.texts[1].toStdString();
+    EXPECT_TRUE(m.texts[2].startsWith(kBad + "\nФайл базы данных не найден")) << m.texts[2].toStdString();
+    EXPECT_EQ(parseSettings(afterFirst).path, db_.database);
     EXPECT_TRUE(p->DB->connected());
     expectConnected(p->MAIN.get(), true);
 }
@@ -336,7 +350,8 @@ TEST_F(Connection, OldFileWithPlainPasswordConnectsToTheServerAndIsRewrittenWith
         apply(d);
     });
     auto p2 = createProgram();
-    EXPECT_EQ(m2.texts.value(0), kBad);
+    EXPECT_TRUE(m2.texts.value(0).startsWith(kBad + "\nНеверное имя пользователя или пароль"))
+        << m2.texts.value(0).toStdString();
     EXPECT_TRUE(p2->DB->connected());
     p2.reset();
     fb::Attachment::attach(server).drop();

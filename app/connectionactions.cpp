@@ -1,0 +1,302 @@
+// The main window's side of the connection: its four database actions, the
+// setup dialog's round, the keyring, and what the window shows of the
+// connection's state. The life cycle itself is the ConnectionController's.
+#include "app/basismodel.h"
+#include "app/credentials.h"
+#include "app/mainwindow.h"
+#include "app/messages.h"
+#include "app/setupdialog.h"
+#include "app/windowparts.h"
+#include "data/connectioncontroller.h"
+#include "data/error.h"
+#include "data/settings.h"
+#include "data/tdb.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cstdio>
+
+namespace kesti::app {
+
+namespace {
+
+const QString kSettingsName = QStringLiteral("kesti.dat");
+const QString kNoSettings = QStringLiteral("Файл с настройками не найден. Будет создан новый файл.");
+const QString kSlowAttach = QStringLiteral("База данных не отвечает уже 10 секунд.\n"
+                                           "Завершить работу программы?");
+
+} // namespace
+
+QString TMAIN::settingsFile() const { return QDir::current().absoluteFilePath(kSettingsName); }
+
+void TMAIN::abandonConnecting()
+{
+    abandon_ = true;
+    if (conn_)
+        conn_->stopWaiting();
+}
+
+void TMAIN::setUpConnection()
+{
+    conn_ = new ConnectionController(*db_, this);
+    conn_->setPasswordSource([this](const QString &file, const ConnectionSettings &s, bool remote) {
+        return passwordFor(file, s.password, remote);
+    });
+    conn_->setPasswordKeeper([this](const QString &file, const QString &password, bool remote) {
+        return keepPassword(file, password, remote);
+    });
+    conn_->setSlowAttach(std::chrono::milliseconds(slowAttachMs_), [this] {
+        return showMessage(this, MessageKind::Question, kSlowAttach, QMessageBox::Yes | QMessageBox::No)
+               == QMessageBox::Yes;
+    });
+    connect(conn_, &ConnectionController::connectedChanged, this, &TMAIN::showConnectionState);
+}
+
+void TMAIN::setSlowAttachTime(int ms)
+{
+    slowAttachMs_ = ms;
+    if (conn_)
+        setUpConnection();
+}
+
+QString TMAIN::reportFailure(const std::exception &e)
+{
+    const QString text = conn_ ? conn_->noteFailure(e) : QString::fromStdString(describeFailure(e));
+    showMessage(this, MessageKind::Error, text);
+    return text;
+}
+
+void TMAIN::keyringTrouble(const QString &error)
+{
+    if (keyringWarned_)
+        return;
+    keyringWarned_ = true;
+    QString text = QStringLiteral("Хранилище паролей недоступно: пароль не будет сохранен.");
+    if (!error.isEmpty())
+        text += QStringLiteral("\n") + error;
+    showMessage(this, MessageKind::Warning, text);
+}
+
+QString TMAIN::passwordFor(const QString &file, const QString &fromFile, bool remote)
+{
+    // A file of an older version carries the password itself.
+    if (!fromFile.isEmpty())
+        return fromFile;
+    // The embedded engine opens a local file without one: the keyring is
+    // not asked (a locked keyring would prompt for nothing).
+    if (!remote)
+        return {};
+    const KeyringResult r = readPassword(file);
+    if (r.status == KeyringStatus::Ok)
+        return r.password;
+    // Without a keyring only what was typed in this run is known.
+    if (r.status == KeyringStatus::Unavailable) {
+        const auto it = sessionPasswords_.find(credentialKey(file));
+        if (it != sessionPasswords_.end())
+            return it->second;
+    }
+    return installDefaults().password;
+}
+
+bool TMAIN::keepPassword(const QString &file, const QString &password, bool remote)
+{
+    sessionPasswords_.erase(credentialKey(file));
+    // Kept only where it is needed and is not what the installation gives.
+    if (!remote || password.isEmpty() || password == installDefaults().password) {
+        if (remote)
+            removePassword(file);
+        return true;
+    }
+    const KeyringResult r = storePassword(file, password);
+    if (r.status == KeyringStatus::Ok)
+        return true;
+    keyringTrouble(r.error);
+    // Kept for this run only, so the next connect can use it.
+    sessionPasswords_[credentialKey(file)] = password;
+    return false;
+}
+
+void TMAIN::showConnectionState(bool connected)
+{
+    action(QStringLiteral("DBConnect"))->setEnabled(!connected);
+    action(QStringLiteral("DBIndex"))->setEnabled(connected);
+    action(QStringLiteral("DBDisconnect"))->setEnabled(connected);
+    showConnectedParts(connected);
+    if (connected)
+        emit connectedToDatabase();
+    model_->reload();
+    loadFields();
+    basisScrolled();
+    NewMode();   // whatever was being edited is gone with the tables
+}
+
+void TMAIN::DBConnectExecute()
+{
+    if (!db_)
+        return;
+    while (!abandon_) {
+        ConnectionOutcome o;
+        {
+            WaitCursor wait;
+            o = conn_->connect(settingsFile());
+        }
+        if (o.ok)
+            break;
+        if (o.abandoned) {
+            // The user chose to quit, or the program is ending.
+            abandon_ = true;
+            QCoreApplication::exit(0);
+            break;
+        }
+        showMessage(this, MessageKind::Error, ConnectionController::connectFailureText(o));
+        if (abandon_)
+            break;
+        changeSettings();
+    }
+    showConnectionState(db_->connected());
+}
+
+void TMAIN::DBDisconnectExecute()
+{
+    if (!db_)
+        return;
+    const ConnectionOutcome o = conn_->disconnect();
+    if (!o.ok)
+        showMessage(this, MessageKind::Error, o.message);
+    // A failed close keeps the connection and its edits.
+    showConnectionState(db_->connected());
+}
+
+void TMAIN::DBIndexExecute()
+{
+    if (!db_)
+        return;
+    ConnectionOutcome o;
+    {
+        WaitCursor wait;
+        o = conn_->refresh();
+    }
+    if (!o.ok)
+        showMessage(this, MessageKind::Error, o.message);
+    model_->reload();
+    loadFields();
+    basisScrolled();
+    if (!db_->BASIS().isEditing())
+        NewMode();
+}
+
+bool TMAIN::fillSetupDialog()
+{
+    const QString file = settingsFile();
+    const std::optional<ConnectionSettings> s = readSettingsFile(file);
+    if (!s) {
+        showMessage(this, MessageKind::Information, kNoSettings);
+        const InstallDefaults d = installDefaults();
+        setup_->Edit2->setText(d.user);
+        setup_->Edit3->setText(d.password);
+        return false;
+    }
+    setup_->Edit1->setText(s->path);
+    setup_->Edit2->setText(s->user);
+    const bool remote = s->mode != QLatin1String("L");
+    const QString password = passwordFor(file, s->password, remote);
+    setup_->Edit3->setText(password.isEmpty() && !remote ? installDefaults().password : password);
+    setup_->Edit4->setText(s->server);
+    if (s->mode == QLatin1String("S")) {
+        setup_->DRemote->trigger();
+    } else {
+        setup_->Edit4->clear();
+        setup_->DLocalExecute();
+    }
+    return true;
+}
+
+bool TMAIN::changeSettings()
+{
+    if (!setup_)
+        return false;
+    fillSetupDialog();
+    const QString folder = QDir::currentPath();
+    bool written = true;
+    for (;;) {
+        setup_->SetupResult = QStringLiteral("0");
+        if (!abandon_)
+            setup_->exec();
+        if (setup_->SetupResult != QLatin1String("1") || abandon_)
+            break;
+        const QString file = QDir(folder).absoluteFilePath(kSettingsName);
+        ConnectionSettings s;
+        s.mode = setup_->RadioRemote->isChecked() ? QStringLiteral("S") : QStringLiteral("L");
+        s.server = setup_->RadioRemote->isChecked() ? setup_->Edit4->text() : QString();
+        s.path = setup_->Edit1->text();
+        s.user = setup_->Edit2->text();
+        // A text the file cannot hold is refused, never changed on its way.
+        const QString refusal = settingsRefusal(s);
+        if (!refusal.isEmpty()) {
+            showMessage(this, MessageKind::Error, refusal);
+            continue;
+        }
+        const QString password = setup_->Edit3->text().left(kPasswordField.capacity);
+        try {
+            writeSettingsFile(file, s);   // the password never goes into the file
+        } catch (const std::exception &e) {
+            showMessage(this, MessageKind::Error, QString::fromUtf8(e.what()));
+            written = false;
+        }
+        if (written)
+            keepPassword(file, password, s.mode != QLatin1String("L"));
+        break;
+    }
+    // The file picker may have moved the working folder; reports and the
+    // settings file are relative to it.
+    QDir::setCurrent(folder);
+    return written;
+}
+
+void TMAIN::DBChangeExecute()
+{
+    if (db_ && db_->connected()) {
+        DBDisconnectExecute();
+        if (db_->connected())
+            return;   // closing failed: said so, and nothing changes
+    }
+    if (!changeSettings())
+        return;
+    DBConnectExecute();
+}
+
+void TMAIN::commitAtEnd(bool quiet)
+{
+    if (!db_ || !db_->connected())
+        return;
+    try {
+        db_->close();   // commits what was posted
+    } catch (const std::exception &e) {
+        // Ending on a signal nobody is there to close a message box.
+        const std::string text = describeFailure(e);
+        if (quiet)
+            std::fprintf(stderr, "kesti: %s\n", text.c_str());
+        else
+            showMessage(this, MessageKind::Error, QString::fromStdString(text));
+    }
+}
+
+void TMAIN::commitForSession()
+{
+    if (!db_ || !db_->connected())
+        return;
+    try {
+        db_->commit();
+    } catch (const std::exception &e) {
+        reportFailure(e);
+    }
+}
+
+} // namespace kesti::app

@@ -1,0 +1,92 @@
+#pragma once
+// The life cycle of the database connection, without any window: connect
+// from the settings file, disconnect, refresh, and what a lost connection
+// leaves. The main window and kesti-cli drive it and show what it reports.
+#include "data/error.h"
+#include "data/settings.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace kesti {
+
+class TDB;
+
+// The outcome of an action: ok, or the kind of failure with the text to
+// show (the Russian reason, then the database's own text).
+struct ConnectionOutcome {
+    bool ok = false;
+    Failure kind = Failure::Other;
+    QString message;
+    bool noSettings = false;   // the settings file could not be read
+    bool abandoned = false;    // the user chose to quit while it waited
+};
+
+class ConnectionController : public QObject {
+    Q_OBJECT
+public:
+    explicit ConnectionController(TDB &db, QObject *parent = nullptr);
+    ~ConnectionController() override;
+
+    TDB &db() const { return db_; }
+    bool connected() const;
+
+    // The password of a settings file: `fromFile` is its password field
+    // (files of older versions), `remote` tells whether the database is
+    // reached through a server. Without a source the field is used alone.
+    using PasswordSource = std::function<QString(const QString &file, const ConnectionSettings &settings, bool remote)>;
+    void setPasswordSource(PasswordSource source) { passwordSource_ = std::move(source); }
+    // Called once after a successful connect whose settings file holds a
+    // password (an older version's): keeps it elsewhere and returns true,
+    // and the file is then written again without it.
+    using PasswordKeeper = std::function<bool(const QString &file, const QString &password, bool remote)>;
+    void setPasswordKeeper(PasswordKeeper keeper) { passwordKeeper_ = std::move(keeper); }
+    // An attach that has not answered after `after` is reported through
+    // `ask`, which returns true when the user gives up (the program is to
+    // quit; the attach is left behind).
+    void setSlowAttach(std::chrono::milliseconds after, std::function<bool()> ask)
+    {
+        slowAfter_ = after;
+        askQuit_ = std::move(ask);
+    }
+
+    // Reads the settings file and connects; the tables are open afterwards.
+    ConnectionOutcome connect(const QString &settingsFile);
+    // Commits what was posted and ends the connection; a failure keeps the
+    // connection, the tables and their edits as they were.
+    ConnectionOutcome disconnect();
+    // Commits and reopens every table.
+    ConnectionOutcome refresh();
+    // A failure met anywhere: when the connection is gone, what is left of
+    // it is given up and connectedChanged tells. The text to show.
+    QString noteFailure(const std::exception &e);
+
+    // Ends the wait of a running connect (the program is ending); the
+    // connect returns as abandoned.
+    void stopWaiting() { stop_ = true; }
+    // True while an attach given up still runs.
+    static bool attachPending();
+
+    // The message of a failed connect: the fixed first line, the reason.
+    static QString connectFailureText(const ConnectionOutcome &outcome);
+
+signals:
+    void connectedChanged(bool connected);
+
+private:
+    ConnectionOutcome failed(const std::exception &e);
+    TDB &db_;
+    PasswordSource passwordSource_;
+    PasswordKeeper passwordKeeper_;
+    std::chrono::milliseconds slowAfter_{10000};
+    std::function<bool()> askQuit_;
+    bool wasConnected_ = false;
+    bool stop_ = false;
+    void announce();
+};
+
+} // namespace kesti

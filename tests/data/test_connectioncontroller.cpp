@@ -1,0 +1,178 @@
+// The connection life cycle without any window: what a connect reports,
+// an attach that does not answer, an older file's password.
+#include "dbtest.h"
+
+#include "data/connectioncontroller.h"
+#include "data/settings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <cstdlib>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace kesti;
+
+namespace {
+
+const QString kBad = QStringLiteral("Файл базы данных поврежден или отсутствует!");
+
+class Controller : public test::DbTest {
+protected:
+    void SetUp() override
+    {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "test_data";
+            static char *argv[] = {name, nullptr};
+            new QCoreApplication(argc, argv);   // lives as long as the tests
+        }
+        DbTest::SetUp();
+        settings_ = path("kesti.dat");
+    }
+    void writeSettings(const QString &mode, const QString &server, const QString &database,
+                       const QString &password = QString())
+    {
+        writeSettingsFile(settings_, {server, mode, database, "SYSDBA", password});
+    }
+    QString settings_;
+};
+
+TEST_F(Controller, ConnectsAndSaysWhyItCouldNot)
+{
+    TDB db;
+    ConnectionController c(db);
+    QList<bool> changes;
+    QObject::connect(&c, &ConnectionController::connectedChanged, [&](bool on) { changes << on; });
+
+    ConnectionOutcome o = c.connect(settings_);
+    EXPECT_FALSE(o.ok);
+    EXPECT_TRUE(o.noSettings);
+
+    writeSettings("L", "", path("missing.fdb"));
+    o = c.connect(settings_);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.kind, Failure::MissingFile);
+    const QString text = ConnectionController::connectFailureText(o);
+    EXPECT_TRUE(text.startsWith(kBad + "\nФайл базы данных не найден.")) << text.toStdString();
+
+    writeSettings("L", "", params().database);
+    o = c.connect(settings_);
+    ASSERT_TRUE(o.ok) << o.message.toStdString();
+    EXPECT_TRUE(db.BASIS().isOpen());
+    EXPECT_TRUE(c.disconnect().ok);
+    EXPECT_FALSE(db.connected());
+    EXPECT_EQ(changes, (QList<bool>{true, false}));
+}
+
+// Another program (an engine with this program's own lock folder) holds
+// the file: the reason says it is in use.
+TEST_F(Controller, ASecondProgramOnTheSameFileIsToldItIsInUse)
+{
+    TDB probe;   // starts the engine, which names the lock folder
+    probe.open(params());
+    probe.close();
+    const QByteArray lockFolder = qgetenv("FIREBIRD_LOCK");
+    ASSERT_FALSE(lockFolder.isEmpty());
+
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FIREBIRD_LOCK", QString::fromLocal8Bit(lockFolder));
+    other.setProcessEnvironment(env);
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start("isql-fb", {"-q", params().database});
+    ASSERT_TRUE(other.waitForStarted());
+    other.write("select 'attached' from rdb$database;\n");
+    QByteArray out;
+    while (!out.contains("attached") && other.waitForReadyRead(10000))
+        out += other.readAll();
+    ASSERT_TRUE(out.contains("attached")) << out.toStdString();
+
+    TDB db;
+    ConnectionController c(db);
+    writeSettings("L", "", params().database);
+    const ConnectionOutcome o = c.connect(settings_);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.kind, Failure::InUse) << o.message.toStdString();
+    EXPECT_TRUE(o.message.startsWith("Файл базы данных занят другой программой")) << o.message.toStdString();
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(10000));
+    EXPECT_TRUE(c.connect(settings_).ok);
+}
+
+// A server that takes the connection and never answers: the user is asked
+// after the set time and may give up; the window's thread never blocks.
+TEST_F(Controller, AnAttachThatDoesNotAnswerIsReportedWithAWayToQuit)
+{
+    // A listening socket nobody accepts on: the connection is made by the
+    // system, no answer ever comes.
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr *>(&addr), &len), 0);
+    TDB db;
+    ConnectionController c(db);
+    writeSettings("S", QStringLiteral("127.0.0.1/%1").arg(ntohs(addr.sin_port)), "/x.fdb", "pw");
+    int asked = 0;
+    QElapsedTimer clock;
+    qint64 askedAt = -1;
+    c.setSlowAttach(std::chrono::milliseconds(300), [&] {
+        ++asked;
+        askedAt = clock.elapsed();
+        return true;   // quit
+    });
+    clock.start();
+    const ConnectionOutcome o = c.connect(settings_);
+    EXPECT_TRUE(o.abandoned);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(asked, 1);
+    EXPECT_GE(askedAt, 300);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(ConnectionController::attachPending());
+    EXPECT_FALSE(db.connected());
+    // The server goes away: the attach left behind ends by itself.
+    ::close(silent);
+    for (int i = 0; i < 500 && ConnectionController::attachPending(); ++i)
+        QThread::msleep(20);
+    EXPECT_FALSE(ConnectionController::attachPending());
+
+    // Waiting on instead of quitting connects once the answer comes.
+    writeSettings("L", "", params().database);
+    c.setSlowAttach(std::chrono::milliseconds(0), [&] { return false; });
+    EXPECT_TRUE(c.connect(settings_).ok);
+}
+
+// An older file with a password in it: once connected, the password is
+// handed over and the file is written again without it.
+TEST_F(Controller, AnOlderFilesPasswordLeavesTheFile)
+{
+    TDB db;
+    ConnectionController c(db);
+    writeSettings("L", "", params().database, "old-secret");
+    QString kept;
+    c.setPasswordSource([](const QString &, const ConnectionSettings &s, bool) { return s.password; });
+    c.setPasswordKeeper([&](const QString &, const QString &password, bool remote) {
+        EXPECT_FALSE(remote);
+        kept = password;
+        return true;
+    });
+    ASSERT_TRUE(c.connect(settings_).ok);
+    EXPECT_EQ(kept, "old-secret");
+    const std::optional<ConnectionSettings> after = readSettingsFile(settings_);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_TRUE(after->password.isEmpty());
+    EXPECT_EQ(after->path, params().database);
+}
+
+} // namespace
