@@ -5,6 +5,7 @@
 #include "app/program.h"
 #include "conversion/ui/tvalutform.h"
 #include "conversion/valut.h"
+#include "data/connectioncontroller.h"
 #include "data/tdb.h"
 #include "data/tdbquery.h"
 
@@ -36,7 +37,9 @@ void ValutExecute(TMAIN &main, TDBQuery &query, TValutForm &form)
         QApplication::restoreOverrideCursor();
     } catch (const std::exception &e) {
         QApplication::restoreOverrideCursor();
-        showMessage(&main, MessageKind::Error, QString::fromUtf8(e.what()));
+        // A connection found lost is given up, and the menus follow.
+        showMessage(&main, MessageKind::Error,
+                    main.connection() ? main.connection()->noteFailure(e) : QString::fromUtf8(e.what()));
     }
 }
 

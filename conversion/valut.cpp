@@ -179,11 +179,13 @@ int convertPeriod(TDB &db, TDBQuery &query, const ValutRequest &request, const s
             for (TTable *t : editing)
                 if (t->isEditing())
                     t->cancel();
+            const auto *error = dynamic_cast<const Error *>(&e);
             throw Error(QStringLiteral("Валютизация прервана на таблице %1: %2\nНовый период (MAS_ID %3) создан; "
                                        "таблицы, перенесенные до этой, сохранены.")
                             .arg(at ? tableText(*at) : QString(), QString::fromUtf8(e.what()))
                             .arg(newId)
-                            .toStdString());
+                            .toStdString(),
+                        error ? error->kind() : Failure::Other);   // a lost connection stays one
         }
         i += n;
     }
