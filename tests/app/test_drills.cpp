@@ -186,3 +186,47 @@ TEST_F(Drill, AConnectionCutByTheServerIsToldAndAReconnectWorks)
     }
     fb::Attachment::attach(server).drop();
 }
+
+// The database refuses to commit: "Обновить", "Отключить" and "Выбрать"
+// say why and keep the connection; nothing loops, nothing is lost.
+TEST_F(Drill, AClosingThatFailsKeepsTheConnection)
+{
+    writeLocalSettings(db_.database);
+    {
+        fb::Attachment admin = fb::Attachment::attach(db_);
+        admin.executeScript({"create exception NO_COMMIT 'commit refused'",
+                             "create trigger REFUSE_COMMIT on transaction commit as begin "
+                             "if (exists(select 1 from BASIS where FIRM_NAME = 'refuse')) then "
+                             "exception NO_COMMIT; end"});
+        admin.detach();
+    }
+    Messages m;
+    auto p = createProgram();
+    ASSERT_TRUE(p->DB->connected());
+    TMAIN *main = p->MAIN.get();
+    main->action("Add")->trigger();
+    auto *firm = main->findChild<QLineEdit *>("DBEdit_FIRM_NAME");
+    firm->setText("refuse");
+    emit firm->textEdited(firm->text());
+    main->action("Save")->trigger();   // posts, then the refresh's commit is refused
+    ASSERT_EQ(m.texts.size(), 1);
+    EXPECT_TRUE(m.texts[0].contains("commit refused")) << m.texts[0].toStdString();
+    for (const char *a : {"DBDisconnect", "DBChange"}) {
+        m.texts.clear();
+        main->action(a)->trigger();   // no setup dialog: closing failed first
+        ASSERT_EQ(m.texts.size(), 1) << a;
+        EXPECT_TRUE(m.texts[0].contains("commit refused")) << m.texts[0].toStdString();
+        EXPECT_TRUE(p->DB->connected()) << a;
+        EXPECT_TRUE(main->action("DBDisconnect")->isEnabled()) << a;
+        EXPECT_FALSE(main->action("DBConnect")->isEnabled()) << a;
+    }
+    EXPECT_EQ(p->DB->BASIS().asText("FIRM_NAME"), "refuse");
+    // The cause mended, the period is kept.
+    firm->setText("kept");
+    emit firm->textEdited(firm->text());
+    m.texts.clear();
+    main->action("Save")->trigger();
+    EXPECT_TRUE(m.texts.isEmpty()) << m.texts.join("\n").toStdString();
+    p.reset();
+    EXPECT_EQ(test::Raw(db_).count("BASIS", "FIRM_NAME = 'kept'"), 1);
+}
