@@ -7,6 +7,7 @@
 #include "app/mainwindow.h"
 #include "app/program.h"
 #include "app/setupdialog.h"
+#include "data/connectioncontroller.h"
 #include "data/tdbquery.h"
 #include "../data/dbtest.h"
 
@@ -19,8 +20,12 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace kesti;
 using namespace kesti::app;
@@ -229,4 +234,34 @@ TEST_F(Drill, AClosingThatFailsKeepsTheConnection)
     EXPECT_TRUE(m.texts.isEmpty()) << m.texts.join("\n").toStdString();
     p.reset();
     EXPECT_EQ(test::Raw(db_).count("BASIS", "FIRM_NAME = 'kept'"), 1);
+}
+
+// A server that takes the connection and never answers: after the set
+// time the user is asked and may quit; the window never freezes for good.
+TEST_F(Drill, AnAttachThatNeverAnswersOffersToQuit)
+{
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr *>(&addr), &len), 0);
+    writeSettingsFile(path("kesti.dat"),
+                      {QStringLiteral("127.0.0.1/%1").arg(ntohs(addr.sin_port)), "S", "/x.fdb", "SYSDBA", "pw"});
+    Messages m;
+    m.answer = QMessageBox::Yes;
+    QElapsedTimer t;
+    t.start();
+    auto p = createProgram([](TMAIN *main) { main->setSlowAttachTime(300); });
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_TRUE(p->MAIN->connectingAbandoned());
+    EXPECT_FALSE(p->DB->connected());
+    ASSERT_EQ(m.texts.size(), 1) << m.texts.join("\n").toStdString();
+    EXPECT_TRUE(m.texts[0].contains("не отвечает")) << m.texts[0].toStdString();
+    p.reset();
+    ::close(silent);
+    EXPECT_TRUE(test::waitFor([] { return !ConnectionController::attachPending(); }, 10000));
 }
