@@ -45,6 +45,7 @@ void TMAIN::abandonConnecting()
 
 void TMAIN::setUpConnection()
 {
+    delete conn_;
     conn_ = new ConnectionController(*db_, this);
     conn_->setPasswordSource([this](const QString &file, const ConnectionSettings &s, bool remote) {
         return passwordFor(file, s.password, remote);

@@ -62,12 +62,6 @@ constexpr FieldDef kFields[] = {
     {"R_P", "Округлять проценты до ", ""},
 };
 
-const char *const kCurrencyUnits[] = {
-    "руб.", "тыс. руб.", "млн. руб.", "млрд. руб.",
-    "$ долл.", "$ тыс. долл.", "$ млн. долл.", "$ млрд. долл.",
-    "€ евро", "€ тыс. евро", "€ млн. евро", "€ млрд. евро",
-};
-
 const Column &basisColumn(const char *name) { return kesti::table("BASIS").column(name); }
 
 } // namespace
@@ -123,8 +117,8 @@ void TMAIN::buildRegister()
             if (col.name == "ED_IZM") {
                 combo->setEditable(true);
                 combo->setInsertPolicy(QComboBox::NoInsert);
-                for (const char *unit : kCurrencyUnits)
-                    combo->addItem(QString::fromUtf8(unit));
+                for (std::string_view unit : currencyUnits())
+                    combo->addItem(QString::fromUtf8(unit.data(), qsizetype(unit.size())));
                 combo->lineEdit()->setMaxLength(col.length);
             } else {
                 combo->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),

@@ -6,6 +6,7 @@
 #include "app/mainwindow.h"
 #include "app/messages.h"
 #include "app/setupdialog.h"
+#include "app/valutaction.h"
 #include "data/settings.h"
 #include "data/tdb.h"
 #include "entry/calculated_lines.h"
@@ -88,6 +89,7 @@ std::unique_ptr<Program> createProgram(const std::function<void(TMAIN *)> &onMai
     const InstallDefaults conf = installDefaults();
     p->AboutBox = new TAboutBox(conf.site, conf.support, p->MAIN.get());
     p->MAIN->setDialogs(p->OKBottomDlg, p->AboutBox);
+    installValutAction(*p);
     return p;
 }
 

@@ -24,6 +24,7 @@ int exportPeriod(const Args &args);   // export DB MAS_ID
 int listPeriods(const Args &args);    // list DB
 int report(const Args &args);     // report DB MAS_ID ACTION [--workdir DIR]
 int listAnalyses(const Args &args);   // analyses
+int convert(const Args &args);    // convert DB MAS_ID --unit TEXT --start RATE --end RATE [...]
 
 // Writes "kesti-cli: <message>" to standard error and returns 1.
 int fail(const std::string &message);

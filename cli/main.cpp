@@ -23,6 +23,8 @@ static const Command kCommands[] = {
      "ее полный путь и заголовок окна просмотра",
      report},
     {"analyses", "", "печатает действия анализа, которые принимает report, по одному в строке", listAnalyses},
+    {"convert", "DB MAS_ID --unit TEXT --start RATE --end RATE [--apr RATE --jul RATE --oct RATE]",
+     "создает период, пересчитанный в другую валюту (деление на курсы), и печатает его MAS_ID", convert},
 };
 
 int fail(const std::string &message)

@@ -502,4 +502,19 @@ const Table &table(std::string_view name)
     throw std::out_of_range("no table " + std::string(name));
 }
 
+bool isAmountLine(const Table &t, const Column &c)
+{
+    return t.set != ColumnSet::Basis && c.type == ColumnType::Double && c.name != "INDEX";
+}
+
+const std::vector<std::string_view> &currencyUnits()
+{
+    static const std::vector<std::string_view> units = {
+        "руб.", "тыс. руб.", "млн. руб.", "млрд. руб.",
+        "$ долл.", "$ тыс. долл.", "$ млн. долл.", "$ млрд. долл.",
+        "€ евро", "€ тыс. евро", "€ млн. евро", "€ млрд. евро",
+    };
+    return units;
+}
+
 } // namespace kesti

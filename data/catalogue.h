@@ -59,4 +59,11 @@ std::vector<const Table *> statementTables();
 const Table *findTable(std::string_view name);   // nullptr when unknown
 const Table &table(std::string_view name);        // throws std::out_of_range
 
+// An amount in the period's unit: every number column of a statement table
+// except INDEX of the quarterly Form 2 tables, a plain inflation index.
+bool isAmountLine(const Table &t, const Column &c);
+
+// The texts offered for ED_IZM, in the order the lists show them.
+const std::vector<std::string_view> &currencyUnits();
+
 } // namespace kesti

@@ -61,17 +61,14 @@ public:
     // stays open between calls. A slice is counted in the transaction's
     // own view, in which rows_ stays in step: deletes remove read rows only,
     // and everything is read before a new period is inserted.
-    bool readNext();
+    bool readNext(int want = 0);   // want: rows at once instead of the usual slice
     void readUpTo(int row)
     {
         while (int(rows_.size()) <= row && readNext()) {
         }
     }
-    void readRest()
-    {
-        while (readNext()) {
-        }
-    }
+    // In one query: slice after slice would scan from the first row again.
+    void readRest() { readNext(count_ - int(rows_.size())); }
 
     const Row *row() const { return bufActive_ ? &buf_ : (cur_ >= 0 ? &rows_[size_t(cur_)] : nullptr); }
     Row *row() { return bufActive_ ? &buf_ : (cur_ >= 0 ? &rows_[size_t(cur_)] : nullptr); }
@@ -268,12 +265,12 @@ void TableObj::fetchAll(fb::Transaction &tra)
     cur_ = count_ > 0 ? 0 : -1;
 }
 
-bool TableObj::readNext()
+bool TableObj::readNext(int want)
 {
     const int have = int(rows_.size());
     if (have >= count_)
         return false;
-    const int slice = have == 0 ? 64 : 1024;
+    const int slice = want > 0 ? want : have == 0 ? 64 : 1024;
     select_.in().setInt(0, have + 1);
     select_.in().setInt(1, have + slice);
     select_.open(db_->trans);
@@ -504,18 +501,24 @@ void TTable::moveTo(int row)
 bool TTable::locate(int masId)
 {
     TableObj &t = impl(this);
-    for (int i = 0; i < t.count_; ++i) {
-        if (t.master_)
-            t.readUpTo(i);
-        if (size_t(i) >= t.rows_.size())
-            break;
-        const Row &r = t.rows_[size_t(i)];
-        if (!r.null[0] && int(r.num[0]) == masId) {
-            moveTo(i);
-            return true;
+    const auto search = [&](size_t from) {
+        for (size_t i = from; i < t.rows_.size() && int(i) < t.count_; ++i) {
+            const Row &r = t.rows_[i];
+            if (!r.null[0] && int(r.num[0]) == masId)
+                return int(i);
         }
+        return -1;
+    };
+    int found = search(0);
+    if (found < 0 && t.master_) {
+        const size_t read = t.rows_.size();
+        t.readRest();
+        found = search(read);
     }
-    return false;
+    if (found < 0)
+        return false;
+    moveTo(found);
+    return true;
 }
 
 namespace {

@@ -38,6 +38,7 @@ field() {
 # The settings record: server, mode, path, user, password (kept empty: the
 # embedded engine needs none, and a password never goes into this file).
 if [ ! -e "$home/kesti.dat" ]; then
+  umask 077   # for its owner only
   {
     field "" 50
     field "L" 1
@@ -51,6 +52,14 @@ fi
 if [ -f "$root/build/bin/Images/2-4.gif" ]; then
   cp "$root/build/bin/Images/2-4.gif" "$home/Temp/Images/2-4.gif"
 fi
+
+# The program takes the decimal separator and the date format from the
+# user's locale; where that is C or POSIX (no regional settings at all), it
+# runs in Russian ones.
+numeric=${LC_ALL:-${LC_NUMERIC:-${LANG:-}}}
+case "$numeric" in
+  ""|C|POSIX|C.*|POSIX.*) export LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 ;;
+esac
 
 cd "$home"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -94,9 +94,11 @@ public:
     // Shows the table's value; `force` also replaces a text that is not a
     // value. An editor whose value is being written is left alone.
     void load(bool force = false);
-    // Writes the editor's value into the buffer when it differs; the
-    // message when the text is not a value (the table is put into editing
-    // first, through the owner's callback). Empty when all is well.
+    // Writes the editor's value into the buffer when it differs (putting
+    // the table into editing first, through the owner's callback). Returns
+    // the message when the text is not a value or the database refused it,
+    // a blank text (" ") when the table could not be put into editing (the
+    // callback has said why), and an empty text when all is well.
     QString flush();
     // The editor's text is not a value of the column.
     bool invalid() const { return invalid_; }

@@ -7,6 +7,9 @@
 #include "app/moneydisplay.h"
 #include "app/program.h"
 #include "../data/dbtest.h"
+#include "data/codec.h"
+
+#include <functional>
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -313,4 +316,82 @@ TEST_F(Register, DBDecimalSetsTheMoneyDisplayFromThePeriod)
     EXPECT_EQ(MoneyDisplay::editText(-1234.5), "-1234,50");
     MoneyDisplay::setDecimals(0);
     EXPECT_EQ(MoneyDisplay::text(1234.4), QStringLiteral("1\u00a0234"));
+}
+
+// What the user never saved is never stored: refresh, disconnect and the
+// end of the program drop it, and the buttons are back to browsing.
+TEST_F(Register, EditsNeverSavedAreDroppedAndTheButtonsBrowseAgain)
+{
+    addPeriod("Сохранена", QDate(2020, 1, 1), QDate(2020, 12, 31));
+    const std::pair<const char *, std::function<void()>> drops[] = {
+        {"refresh", [this] { main_->action("DBIndex")->trigger(); }},
+        {"disconnect and connect", [this] {
+             main_->action("DBDisconnect")->trigger();
+             main_->action("DBConnect")->trigger();
+         }},
+    };
+    for (const auto &[how, drop] : drops) {
+        SCOPED_TRACE(how);
+        main_->action("Add")->trigger();
+        type(edit("FIRM_NAME"), "Новая");
+        drop();
+        EXPECT_TRUE(browsing());
+        EXPECT_EQ(basis().recordCount(), 1);
+        EXPECT_EQ(edit("FIRM_NAME")->text(), QStringLiteral("Сохранена"));
+        type(edit("FIRM_NAME"), " изменена");
+        EXPECT_TRUE(editing());
+        drop();
+        EXPECT_TRUE(browsing());
+        EXPECT_EQ(edit("FIRM_NAME")->text(), QStringLiteral("Сохранена"));
+        // Cancel has nothing left to undo.
+        main_->action("Cancel")->trigger();
+        EXPECT_EQ(basis().asText("FIRM_NAME"), QStringLiteral("Сохранена"));
+    }
+    main_->action("Add")->trigger();
+    type(edit("FIRM_NAME"), "При выходе");
+    p_.reset();   // the end of the program
+    EXPECT_EQ(committed("select count(*) from BASIS"), 1.0);
+    EXPECT_EQ(committed("select count(*) from BASIS where \"START\" is null"), 0.0);
+    EXPECT_TRUE(messages_.texts.isEmpty()) << messages_.texts.join("\n").toStdString();
+}
+
+// Under the C locale as under Russian settings "1,08" and "1.08" are the
+// same figure; a text that is no number is refused with its message.
+TEST_F(Register, TypedNumbersTakeEitherSeparatorInAnyLocale)
+{
+    const struct {
+        QLocale locale;
+        const char *typed;
+        double stored;
+    } cases[] = {
+        {QLocale::c(), "1,08", 1.08},
+        {QLocale::c(), "1.5", 1.5},
+        {QLocale(QLocale::Russian, QLocale::Russia), "1.5", 1.5},
+        {QLocale(QLocale::Russian, QLocale::Russia), "2,25", 2.25},
+    };
+    addPeriod("Индекс", QDate(2020, 1, 1), QDate(2020, 12, 31));
+    for (const auto &c : cases) {
+        QLocale::setDefault(c.locale);
+        edit("INDEX_INFL")->clear();
+        type(edit("INDEX_INFL"), c.typed);
+        main_->action("Save")->trigger();
+        EXPECT_TRUE(messages_.texts.isEmpty()) << c.typed << ": " << messages_.texts.join("\n").toStdString();
+        EXPECT_EQ(committed("select INDEX_INFL from BASIS"), c.stored) << c.typed;
+    }
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    edit("INDEX_INFL")->clear();
+    type(edit("INDEX_INFL"), "1e5");
+    main_->action("Save")->trigger();
+    ASSERT_EQ(messages_.texts.size(), 1);
+    EXPECT_TRUE(messages_.texts[0].contains("не является допустимым значением")) << messages_.texts[0].toStdString();
+    EXPECT_TRUE(editing());
+    EXPECT_EQ(committed("select INDEX_INFL from BASIS"), 2.25);
+    // A firm name windows-1251 cannot hold is refused, naming the letter.
+    messages_.texts.clear();
+    main_->action("Cancel")->trigger();
+    type(edit("FIRM_NAME"), "ü");
+    main_->action("Save")->trigger();
+    ASSERT_EQ(messages_.texts.size(), 1);
+    EXPECT_TRUE(messages_.texts[0].contains("«ü»")) << messages_.texts[0].toStdString();
+    EXPECT_EQ(test::Raw(db_).bytes("select FIRM_NAME from BASIS"), cp1251::encode(QStringLiteral("Индекс")));
 }

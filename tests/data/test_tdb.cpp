@@ -618,3 +618,47 @@ TEST_F(DbTest, QueriesWorkAfterEveryReconnect)
     q.query("FORMA2").openForPeriod(id);
     EXPECT_EQ(q.query("FORMA2").asDouble(line), 7.0);
 }
+
+// A commit the database refuses (here a rule on commit) leaves the
+// connection, the tables and an edit in progress as they were; once the
+// cause is gone, closing works.
+TEST_F(DbTest, AFailedCloseKeepsTheConnectionAndTheEdits)
+{
+    {
+        fb::Attachment admin = fb::Attachment::attach(params());
+        admin.executeScript({"create exception NO_COMMIT 'commit refused'",
+                             "create trigger REFUSE_COMMIT on transaction commit as begin "
+                             "if (exists(select 1 from BASIS where FIRM_NAME = 'refuse')) then "
+                             "exception NO_COMMIT; end"});
+        admin.detach();
+    }
+    TDB db;
+    db.open(params());
+    addPeriod(db, "refuse");
+    TTable &f = db.table("FORMA2");
+    const std::string line(f.def().columns[size_t(firstEntered(f.def()))].name);
+    f.startEditing();
+    f.setValue(line, 4.0);
+    int ended = 0;
+    QObject::connect(&db, &TDB::disconnected, [&] { ++ended; });
+    try {
+        db.close();
+        FAIL() << "the commit went through";
+    } catch (const Error &e) {
+        EXPECT_NE(std::string(e.what()).find("commit refused"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(db.connected());
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(f.isEditing());
+    EXPECT_EQ(f.asDouble(line), 4.0);
+    EXPECT_EQ(db.BASIS().asText("FIRM_NAME"), "refuse");
+    EXPECT_THROW(db.refresh(), Error);
+    EXPECT_TRUE(db.connected());
+
+    db.BASIS().edit();
+    db.BASIS().setValue("FIRM_NAME", QStringLiteral("fine"));
+    db.BASIS().post();
+    db.close();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(Raw(params()).count("BASIS", "FIRM_NAME = 'fine'"), 1);
+}

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -200,6 +201,27 @@ TEST_F(Binding, IntegersAndListsOfChoices)
     db_.close();
     EXPECT_EQ(decimals->currentIndex(), -1);
     EXPECT_TRUE(first_->isReadOnly());
+}
+
+TEST_F(Binding, ADatePickerWritesItsDateAndShowsItsFallbackForAnEmptyValue)
+{
+    TTable &basis = db_.BASIS();
+    FieldBindings f(kesti::table("BASIS"), &basis);
+    bindTo(f);
+    f.setBeginEdit([&basis] {
+        basis.edit();
+        return true;
+    });
+    auto *start = new QDateEdit(&window_);
+    const QDate fallback(2001, 2, 3);
+    f.bind(start, "START", fallback);
+    EXPECT_EQ(start->date(), fallback);   // the period has no start yet
+    EXPECT_FALSE(basis.isEditing());
+    start->setDate(QDate(2020, 1, 1));     // as the user's change reports it
+    EXPECT_TRUE(basis.isEditing());
+    EXPECT_EQ(basis.value("START").toDate(), QDate(2020, 1, 1));
+    basis.cancel();
+    EXPECT_EQ(start->date(), fallback);
 }
 
 } // namespace

@@ -1,0 +1,82 @@
+// kesti-cli convert DB MAS_ID --unit TEXT --start RATE --end RATE
+//                  [--apr RATE --jul RATE --oct RATE]
+// The conversion of a period into another currency without a window: the
+// new period is committed and its MAS_ID printed.
+#include "cli/commands.h"
+#include "conversion/valut.h"
+#include "data/tdb.h"
+#include "data/tdbquery.h"
+#include "entry/calculated_lines.h"
+
+#include <QString>
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <system_error>
+
+namespace kesti::cli {
+
+int convert(const Args &args)
+{
+    const Command &self = command("convert");
+    if (args.size() < 2)
+        return usage(self);
+
+    int masId = 0;
+    const std::string &idText = args[1];
+    const auto [end, ec] = std::from_chars(idText.data(), idText.data() + idText.size(), masId);
+    if (ec != std::errc() || end != idText.data() + idText.size()) {
+        std::fprintf(stderr, "kesti-cli: MAS_ID должен быть целым числом: %s\n", idText.c_str());
+        return usage(self);
+    }
+
+    std::map<std::string, QString> options;
+    for (size_t i = 2; i < args.size(); i += 2) {
+        const std::string &name = args[i];
+        const bool known = name == "--unit" || name == "--start" || name == "--end" || name == "--apr"
+                           || name == "--jul" || name == "--oct";
+        if (!known || i + 1 >= args.size() || options.count(name)) {
+            std::fprintf(stderr, "kesti-cli: %s: %s\n",
+                         !known ? "неизвестный параметр" : i + 1 >= args.size() ? "нет значения у параметра"
+                                                                                 : "параметр указан дважды",
+                         name.c_str());
+            return usage(self);
+        }
+        options[name] = QString::fromLocal8Bit(args[i + 1].c_str());
+    }
+    if (!options.count("--unit") || !options.count("--start") || !options.count("--end"))
+        return usage(self);
+    const int intra = int(options.count("--apr") + options.count("--jul") + options.count("--oct"));
+    if (intra != 0 && intra != 3) {
+        std::fprintf(stderr, "kesti-cli: внутригодовые курсы задаются все три: --apr, --jul и --oct\n");
+        return usage(self);
+    }
+
+    ValutRequest request;
+    request.unit = options["--unit"];
+    request.intraYear = intra == 3;
+    const RateTexts texts{options["--start"], options["--end"], options["--apr"], options["--jul"], options["--oct"]};
+    const RateProblem problem = checkRates(texts, request.intraYear, request.rates);
+    if (problem != RateProblem::None) {
+        std::fprintf(stderr, "kesti-cli: %s\n", rateProblemText(problem).toUtf8().constData());
+        return usage(self);
+    }
+
+    // As for show: the client takes a server's user and password from
+    // ISC_USER and ISC_PASSWORD; the embedded engine needs none.
+    TDB db;
+    installCalculatedLines(db);
+    TDBQuery query(db);
+    db.open({QString::fromStdString(args[0]), QString(), QString()});
+    if (!db.BASIS().locate(masId))
+        return fail("нет периода с MAS_ID " + std::to_string(masId));
+    const int newId = convertPeriod(db, query, request);
+    query.closeAll();
+    db.close();
+    std::printf("%d\n", newId);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace kesti::cli

@@ -1,0 +1,56 @@
+#pragma once
+// The conversion of a period into another currency: a new period whose
+// statements are the current period's stored figures divided by exchange
+// rates, table by table. The source period is never changed.
+#include "conversion/rates.h"
+#include "data/catalogue.h"
+
+#include <QString>
+#include <functional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace kesti {
+
+class TDB;
+class TDBQuery;
+
+struct ValutRequest {
+    QString unit;             // ED_IZM of the new period, as typed (may be empty)
+    ValutRates rates;
+    bool intraYear = false;   // the intra-year tables too
+};
+
+// A converted table and the rate that divides its figures.
+struct ConvertedTable {
+    std::string_view name;
+    RateDate rate;
+    bool intraYear;           // converted only when asked for
+};
+
+// The converted tables in the order of processing. FORMA3 is not among
+// them: all its lines are calculated.
+std::span<const ConvertedTable> convertedTables();
+
+// The catalogue columns of a table that the conversion divides: its
+// entered and stored-but-not-offered amounts, never MAS_ID, INDEX or a
+// calculated line.
+std::vector<int> convertedColumns(const Table &t);
+
+// Throws Error when the current period of db cannot be converted now: no
+// connection, no current period, or a period record with edits that were
+// not saved.
+void checkConvertible(TDB &db);
+
+// Converts the current period of db: reads its stored figures through
+// query (in a fresh snapshot, so figures posted but not committed in db
+// are not seen), adds and posts the new BASIS row, runs refresh (which
+// commits; db.refresh() when none is given), makes the new period current
+// again and writes each converted table's row. Returns the new MAS_ID.
+// Throws Error; once the new period is committed it stays, with the tables
+// posted before the failure, and the one being written is dropped.
+int convertPeriod(TDB &db, TDBQuery &query, const ValutRequest &request,
+                  const std::function<void()> &refresh = {});
+
+} // namespace kesti

@@ -1,0 +1,315 @@
+// The conversion of a stored period on real database files.
+#include "conversion/valut.h"
+#include "data/fb.h"
+#include "data/tdbquery.h"
+#include "tests/entry/db_support.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+using namespace kesti;
+using test::Raw;
+
+namespace {
+
+// The rate of every converted table, as the forms give them.
+const std::map<std::string, RateDate> kExpectedRate = {
+    {"BALANS", RateDate::End},          {"BALANS_OLD", RateDate::Start},
+    {"FORMA2", RateDate::End},          {"FORMA2_OLD", RateDate::Start},
+    {"FORMA3_OLD", RateDate::Start},    {"FORMA3_POST", RateDate::End},
+    {"FORMA3_ISPOL", RateDate::Start},  {"FORMA4", RateDate::End},
+    {"FORMA4_OSN", RateDate::End},      {"FORMA4_INVEST", RateDate::End},
+    {"FORMA4_FINANS", RateDate::End},   {"FORMA5_1", RateDate::End},
+    {"FORMA5_1_POL", RateDate::Start},  {"FORMA5_1_POG", RateDate::End},
+    {"FORMA5_1_OLD", RateDate::Start},  {"FORMA5_2", RateDate::End},
+    {"FORMA5_2_OLD", RateDate::Start},  {"FORMA5_2_VOZN", RateDate::Start},
+    {"FORMA5_2_POG", RateDate::End},    {"FORMA5_3", RateDate::End},
+    {"FORMA5_3_OLD", RateDate::Start},  {"FORMA5_3_POST", RateDate::Start},
+    {"FORMA5_3_OUT", RateDate::End},    {"FORMA5_4", RateDate::End},
+    {"FORMA5_4_ISPOLZ", RateDate::End}, {"FORMA5_4_NACHISL", RateDate::Start},
+    {"FORMA5_4_OLD", RateDate::Start},  {"FORMA5_6_OLD", RateDate::Start},
+    {"FORMA5_6", RateDate::End},        {"BALANS_04", RateDate::Apr},
+    {"BALANS_07", RateDate::Jul},       {"BALANS_10", RateDate::Oct},
+    {"FORMA2_04", RateDate::Apr},       {"FORMA2_07", RateDate::Jul},
+    {"FORMA2_10", RateDate::Oct},
+};
+
+bool intraYearTable(const std::string &t)
+{
+    return t.ends_with("_04") || t.ends_with("_07") || t.ends_with("_10");
+}
+
+class Conversion : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        installCalculatedLines(db);
+        db.open(file.params());
+    }
+
+    // A committed period with its BASIS fields; the current one afterwards.
+    int addSource()
+    {
+        TTable &b = db.BASIS();
+        b.append();
+        b.setValue("FIRM_NAME", QStringLiteral("ООО «Ромашка»"));
+        b.setValue("START", QDate(2024, 1, 1));
+        b.setValue("END", QDate(2024, 12, 31));
+        b.setValue("ED_IZM", QStringLiteral("тыс. руб."));
+        b.setValue("INDEX_INFL", 1.12);
+        b.setValue("RABOT", 250);
+        b.setValue("DECIMAL", 2);
+        b.setValue("R_K", 3);
+        b.setValue("R_P", 1);
+        b.post();
+        const int id = b.asInt("MAS_ID");
+        db.refresh();
+        EXPECT_TRUE(b.locate(id));
+        return id;
+    }
+    // Every converted line of every table: 840 × (its position), so that
+    // each of the rates 2, 4, 5, 8 and 10 divides it exactly.
+    static double sourceValue(int column) { return 840.0 * column; }
+    void fillEverything()
+    {
+        for (const ConvertedTable &c : convertedTables()) {
+            TTable &t = db.table(c.name);
+            t.startEditing();
+            for (int col : convertedColumns(t.def()))
+                t.setValue(col, sourceValue(col));
+            if (t.def().indexOf("INDEX") >= 0)
+                t.setValue("INDEX", 1.05);
+            t.post();
+        }
+    }
+    // One raw connection for the test's looks; each look is a transaction
+    // of its own and sees what was committed until then.
+    Raw &raw()
+    {
+        if (!raw_)
+            raw_ = std::make_unique<Raw>(file.params());
+        return *raw_;
+    }
+    std::optional<double> committed(const std::string &table, const std::string &column, int id)
+    {
+        return raw().number("select " + fb::quoteName(column) + " from " + table +
+                                         " where MAS_ID = " + std::to_string(id));
+    }
+    double rows(const std::string &table, int id)
+    {
+        return raw().count(table, "MAS_ID = " + std::to_string(id));
+    }
+
+    test::TempDatabase file;
+    TDB db;
+    TDBQuery query{db};
+    std::unique_ptr<Raw> raw_;
+};
+
+TEST_F(Conversion, EveryTableIsDividedByItsOwnRateIntoANewCurrentPeriod)
+{
+    const int source = addSource();
+    fillEverything();
+    db.refresh();
+    // Figures that another tool wrote into columns nothing converts.
+    raw().exec("insert into FORMA3 (MAS_ID) values (" + std::to_string(source) + ")");
+    raw().exec("update FORMA5_2 set S262 = 7, S210 = 9 where MAS_ID = " + std::to_string(source));
+    db.refresh();
+    ASSERT_TRUE(db.BASIS().locate(source));
+
+    ValutRequest r;
+    r.unit = QStringLiteral("$ тыс. долл.");
+    r.rates = {2, 4, 5, 8, 10};
+    r.intraYear = true;
+    const int id = convertPeriod(db, query, r);
+    ASSERT_NE(id, source);
+    EXPECT_EQ(db.BASIS().asInt("MAS_ID"), id) << "the new period is current";
+
+    // Its BASIS row: copied, the new unit, no inflation index.
+    TTable &b = db.BASIS();
+    EXPECT_EQ(b.asText("FIRM_NAME"), QStringLiteral("ООО «Ромашка»"));
+    EXPECT_EQ(b.value("START").toDate(), QDate(2024, 1, 1));
+    EXPECT_EQ(b.value("END").toDate(), QDate(2024, 12, 31));
+    EXPECT_EQ(b.asText("ED_IZM"), QStringLiteral("$ тыс. долл."));
+    EXPECT_EQ(b.asInt("RABOT"), 250);
+    EXPECT_EQ(b.asInt("DECIMAL"), 2);
+    EXPECT_EQ(b.asInt("R_K"), 3);
+    EXPECT_EQ(b.asInt("R_P"), 1);
+    EXPECT_TRUE(b.isNull(b.def().indexOf("INDEX_INFL")));
+    // Committed by the refresh before any statement was written.
+    EXPECT_EQ(rows("BASIS", id), 1);
+
+    db.refresh();   // commits the statement rows
+    for (const auto &[name, rate] : kExpectedRate) {
+        const Table &def = table(name);
+        ASSERT_EQ(rows(name, id), 1) << name;
+        for (int col : convertedColumns(def))
+            EXPECT_EQ(committed(name, std::string(def.columns[size_t(col)].name), id),
+                      sourceValue(col) / r.rates.of(rate))
+                << name << "." << def.columns[size_t(col)].name;
+    }
+    EXPECT_EQ(convertedTables().size(), kExpectedRate.size());
+    for (const char *t : {"FORMA2_04", "FORMA2_07", "FORMA2_10"})
+        EXPECT_EQ(committed(t, "INDEX", id), std::nullopt) << t << ": the quarter's index is entered anew";
+    EXPECT_EQ(committed("FORMA5_2", "S262", id), std::nullopt);
+    EXPECT_EQ(committed("FORMA5_2", "S210", id), std::nullopt);
+    EXPECT_EQ(committed("FORMA5_2", "SSOM", id), sourceValue(table("FORMA5_2").indexOf("SSOM")) / 4);
+    EXPECT_EQ(rows("FORMA3", id), 0) << "all lines of FORMA3 are calculated";
+    // The balance's totals follow from the converted lines.
+    ASSERT_TRUE(db.BASIS().locate(id));
+    const Table &bal = table("BALANS");
+    EXPECT_EQ(db.table("BALANS").asDouble("A110"),
+              (sourceValue(bal.indexOf("A111")) + sourceValue(bal.indexOf("A112")) + sourceValue(bal.indexOf("A113")) +
+               sourceValue(bal.indexOf("A114"))) / 4);
+
+    // The source is as it was.
+    for (const auto &[name, rate] : kExpectedRate) {
+        const Table &def = table(name);
+        for (int col : convertedColumns(def))
+            EXPECT_EQ(committed(name, std::string(def.columns[size_t(col)].name), source), sourceValue(col))
+                << name << "." << def.columns[size_t(col)].name;
+    }
+    EXPECT_EQ(committed("FORMA2_04", "INDEX", source), 1.05);
+    EXPECT_EQ(committed("FORMA5_2", "S262", source), 7);
+    EXPECT_EQ(raw().bytes("select ED_IZM from BASIS where MAS_ID = " + std::to_string(source)),
+              "\xF2\xFB\xF1. \xF0\xF3\xE1.");   // "тыс. руб." in windows-1251
+}
+
+TEST_F(Conversion, WithoutTheIntraYearBoxOnlyTheMainTablesAndMissingRowsGiveZeros)
+{
+    const int source = addSource();
+    test::enter(db, "BALANS", {{"A111", 1000000}, {"A112", 1000000}});
+    test::enter(db, "BALANS_OLD", {{"A111", 1000000}, {"A112", 1000000}});
+    test::enter(db, "BALANS_04", {{"A111", 500}});
+    test::enter(db, "FORMA2_07", {{"S010", 600}, {"INDEX", 1.02}});
+    db.refresh();
+    ASSERT_TRUE(db.BASIS().locate(source));
+
+    ValutRequest r;   // no unit chosen
+    r.rates = {3, 30, 7, 7, 7};
+    const int id = convertPeriod(db, query, r);
+    db.refresh();
+    EXPECT_EQ(committed("BALANS", "A111", id), 33333.3333);
+    EXPECT_EQ(committed("BALANS_OLD", "A111", id), 333333.3333);
+    EXPECT_EQ(committed("BALANS", "A112", id), 33333.3333);
+    for (const char *t : {"BALANS_04", "BALANS_07", "BALANS_10", "FORMA2_04", "FORMA2_07", "FORMA2_10"})
+        EXPECT_EQ(rows(t, id), 0) << t;
+    // No source row: a row of zeros.
+    ASSERT_EQ(rows("FORMA5_6", id), 1);
+    for (const char *c : {"S610", "S620", "S630", "S640", "S650", "SPOST"})
+        EXPECT_EQ(committed("FORMA5_6", c, id), 0.0) << c;
+    // Nothing to convert: MAS_ID alone.
+    EXPECT_EQ(rows("FORMA5_1", id), 1);
+    EXPECT_EQ(rows("FORMA5_4", id), 1);
+    EXPECT_EQ(committed("BASIS", "ED_IZM", id), std::nullopt);
+    EXPECT_EQ(committed("BASIS", "INDEX_INFL", id), std::nullopt);
+}
+
+TEST_F(Conversion, ReadsTheFiguresAsLastCommittedEachTime)
+{
+    const int source = addSource();
+    test::enter(db, "FORMA2", {{"S011", 3000}});
+    db.refresh();
+    ASSERT_TRUE(db.BASIS().locate(source));
+    // Posted in an entry window, not yet committed.
+    test::enter(db, "FORMA2", {{"S011", 9000}});
+
+    ValutRequest r;
+    r.rates = {1, 3, 1, 1, 1};
+    const int first = convertPeriod(db, query, r);
+    EXPECT_EQ(db.table("FORMA2").asDouble("S011"), 1000);
+    // The refresh of the conversion committed the posted figure; a second
+    // conversion in the same connection sees it.
+    EXPECT_EQ(committed("FORMA2", "S011", source), 9000);
+    ASSERT_TRUE(db.BASIS().locate(source));
+    const int second = convertPeriod(db, query, r);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(db.table("FORMA2").asDouble("S011"), 3000);
+}
+
+TEST_F(Conversion, AnOverflowStopsItAndKeepsWhatWasPostedBefore)
+{
+    const int source = addSource();
+    test::enter(db, "BALANS", {{"A111", 10}});
+    test::enter(db, "BALANS_OLD", {{"A111", 10}, {"A112", 900000000000000.0}});
+    test::enter(db, "FORMA2", {{"S010", 10}});
+    db.refresh();
+    ASSERT_TRUE(db.BASIS().locate(source));
+
+    ValutRequest r;
+    r.unit = QStringLiteral("руб.");
+    r.rates = {0.5, 2, 1, 1, 1};
+    try {
+        convertPeriod(db, query, r);
+        FAIL() << "no overflow reported";
+    } catch (const Error &e) {
+        const QString m = QString::fromUtf8(e.what());
+        EXPECT_TRUE(m.contains("BALANS_OLD")) << e.what();
+        EXPECT_TRUE(m.contains("A112")) << e.what();
+        EXPECT_TRUE(m.contains("выходит за пределы допустимого диапазона")) << e.what();
+    }
+    for (TTable *t : db.statementTables())
+        EXPECT_FALSE(t->isEditing()) << t->def().name << ": nothing half-filled left to be posted";
+    const int id = db.BASIS().asInt("MAS_ID");
+    ASSERT_NE(id, source);
+    db.refresh();
+    EXPECT_EQ(raw().bytes("select ED_IZM from BASIS where MAS_ID = " + std::to_string(id)),
+              "\xF0\xF3\xE1.");
+    EXPECT_EQ(committed("BALANS", "A111", id), 5);
+    EXPECT_EQ(rows("BALANS_OLD", id), 0);
+    EXPECT_EQ(rows("FORMA2", id), 0);
+}
+
+TEST_F(Conversion, TheCashFlowTablesArePostedTogetherOrNotAtAll)
+{
+    const int source = addSource();
+    test::enter(db, "FORMA3_ISPOL", {{"S010", 10}});
+    test::enter(db, "FORMA4", {{"S020", 10}});
+    test::enter(db, "FORMA4_INVEST", {{"S020", 900000000000000.0}});
+    db.refresh();
+    ASSERT_TRUE(db.BASIS().locate(source));
+
+    ValutRequest r;
+    r.rates = {1, 0.5, 1, 1, 1};
+    try {
+        convertPeriod(db, query, r);
+        FAIL() << "no overflow reported";
+    } catch (const Error &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("FORMA4_INVEST")) << e.what();
+    }
+    const int id = db.BASIS().asInt("MAS_ID");
+    db.refresh();
+    EXPECT_EQ(committed("FORMA3_ISPOL", "S010", id), 10);
+    for (const char *t : {"FORMA4", "FORMA4_OSN", "FORMA4_INVEST", "FORMA4_FINANS"})
+        EXPECT_EQ(rows(t, id), 0) << t;
+}
+
+TEST_F(Conversion, RefusedWithoutASavedCurrentPeriod)
+{
+    ValutRequest r;
+    r.rates = {2, 2, 1, 1, 1};
+    EXPECT_THROW(convertPeriod(db, query, r), Error) << "no period at all";
+
+    const int source = addSource();
+    db.BASIS().edit();
+    db.BASIS().setValue("FIRM_NAME", QStringLiteral("не сохранено"));
+    try {
+        convertPeriod(db, query, r);
+        FAIL();
+    } catch (const Error &e) {
+        EXPECT_STREQ(e.what(), "Сохраните или отмените изменения отчетного периода перед валютизацией");
+    }
+    db.BASIS().cancel();
+    db.BASIS().append();
+    EXPECT_THROW(convertPeriod(db, query, r), Error) << "a new period not yet saved";
+    db.BASIS().cancel();
+    db.refresh();
+    EXPECT_EQ(raw().count("BASIS"), 1);
+    EXPECT_EQ(raw().bytes("select FIRM_NAME from BASIS where MAS_ID = " + std::to_string(source)),
+              "\xCE\xCE\xCE \xAB\xD0\xEE\xEC\xE0\xF8\xEA\xE0\xBB");
+}
+
+} // namespace
