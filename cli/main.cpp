@@ -89,8 +89,9 @@ static void printUsage(std::FILE *out)
 
 int usage(const Command &c)
 {
-    std::fprintf(stderr, "kesti-cli: неверный вызов команды %s; нужно: kesti-cli %s %s\n\n", c.name, c.name,
-                 c.usage);
+    // The first line keeps the form scripts already read.
+    std::fprintf(stderr, "usage: kesti-cli %s %s\nkesti-cli: неверный вызов команды %s\n\n", c.name, c.usage,
+                 c.name);
     printUsage(stderr);
     return 2;
 }

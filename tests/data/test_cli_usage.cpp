@@ -48,9 +48,8 @@ TEST(CliUsage, HelpGoesToStandardOutputAndWrongUsageToStandardErrorWithStatus2)
         {{}, 2, Out, ""},
         {{"frobnicate", "x"}, 2, Err, "kesti-cli: неизвестная команда: frobnicate"},
         {{"SHOW"}, 2, Err, "kesti-cli: неизвестная команда: SHOW"},
-        {{"create-db"}, 2, Err, "kesti-cli: неверный вызов команды create-db; нужно: kesti-cli create-db PATH"},
-        {{"show", "a.fdb", "1"}, 2, Err,
-         "kesti-cli: неверный вызов команды show; нужно: kesti-cli show DB MAS_ID TABLE"},
+        {{"create-db"}, 2, Err, "usage: kesti-cli create-db PATH"},
+        {{"show", "a.fdb", "1"}, 2, Err, "usage: kesti-cli show DB MAS_ID TABLE"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -60,6 +59,9 @@ TEST(CliUsage, HelpGoesToStandardOutputAndWrongUsageToStandardErrorWithStatus2)
         const QString &other = c.where == Out ? r.err : r.out;
         EXPECT_TRUE(isUsage(text)) << text.toStdString();
         EXPECT_TRUE(other.isEmpty()) << other.toStdString();
+        if (QString::fromUtf8(c.firstLine).startsWith("usage:"))
+            EXPECT_EQ(text.section('\n', 1, 1),
+                      "kesti-cli: неверный вызов команды " + c.args.first()) << text.toStdString();
         if (*c.firstLine)
             EXPECT_EQ(text.section('\n', 0, 0), QString::fromUtf8(c.firstLine));
         else
