@@ -17,8 +17,8 @@
 // - load: the editor shows the column's value of the table's current row,
 //   or of its edit buffer while editing; blank while the table is closed or
 //   has no row (and then it is read-only). Loads follow the table by
-//   themselves: a changed column reloads its editors, another current row
-//   or a new state reloads all of them.
+//   themselves: a changed column reloads its editors and every calculated
+//   line, another current row or a new state reloads all of them.
 // - edit: every change the user makes first puts the table into editing
 //   through the begin-edit callback (nothing happens when that returns
 //   false), then writes the value into the edit buffer as soon as the text
@@ -43,6 +43,11 @@
 // - Date: a QDateEdit writes its date; an empty value shows the date given
 //   at binding.
 // An empty text is an empty (NULL) value for every type.
+//
+// Shown, never written: a calculated line (Computed, ComputedEmpty), a
+// column nothing fills (LeftEmpty), MAS_ID, and an editor that was
+// read-only when it was bound. Such an editor follows the table's values
+// and stays read-only.
 //
 // Every binding is its own heap object owned by FieldBindings; signal
 // connections capture only that object, never an element of a container.
@@ -126,6 +131,7 @@ private:
     QDateEdit *date_ = nullptr;
     NumberStyle style_;
     QDate emptyDate_;
+    bool readOnly_ = false;         // shown only: a calculated line, or read-only when bound
     bool writing_ = false;          // our own write is echoed back by the table
     bool loading_ = false;
     bool invalid_ = false;
