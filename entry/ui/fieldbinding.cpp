@@ -139,6 +139,7 @@ void FieldBinding::load(bool force)
     if (invalid_ && !force)
         return;
     invalid_ = false;
+    edited_ = false;
     TTable *t = owner_.table();
     const bool open = t && t->isOpen();
     QVariant v;
@@ -191,6 +192,7 @@ void FieldBinding::userChanged()
 {
     if (loading_ || readOnly_)
         return;
+    edited_ = true;
     emit edited();
     TTable *t = owner_.table();
     if (!t || !t->isOpen()) {
@@ -219,7 +221,9 @@ void FieldBinding::userChanged()
 QString FieldBinding::flush()
 {
     TTable *t = owner_.table();
-    if (!t || !t->isOpen() || !editor_ || readOnly_)
+    // Only what the user changed: a shown value (money with fewer decimals
+    // than stored, a grouped figure) is never written back.
+    if (!t || !t->isOpen() || !editor_ || readOnly_ || !edited_)
         return {};
     QString reason;
     const std::optional<QVariant> value = fieldValue(*column_, editorText(), &reason);

@@ -25,8 +25,10 @@
 //   is one, so calculated lines follow the typing. A text that is not a
 //   value yet ("-", "1.234" under a locale grouping with ".") leaves the
 //   buffer as it was and stays in the editor, not overwritten by loads.
-// - flush: checks every editor's text and writes what differs into the
-//   buffer; the first text that is not a value is refused with its
+// - flush: checks the text of every editor the user changed since it was
+//   loaded and writes what differs into the buffer (a value only shown,
+//   such as money with fewer decimals than stored, is never written
+//   back); the first text that is not a value is refused with its
 //   message, given to the error handler with its editor, which gets the
 //   focus. Nothing is posted here: posting is the caller's.
 //
@@ -99,7 +101,8 @@ public:
     // Shows the table's value; `force` also replaces a text that is not a
     // value. An editor whose value is being written is left alone.
     void load(bool force = false);
-    // Writes the editor's value into the buffer when it differs (putting
+    // Writes the editor's value into the buffer when the user changed it
+    // and it differs (putting
     // the table into editing first, through the owner's callback). Returns
     // the message when the text is not a value or the database refused it,
     // a blank text (" ") when the table could not be put into editing (the
@@ -135,6 +138,7 @@ private:
     bool writing_ = false;          // our own write is echoed back by the table
     bool loading_ = false;
     bool invalid_ = false;
+    bool edited_ = false;           // the user changed the editor since it was loaded
 };
 
 class FieldBindings : public QObject {

@@ -118,6 +118,19 @@ TEST_F(Binding, MoneyShowsGroupingUntilEditedAndTypedFiguresReachTheBuffer)
     ASSERT_TRUE(f.flushAll());
     balans.post();
     EXPECT_TRUE(messages_.isEmpty());
+
+    // A figure with more decimals than shown, or grouped in a locale that
+    // groups with ",", is shown and never written back by a flush.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    balans.startEditing();
+    balans.setValue("A111", 1234.5678);
+    f.loadAll();
+    EXPECT_EQ(first_->text(), QStringLiteral("1,234.57"));
+    first_->setFocus();
+    second_->setFocus();
+    ASSERT_TRUE(f.flushAll()) << messages_.join("\n").toStdString();
+    EXPECT_EQ(balans.asDouble("A111"), 1234.5678);
+    balans.cancel();
 }
 
 TEST_F(Binding, TextsThatAreNoValueAreRefusedAndNeverStored)
