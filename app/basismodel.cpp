@@ -1,5 +1,7 @@
 #include "app/basismodel.h"
 
+#include "entry/numbertext.h"
+
 #include "data/tdb.h"
 
 #include <QDate>
@@ -114,7 +116,7 @@ QString BasisModel::displayText(const char *column, const QVariant &value)
     if (name == "START" || name == "END")
         return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
     if (name == "INDEX_INFL")
-        return QLocale().toString(value.toDouble(), 'g', 15);
+        return userNumberText(value.toDouble());   // as its field shows it
     return value.toString();
 }
 

@@ -4,12 +4,14 @@
 #include "data/connection.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -176,8 +178,17 @@ void createDatabase(const ConnectParams &params)
     const QFileInfo target(params.database);
     if (target.exists() || target.isSymLink())
         throw Error(failed + "файл уже существует");
+    // What an interrupted run left beside the target goes first.
+    const QString prefix = "." + target.fileName() + ".creating-";
+    for (const QFileInfo &left : QDir(target.absolutePath()).entryInfoList({prefix + "*"}, QDir::Files | QDir::Hidden)) {
+        const QString rest = left.fileName().mid(prefix.size());
+        bool ok = false;
+        const qint64 pid = rest.section('-', 0, 0).toLongLong(&ok);
+        if (ok && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            QFile::remove(left.absoluteFilePath());
+    }
     // Made beside the target (the same file system), renamed when complete.
-    const QString temporary = target.absolutePath() + "/." + target.fileName() + ".creating-"
+    const QString temporary = target.absolutePath() + "/" + prefix
                               + QString::number(::getpid()) + "-"
                               + QString::number(QRandomGenerator::global()->generate64(), 36);
     ConnectParams tmp = params;

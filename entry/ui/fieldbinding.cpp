@@ -106,6 +106,13 @@ FieldBinding::FieldBinding(FieldBindings &owner, int column, QWidget *editor, Nu
     : QObject(&owner), owner_(owner), column_(&owner.def().columns[size_t(column)]), index_(column),
       editor_(editor), style_(style)
 {
+    // A calculated line is shown, never typed; so is a column nothing fills.
+    const ColumnKind kind = column_->kind;
+    readOnly_ = isCalculated(kind) || kind == ColumnKind::LeftEmpty || kind == ColumnKind::Key;
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        readOnly_ = readOnly_ || line->isReadOnly();
+    else if (auto *date = qobject_cast<QDateEdit *>(editor))
+        readOnly_ = readOnly_ || date->isReadOnly();
 }
 
 bool FieldBinding::hasRow() const
@@ -132,6 +139,7 @@ void FieldBinding::load(bool force)
     if (invalid_ && !force)
         return;
     invalid_ = false;
+    edited_ = false;
     TTable *t = owner_.table();
     const bool open = t && t->isOpen();
     QVariant v;
@@ -145,19 +153,19 @@ void FieldBinding::load(bool force)
     loading_ = true;
     if (date_) {
         date_->setDate(!v.isNull() && v.toDate().isValid() ? v.toDate() : emptyDate_);
-        date_->setReadOnly(!open);
+        date_->setReadOnly(!open || readOnly_);
     } else {
         const bool editing = editor_->hasFocus();
         const QString text = fieldText(*column_, v, style_, editing);
         if (combo_ && !line_) {
             combo_->setCurrentIndex(combo_->findText(text));
-            combo_->setEnabled(open);
+            combo_->setEnabled(open && !readOnly_);
         } else {
             if (combo_)
                 combo_->setEditText(text);
             else if (line_->text() != text)
                 line_->setText(text);
-            line_->setReadOnly(!open);
+            line_->setReadOnly(!open || readOnly_);
         }
     }
     loading_ = false;
@@ -182,8 +190,9 @@ bool FieldBinding::write(const QVariant &value, QString *error)
 
 void FieldBinding::userChanged()
 {
-    if (loading_)
+    if (loading_ || readOnly_)
         return;
+    edited_ = true;
     emit edited();
     TTable *t = owner_.table();
     if (!t || !t->isOpen()) {
@@ -212,7 +221,9 @@ void FieldBinding::userChanged()
 QString FieldBinding::flush()
 {
     TTable *t = owner_.table();
-    if (!t || !t->isOpen() || !editor_)
+    // Only what the user changed: a shown value (money with fewer decimals
+    // than stored, a grouped figure) is never written back.
+    if (!t || !t->isOpen() || !editor_ || readOnly_ || !edited_)
         return {};
     QString reason;
     const std::optional<QVariant> value = fieldValue(*column_, editorText(), &reason);
@@ -387,8 +398,9 @@ void FieldBindings::reportError(const QString &message, QWidget *editor) const
 
 void FieldBindings::columnChanged(int column)
 {
+    // Calculated lines change with every entered line, silently.
     for (const auto &b : list_)
-        if (b->columnIndex() == column)
+        if (b->columnIndex() == column || isCalculated(b->column().kind))
             b->load();
 }
 

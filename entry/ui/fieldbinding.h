@@ -17,16 +17,18 @@
 // - load: the editor shows the column's value of the table's current row,
 //   or of its edit buffer while editing; blank while the table is closed or
 //   has no row (and then it is read-only). Loads follow the table by
-//   themselves: a changed column reloads its editors, another current row
-//   or a new state reloads all of them.
+//   themselves: a changed column reloads its editors and every calculated
+//   line, another current row or a new state reloads all of them.
 // - edit: every change the user makes first puts the table into editing
 //   through the begin-edit callback (nothing happens when that returns
 //   false), then writes the value into the edit buffer as soon as the text
 //   is one, so calculated lines follow the typing. A text that is not a
 //   value yet ("-", "1.234" under a locale grouping with ".") leaves the
 //   buffer as it was and stays in the editor, not overwritten by loads.
-// - flush: checks every editor's text and writes what differs into the
-//   buffer; the first text that is not a value is refused with its
+// - flush: checks the text of every editor the user changed since it was
+//   loaded and writes what differs into the buffer (a value only shown,
+//   such as money with fewer decimals than stored, is never written
+//   back); the first text that is not a value is refused with its
 //   message, given to the error handler with its editor, which gets the
 //   focus. Nothing is posted here: posting is the caller's.
 //
@@ -43,6 +45,11 @@
 // - Date: a QDateEdit writes its date; an empty value shows the date given
 //   at binding.
 // An empty text is an empty (NULL) value for every type.
+//
+// Shown, never written: a calculated line (Computed, ComputedEmpty), a
+// column nothing fills (LeftEmpty), MAS_ID, and an editor that was
+// read-only when it was bound. Such an editor follows the table's values
+// and stays read-only.
 //
 // Every binding is its own heap object owned by FieldBindings; signal
 // connections capture only that object, never an element of a container.
@@ -94,7 +101,8 @@ public:
     // Shows the table's value; `force` also replaces a text that is not a
     // value. An editor whose value is being written is left alone.
     void load(bool force = false);
-    // Writes the editor's value into the buffer when it differs (putting
+    // Writes the editor's value into the buffer when the user changed it
+    // and it differs (putting
     // the table into editing first, through the owner's callback). Returns
     // the message when the text is not a value or the database refused it,
     // a blank text (" ") when the table could not be put into editing (the
@@ -126,9 +134,11 @@ private:
     QDateEdit *date_ = nullptr;
     NumberStyle style_;
     QDate emptyDate_;
+    bool readOnly_ = false;         // shown only: a calculated line, or read-only when bound
     bool writing_ = false;          // our own write is echoed back by the table
     bool loading_ = false;
     bool invalid_ = false;
+    bool edited_ = false;           // the user changed the editor since it was loaded
 };
 
 class FieldBindings : public QObject {

@@ -58,7 +58,7 @@ protected:
 
 // The child's part of the first drill: saves a period through the register,
 // says so, and waits to be killed. Runs only when started by that drill.
-TEST_F(Drill, ChildSavesAPeriodAndWaits)
+TEST_F(Drill, DISABLED_ChildSavesAPeriodAndWaits)
 {
     const QString folder = qEnvironmentVariable("KESTI_DRILL_FOLDER");
     if (folder.isEmpty())
@@ -88,7 +88,7 @@ TEST_F(Drill, KilledRightAfterASaveLosesNothing)
     QProcessEnvironment env = childEnvironment();
     env.insert("KESTI_DRILL_FOLDER", dir_.path());
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=Drill.ChildSavesAPeriodAndWaits"});
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_also_run_disabled_tests", "--gtest_filter=Drill.DISABLED_ChildSavesAPeriodAndWaits"});
     ASSERT_TRUE(child.waitForStarted());
     QByteArray out;
     while (!out.contains("saved") && child.waitForReadyRead(20000))

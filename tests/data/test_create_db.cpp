@@ -117,6 +117,8 @@ TEST(CreateDbCommand, AnInterruptedRunLeavesNoDatabaseUnderItsName)
     EXPECT_FALSE(QFileInfo::exists(path));
     const CliResult again = cli({path});
     ASSERT_EQ(again.status, 0) << again.err.toStdString();
+    // What the killed run left is cleared away by the next one.
+    EXPECT_TRUE(QDir(dir.path()).entryList({".kesti.fdb.creating-*"}, QDir::Hidden | QDir::Files).isEmpty());
     test::Raw raw({path, {}, {}});
     EXPECT_EQ(raw.count("FORMA5_6_OLD"), 0);
 }

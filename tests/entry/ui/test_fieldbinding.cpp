@@ -94,6 +94,8 @@ TEST_F(Binding, MoneyShowsGroupingUntilEditedAndTypedFiguresReachTheBuffer)
     bindTo(f);
     f.bind(first_, "A111", NumberStyle::Money);
     f.bind(second_, "A112", NumberStyle::Money);
+    auto *total = new QLineEdit(&window_);
+    f.bind(total, "A110", NumberStyle::Money);
     second_->setFocus();
     EXPECT_EQ(first_->text(), QStringLiteral("1\u00a0234\u00a0567,50"));
     first_->setFocus();
@@ -108,11 +110,27 @@ TEST_F(Binding, MoneyShowsGroupingUntilEditedAndTypedFiguresReachTheBuffer)
     EXPECT_EQ(first_->text(), QStringLiteral("1,50"));
     retype(second_, QStringLiteral("-2,25"));
     EXPECT_EQ(balans.asDouble("A112"), -2.25);
-    // The calculated total follows the typing.
+    // The calculated total follows the typing, in an editor that is only
+    // ever shown.
     EXPECT_EQ(balans.asDouble("A110"), 1.5 - 2.25);
+    EXPECT_EQ(total->text(), QStringLiteral("-0,75"));
+    EXPECT_TRUE(total->isReadOnly());
     ASSERT_TRUE(f.flushAll());
     balans.post();
     EXPECT_TRUE(messages_.isEmpty());
+
+    // A figure with more decimals than shown, or grouped in a locale that
+    // groups with ",", is shown and never written back by a flush.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    balans.startEditing();
+    balans.setValue("A111", 1234.5678);
+    f.loadAll();
+    EXPECT_EQ(first_->text(), QStringLiteral("1,234.57"));
+    first_->setFocus();
+    second_->setFocus();
+    ASSERT_TRUE(f.flushAll()) << messages_.join("\n").toStdString();
+    EXPECT_EQ(balans.asDouble("A111"), 1234.5678);
+    balans.cancel();
 }
 
 TEST_F(Binding, TextsThatAreNoValueAreRefusedAndNeverStored)
