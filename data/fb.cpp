@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <signal.h>
 #include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -25,11 +27,13 @@ namespace {
 
 // The embedded engine keeps its lock files in a folder named by
 // FIREBIRD_LOCK, by default the machine-wide /tmp/firebird that a running
-// server shares; a lock left there by a dead process made every later
-// attach hang. The program always gives the engine a folder of its own
-// user instead, whatever it inherited. The engine opens a database file
-// exclusively, so another process with another folder is refused, never
-// let in beside us.
+// server shares. A process killed while it holds one of the engine's
+// shared locks (the user mapping's, seen) leaves it held for good, and
+// every later attach through that folder hangs. So every process gets a
+// lock folder of its own, inside a per-user folder, whatever it inherited;
+// the folders of processes that are gone are removed at the next start.
+// The engine opens a database file exclusively, so another process with
+// another folder is refused ("in use"), never let in beside us.
 bool ownFolder(const std::string &folder)
 {
     struct stat st {};
@@ -40,6 +44,26 @@ bool ownFolder(const std::string &folder)
     // Run as root, the engine hands its lock folder to the server's user.
     const struct passwd *fb = ::getpwnam("firebird");
     return ::getuid() == 0 && fb && st.st_uid == fb->pw_uid && (st.st_mode & S_IWOTH) == 0;
+}
+
+// "<pid>-XXXXXX" folders whose process no longer runs. A pid used again
+// by another process keeps its folder until that one ends too.
+void removeFoldersOfEndedProcesses(const std::string &base)
+{
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(base, ec)) {
+        const std::string name = entry.path().filename().string();
+        const auto dash = name.find('-');
+        if (dash == std::string::npos || dash == 0 || !entry.is_directory(ec) || entry.is_symlink(ec))
+            continue;
+        char *end = nullptr;
+        const long pid = std::strtol(name.c_str(), &end, 10);
+        if (end != name.c_str() + dash || pid <= 0 || pid == ::getpid())
+            continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        std::filesystem::remove_all(entry.path(), ec);
+    }
 }
 
 void prepareLockFolder()
@@ -57,6 +81,10 @@ void prepareLockFolder()
         if (::mkdtemp(pattern.data()))
             folder = pattern;
     }
+    removeFoldersOfEndedProcesses(folder);
+    std::string mine = folder + "/" + std::to_string(::getpid()) + "-XXXXXX";
+    if (::mkdtemp(mine.data()))
+        folder = mine;
     ::setenv("FIREBIRD_LOCK", folder.c_str(), 1);
 }
 
