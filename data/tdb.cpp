@@ -386,10 +386,12 @@ void TableObj::ensureRead(int row)
 {
     if (row < 0 || row >= count_ || rows_[size_t(row)])
         return;
-    // Short slices where the grid jumps, long ones where it runs on.
+    // Towards the start when the row after it is read (the grid going up),
+    // else on from it. Most of a slice's cost is the server passing the
+    // rows before it, so a long one costs little more than a short one.
     const bool after = row > 0 && rows_[size_t(row) - 1];
     const bool before = !after && row + 1 < opened() && rows_[size_t(row) + 1];
-    const int slice = after || before ? 1024 : 64;
+    const int slice = 1024;
     int from = row, to = row + 1;
     if (before) {
         while (from > 0 && !rows_[size_t(from) - 1] && to - from < slice)
@@ -409,10 +411,8 @@ int TableObj::findPeriod(int masId)
                 return int(i);
         return -1;
     }
-    // Read rows from the first on answer at once.
-    for (int i = 0; i < count_ && rows_[size_t(i)]; ++i)
-        if (!rows_[size_t(i)]->null[0] && int(rows_[size_t(i)]->num[0]) == masId)
-            return i;
+    // Asked of the database even when read rows hold it: the first row
+    // with this MAS_ID may be one not read yet.
     if (count_ == 0)
         return -1;
     prepareLookups();
