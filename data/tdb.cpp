@@ -6,9 +6,11 @@
 
 #include <QDate>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace kesti {
 
@@ -45,7 +47,9 @@ public:
     TDB::Impl *db_;
     const bool master_;
     State state_ = State::Inactive;
-    std::vector<Row> rows_;
+    // By grid position; a BASIS row not read yet is empty. A statement
+    // table keeps its one row slot for the next period.
+    std::vector<std::unique_ptr<Row>> rows_;
     int count_ = 0;
     int cur_ = -1;
     Row buf_;
@@ -54,24 +58,35 @@ public:
     std::vector<int> stored_, posted_;
     fb::Statement select_, insert_, update_, delete_;
     fb::Statement countAll_;   // BASIS: the number of periods
+    fb::Statement rankOfKey_, rankOfMasId_;   // BASIS: where a row stands in the unordered read
 
-    // BASIS rows are read as they are needed, a slice at a time: a refresh
-    // reads the first slice, not every period of the register. rows_ holds
-    // the rows read so far, count_ is the number of periods. No cursor
-    // stays open between calls. A slice is counted in the transaction's
-    // own view, in which rows_ stays in step: deletes remove read rows only,
-    // and everything is read before a new period is inserted.
-    bool readNext(int want = 0);   // want: rows at once instead of the usual slice
-    void readUpTo(int row)
-    {
-        while (int(rows_.size()) <= row && readNext()) {
-        }
-    }
-    // In one query: slice after slice would scan from the first row again.
-    void readRest() { readNext(count_ - int(rows_.size())); }
+    // BASIS rows are read as they are needed, a slice at a time and at any
+    // place: a refresh reads the first slice, finding or adding a period
+    // reads nothing before it. No cursor stays open between calls.
+    //
+    // The grid shows the periods as they were read at the opening, less
+    // those deleted since, then the periods added since, in the order they
+    // were posted. The transaction's own view, in which the slices are
+    // taken, holds the added periods wherever the database stored them:
+    // each added one is known by its key and by the number of opening rows
+    // before it in that view (-1 until asked), which turns a grid position
+    // into a place in the view.
+    struct Added {
+        std::string dbKey;
+        int before = -1;
+    };
+    std::vector<Added> added_;
+    int opened() const { return count_ - int(added_.size()); }   // grid rows from the opening
+    void ensureRead(int row);
+    void readSlice(int from, int to);   // opening rows [from, to), filling the empty slots
+    void placeAdded();                  // every added period's place in the view
+    int viewRank(int row) const;        // 0-based place of an opening row in the view
+    int gridRowAt(int rank, const std::string &key) const;   // -1 for none
+    int findPeriod(int masId);          // grid row of the first period with this MAS_ID, -1 for none
+    void prepareLookups();
 
-    const Row *row() const { return bufActive_ ? &buf_ : (cur_ >= 0 ? &rows_[size_t(cur_)] : nullptr); }
-    Row *row() { return bufActive_ ? &buf_ : (cur_ >= 0 ? &rows_[size_t(cur_)] : nullptr); }
+    const Row *row() const { return bufActive_ ? &buf_ : (cur_ >= 0 ? rows_[size_t(cur_)].get() : nullptr); }
+    Row *row() { return bufActive_ ? &buf_ : (cur_ >= 0 ? rows_[size_t(cur_)].get() : nullptr); }
     int column(std::string_view name) const
     {
         const int i = def_.indexOf(name);
@@ -195,10 +210,26 @@ void TableObj::prepareWrites()
     delete_.prepare(db_->att, db_->trans, schema::deleteRow(def_));
 }
 
+void TableObj::prepareLookups()
+{
+    if (rankOfKey_.prepared())
+        return;
+    // The rank is taken over the unordered read itself, the same the
+    // slices are cut from; the condition outside cannot change it.
+    const std::string ranked = "select r from (select RDB$DB_KEY, " + fb::quoteName("MAS_ID") +
+                               ", row_number() over () from " + fb::quoteName(def_.name) + ") as t (k, m, r) where ";
+    rankOfKey_.prepare(db_->att, db_->trans, ranked + "k = ?");
+    rankOfMasId_.prepare(db_->att, db_->trans, "select r, k from (select RDB$DB_KEY, " + fb::quoteName("MAS_ID") +
+                                                   ", row_number() over () from " + fb::quoteName(def_.name) +
+                                                   ") as t (k, m, r) where m = ? order by r");
+}
+
 void TableObj::unprepare()
 {
     select_.free();
     countAll_.free();
+    rankOfKey_.free();
+    rankOfMasId_.free();
     insert_.free();
     update_.free();
     delete_.free();
@@ -257,31 +288,146 @@ void TableObj::bindPosted(const Row &r, fb::Message &m)
 void TableObj::fetchAll(fb::Transaction &tra)
 {
     rows_.clear();
+    added_.clear();
     countAll_.open(tra);
     countAll_.fetch();
     count_ = int(countAll_.out().asInt(0));
     countAll_.close();
-    readUpTo(0);
+    rows_.resize(size_t(count_));
+    if (count_ > 0)
+        readSlice(0, std::min(count_, 64));
     cur_ = count_ > 0 ? 0 : -1;
 }
 
-bool TableObj::readNext(int want)
+void TableObj::placeAdded()
 {
-    const int have = int(rows_.size());
-    if (have >= count_)
-        return false;
-    const int slice = want > 0 ? want : have == 0 ? 64 : 1024;
-    select_.in().setInt(0, have + 1);
-    select_.in().setInt(1, have + slice);
+    if (std::all_of(added_.begin(), added_.end(), [](const Added &a) { return a.before >= 0; }))
+        return;
+    prepareLookups();
+    std::vector<std::pair<int, size_t>> ranks;   // 0-based place in the view, added index
+    for (size_t i = 0; i < added_.size(); ++i) {
+        rankOfKey_.in().setBytes(0, added_[i].dbKey);
+        rankOfKey_.open(db_->trans);
+        if (!rankOfKey_.fetch()) {
+            rankOfKey_.close();
+            throw Error("Добавленный отчетный период не найден в базе данных");
+        }
+        ranks.emplace_back(int(rankOfKey_.out().asInt(0)) - 1, i);
+        rankOfKey_.close();
+    }
+    // The k-th added row in the view has k added rows before it; the rest
+    // before it are opening rows.
+    std::sort(ranks.begin(), ranks.end());
+    for (size_t k = 0; k < ranks.size(); ++k)
+        added_[ranks[k].second].before = ranks[k].first - int(k);
+}
+
+int TableObj::viewRank(int row) const
+{
+    int rank = row;
+    for (const Added &a : added_)
+        if (a.before <= row)
+            ++rank;
+    return rank;
+}
+
+int TableObj::gridRowAt(int rank, const std::string &key) const
+{
+    for (size_t i = 0; i < added_.size(); ++i)
+        if (added_[i].dbKey == key)
+            return opened() + int(i);
+    // The added rows before this place: sorted by the opening rows before
+    // them, the k-th of them stands at before + k.
+    std::vector<int> before;
+    for (const Added &a : added_)
+        before.push_back(a.before);
+    std::sort(before.begin(), before.end());
+    int row = rank;
+    for (size_t k = 0; k < before.size(); ++k)
+        if (before[k] + int(k) < rank)
+            --row;
+    return row >= 0 && row < opened() ? row : -1;
+}
+
+void TableObj::readSlice(int from, int to)
+{
+    to = std::min(to, opened());
+    if (from >= to)
+        return;
+    placeAdded();
+    const int first = viewRank(from), last = viewRank(to - 1);
+    select_.in().setInt(0, first + 1);
+    select_.in().setInt(1, last + 1);
     select_.open(db_->trans);
-    while (select_.fetch()) {
-        rows_.emplace_back();
-        readRow(rows_.back(), select_.out());
+    int row = from;
+    auto next = std::make_unique<Row>();
+    while (row < to && select_.fetch()) {
+        readRow(*next, select_.out());
+        if (std::any_of(added_.begin(), added_.end(), [&](const Added &a) { return a.dbKey == next->dbKey; }))
+            continue;   // shown at the end of the grid
+        if (!rows_[size_t(row)])
+            rows_[size_t(row)] = std::exchange(next, std::make_unique<Row>());
+        ++row;
     }
     select_.close();
-    if (int(rows_.size()) < have + slice && int(rows_.size()) < count_)
-        count_ = int(rows_.size());   // fewer than counted: believe the rows
-    return int(rows_.size()) > have;
+    if (row < to) {
+        // Fewer rows than counted: believe the rows.
+        const int missing = opened() - row;
+        rows_.erase(rows_.begin() + row, rows_.begin() + opened());
+        count_ -= missing;
+        for (Added &a : added_)
+            a.before = std::min(a.before, row);
+        if (cur_ >= count_)
+            cur_ = count_ - 1;
+    }
+}
+
+void TableObj::ensureRead(int row)
+{
+    if (row < 0 || row >= count_ || rows_[size_t(row)])
+        return;
+    // Towards the start when the row after it is read (the grid going up),
+    // else on from it. Most of a slice's cost is the server passing the
+    // rows before it, so a long one costs little more than a short one.
+    const bool after = row > 0 && rows_[size_t(row) - 1];
+    const bool before = !after && row + 1 < opened() && rows_[size_t(row) + 1];
+    const int slice = 1024;
+    int from = row, to = row + 1;
+    if (before) {
+        while (from > 0 && !rows_[size_t(from) - 1] && to - from < slice)
+            --from;
+    } else {
+        while (to < opened() && !rows_[size_t(to)] && to - from < slice)
+            ++to;
+    }
+    readSlice(from, to);
+}
+
+int TableObj::findPeriod(int masId)
+{
+    if (!master_) {
+        for (size_t i = 0; i < rows_.size() && int(i) < count_; ++i)
+            if (!rows_[i]->null[0] && int(rows_[i]->num[0]) == masId)
+                return int(i);
+        return -1;
+    }
+    // Asked of the database even when read rows hold it: the first row
+    // with this MAS_ID may be one not read yet.
+    if (count_ == 0)
+        return -1;
+    prepareLookups();
+    placeAdded();
+    int found = -1;
+    rankOfMasId_.in().setInt(0, masId);
+    rankOfMasId_.open(db_->trans);
+    while (rankOfMasId_.fetch()) {
+        const std::string_view key = rankOfMasId_.out().asBytes(1);
+        const int row = gridRowAt(int(rankOfMasId_.out().asInt(0)) - 1, std::string(key));
+        if (row >= 0 && (found < 0 || row < found))
+            found = row;
+    }
+    rankOfMasId_.close();
+    return found;
 }
 
 void TableObj::fetchFor(fb::Transaction &tra, bool hasPeriod, int masId)
@@ -292,8 +438,8 @@ void TableObj::fetchFor(fb::Transaction &tra, bool hasPeriod, int masId)
         select_.open(tra);
         if (select_.fetch()) {
             if (rows_.empty())
-                rows_.emplace_back();
-            readRow(rows_[0], select_.out());
+                rows_.push_back(std::make_unique<Row>());
+            readRow(*rows_[0], select_.out());
             count_ = 1;
         }
         select_.close();
@@ -305,6 +451,7 @@ void TableObj::deactivate()
 {
     select_.close();
     rows_.clear();
+    added_.clear();
     count_ = 0;
     cur_ = -1;
     bufActive_ = false;
@@ -322,7 +469,7 @@ void TableObj::setState(State s)
 void TableObj::startBuffer(bool copyCurrent)
 {
     if (copyCurrent && cur_ >= 0)
-        buf_ = rows_[size_t(cur_)];
+        buf_ = *rows_[size_t(cur_)];
     else
         buf_.clear(def_.columns.size());
     bufActive_ = true;
@@ -388,8 +535,6 @@ void TableObj::doPost()
     prepareWrites();
     fb::Transaction &tra = db_->trans;
     const bool inserting = state_ == State::Insert;
-    if (master_ && inserting)
-        readRest();   // a later slice would meet our own new row once more
     fb::Statement &st = inserting ? insert_ : update_;
     bindPosted(buf_, st.in());
     if (!inserting)
@@ -406,11 +551,13 @@ void TableObj::doPost()
     bufActive_ = false;
     if (master_) {
         if (inserting) {
-            rows_.push_back(std::move(buf_));
+            // Shown last until the next opening, wherever it was stored.
+            added_.push_back({buf_.dbKey, -1});
+            rows_.push_back(std::make_unique<Row>(std::move(buf_)));
             count_ = int(rows_.size());
-            cur_ = count_ - 1;   // all rows are read here
+            cur_ = count_ - 1;
         } else {
-            rows_[size_t(cur_)] = std::move(buf_);
+            *rows_[size_t(cur_)] = std::move(buf_);
         }
         setState(State::Browse);
         emit afterScroll();
@@ -453,16 +600,30 @@ void TableObj::doRemove()
     if (master_)
         db_->postPending();   // typed statement lines are not lost with the period
     prepareWrites();
-    Row &r = rows_[size_t(cur_)];
+    if (master_)
+        placeAdded();   // in the view as it is before the delete
+    const Row &r = *rows_[size_t(cur_)];
     delete_.in().setBytes(0, r.dbKey);
     delete_.execute(db_->trans);
     bufActive_ = false;
-    rows_.erase(rows_.begin() + cur_);
-    count_ = master_ ? count_ - 1 : int(rows_.size());
+    if (master_) {
+        const int gone = cur_;
+        if (gone >= opened()) {
+            added_.erase(added_.begin() + (gone - opened()));
+        } else {
+            for (Added &a : added_)
+                if (a.before > gone)
+                    --a.before;
+        }
+        rows_.erase(rows_.begin() + gone);
+        count_ = int(rows_.size());
+    } else {
+        count_ = 0;   // the slot stays for the next period
+    }
     if (cur_ >= count_)
         cur_ = count_ - 1;
-    if (cur_ >= 0)
-        readUpTo(cur_);
+    if (master_ && cur_ >= 0)
+        ensureRead(cur_);
     setState(State::Browse);
     if (!master_)
         recalc(RecalcReason::Read);
@@ -486,7 +647,7 @@ void TTable::moveTo(int row)
     if (row < 0 || row >= t.count_)
         throw std::out_of_range("row " + std::to_string(row) + " of " + std::string(t.def_.name));
     if (t.master_)
-        t.readUpTo(row);
+        t.ensureRead(row);
     if (t.master_)
         t.db_->postPending();
     else
@@ -500,21 +661,7 @@ void TTable::moveTo(int row)
 
 bool TTable::locate(int masId)
 {
-    TableObj &t = impl(this);
-    const auto search = [&](size_t from) {
-        for (size_t i = from; i < t.rows_.size() && int(i) < t.count_; ++i) {
-            const Row &r = t.rows_[i];
-            if (!r.null[0] && int(r.num[0]) == masId)
-                return int(i);
-        }
-        return -1;
-    };
-    int found = search(0);
-    if (found < 0 && t.master_) {
-        const size_t read = t.rows_.size();
-        t.readRest();
-        found = search(read);
-    }
+    const int found = impl(this).findPeriod(masId);
     if (found < 0)
         return false;
     moveTo(found);
@@ -550,13 +697,11 @@ QVariant TTable::valueAt(int row, int column)
     t.checkColumn(column);
     if (t.state_ == State::Inactive || row < 0 || row >= t.count_)
         return {};
-    if (row == t.cur_)
-        return fieldValue(t, &t.rows_[size_t(row)], column);   // stored, not the edit buffer
     if (t.master_)
-        t.readUpTo(row);
-    if (size_t(row) >= t.rows_.size())
+        t.ensureRead(row);
+    if (size_t(row) >= t.rows_.size() || !t.rows_[size_t(row)])
         return {};
-    return fieldValue(t, &t.rows_[size_t(row)], column);
+    return fieldValue(t, t.rows_[size_t(row)].get(), column);   // stored, not the edit buffer
 }
 
 QVariant TTable::value(std::string_view column) const { return value(impl(this).column(column)); }
@@ -715,13 +860,10 @@ void TDB::Impl::openAll(const std::optional<int> &keep)
     basis->fetchAll(trans);
     basis->setState(TTable::State::Browse);
     if (hadPeriod) {
-        for (int i = 0; i < basis->count_; ++i) {
-            basis->readUpTo(i);
-            if (size_t(i) < basis->rows_.size() && !basis->rows_[size_t(i)].null[0] &&
-                int(basis->rows_[size_t(i)].num[0]) == *keep) {
-                basis->cur_ = i;
-                break;
-            }
+        const int row = basis->findPeriod(*keep);
+        if (row >= 0) {
+            basis->ensureRead(row);
+            basis->cur_ = row;
         }
     }
     for (TTable *s : statements)

@@ -1,6 +1,7 @@
 #include "dbtest.h"
 
 #include <QDate>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <chrono>
@@ -661,4 +662,116 @@ TEST_F(DbTest, AFailedCloseKeepsTheConnectionAndTheEdits)
     db.close();
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(Raw(params()).count("BASIS", "FIRM_NAME = 'fine'"), 1);
+}
+
+namespace {
+// MAS_ID of every period in the order an unordered read returns them, as
+// another program sees the database.
+std::vector<int> storedOrder(const ConnectParams &p)
+{
+    fb::Attachment att = fb::Attachment::attach(p);
+    fb::Transaction tra;
+    tra.start(att, fb::TransactionKind::Default);
+    fb::Statement st;
+    st.prepare(att, tra, "select MAS_ID from BASIS");
+    st.open(tra);
+    std::vector<int> ids;
+    while (st.fetch())
+        ids.push_back(int(st.out().asInt(0)));
+    st.free();
+    tra.commit();
+    att.detach();
+    return ids;
+}
+
+int indexOf(const std::vector<int> &ids, int id)
+{
+    const auto it = std::find(ids.begin(), ids.end(), id);
+    return it == ids.end() ? -1 : int(it - ids.begin());
+}
+} // namespace
+
+// Periods added after others were deleted are stored in the freed space,
+// among the old ones. Finding a period, adding and deleting ones must not
+// read the register up to them, and the grid must still show every period
+// once: in the stored order, then the ones added since the opening.
+TEST_F(Tdb, LocateAndInsertInALongRegisterKeepTheGridOrder)
+{
+    db.close();   // an open transaction would keep the deleted rows' space
+    Raw raw(params());
+    raw.exec("execute block as declare i integer = 0; begin while (i < 1200) do begin "
+             "insert into BASIS (FIRM_NAME, RABOT) values ('p' || :i, :i); i = i + 1; end end");
+    raw.exec("delete from BASIS where RABOT < 600 and mod(RABOT, 2) = 1");
+    raw.count("BASIS");   // the deleted rows are collected, their space freed
+    raw.exec("execute block as declare i integer = 0; begin while (i < 200) do begin "
+             "insert into BASIS (FIRM_NAME, RABOT) values ('late' || :i, 5000 + :i); i = i + 1; end end");
+    const std::vector<int> stored = storedOrder(params());
+    ASSERT_EQ(stored.size(), 1100u);
+    // The last of them stored before the 500th row (those of the first
+    // batch are 1 to 1200).
+    int late = 0;
+    for (size_t i = 499; i > 1 && !late; --i)
+        if (stored[i] > 1200)
+            late = stored[i];
+    ASSERT_NE(late, 0) << "the late periods were not stored among the old ones";
+    db.open(params());
+
+    TTable &b = db.BASIS();
+    const auto gridIds = [&] {
+        std::vector<int> ids(size_t(b.recordCount()));
+        for (int i = b.recordCount() - 1; i >= 0; --i)   // backwards: slices read towards the start
+            ids[size_t(i)] = b.valueAt(i, 0).toInt();
+        return ids;
+    };
+
+    // Found where the stored order puts them, each from a fresh opening.
+    for (int at : {indexOf(stored, late), 500, 900, 1099}) {
+        db.refresh();
+        ASSERT_EQ(b.recordCount(), 1100);
+        ASSERT_TRUE(b.locate(stored[size_t(at)])) << at;
+        EXPECT_EQ(b.recNo(), at);
+        EXPECT_EQ(b.asInt("MAS_ID"), stored[size_t(at)]);
+    }
+    EXPECT_FALSE(b.locate(999999));
+
+    db.refresh();
+    std::vector<int> expected = stored;
+    b.moveTo(3);
+    const int a = addPeriod(db, "added a");
+    expected.push_back(a);
+    EXPECT_EQ(b.recNo(), 1100);
+    EXPECT_EQ(b.recordCount(), 1101);
+    ASSERT_TRUE(b.locate(stored[900]));   // past where the new row may be stored
+    EXPECT_EQ(b.recNo(), 900);
+    b.moveTo(1);
+    const int gone = b.asInt("MAS_ID");
+    b.remove();
+    expected.erase(expected.begin() + 1);
+    EXPECT_EQ(b.asInt("MAS_ID"), expected[1]);
+    EXPECT_FALSE(b.locate(gone));
+    // Each found from the grid's far side, so that no slice of rows before
+    // it answers: the new period is stored among these, in the space freed
+    // in the first 600 rows.
+    for (size_t i = 700; i-- > 64;) {
+        ASSERT_TRUE(b.locate(expected[i]));
+        ASSERT_EQ(b.recNo(), int(i)) << expected[i];
+    }
+    const int c = addPeriod(db, "added c");
+    expected.push_back(c);
+    ASSERT_TRUE(b.locate(a));
+    EXPECT_EQ(b.recNo(), int(expected.size()) - 2);
+    ASSERT_TRUE(b.locate(late));
+    EXPECT_EQ(b.recNo(), indexOf(expected, late));
+    EXPECT_EQ(gridIds(), expected);
+
+    // After the commit the added periods stand where they were stored, and
+    // the period worked on stays current.
+    ASSERT_TRUE(b.locate(c));
+    db.commit();
+    const std::vector<int> after = storedOrder(params());
+    ASSERT_EQ(after.size(), expected.size());
+    EXPECT_LT(indexOf(after, a), 1100) << "the new period was not stored among the old ones";
+    EXPECT_EQ(b.asInt("MAS_ID"), c);
+    EXPECT_EQ(b.recNo(), indexOf(after, c));
+    EXPECT_EQ(gridIds(), after);
 }
