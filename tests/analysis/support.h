@@ -3,6 +3,7 @@
 // and a look at the value cells of a written page.
 #include "analysis/analysis.h"
 #include "data/codec.h"
+#include "tests/data/cli.h"
 #include "tests/entry/db_support.h"
 
 #include <QDir>
@@ -139,20 +140,16 @@ struct CliRun {
 inline CliRun runCli(const QStringList &args, const QString &folder = QString(),
                      const QProcessEnvironment &base = QProcessEnvironment::systemEnvironment())
 {
-    QProcess p;
-    if (!folder.isEmpty())
-        p.setWorkingDirectory(folder);
     QProcessEnvironment env = base;
     env.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(KESTI_CLI_PATH), args);
+    const ProcessRun run = runProcess(QStringLiteral(KESTI_CLI_PATH), args, folder, env);
     CliRun r;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+    if (run.status == -1)
         return r;
-    r.status = p.exitCode();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    r.status = run.status;
+    r.err = QString::fromUtf8(run.err);
+    r.out = QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return r;
 }
 
