@@ -3,6 +3,7 @@
 // holding 10 000 periods besides it. Each run starts as the user would: the
 // register refreshed, the source period (the first one) chosen; the new
 // period is then inserted after, and found again among, all the others.
+#include "bench/support.h"
 #include "conversion/valut.h"
 #include "data/fb.h"
 #include "data/schema.h"
@@ -19,28 +20,16 @@ using namespace kesti;
 
 namespace {
 
-struct Fixture {
-    QTemporaryDir dir;
-    ConnectParams params;
-    TDB db;
+struct Fixture : bench::PeriodDatabase {
     std::unique_ptr<TDBQuery> query;
-    int source = 0;
 
     explicit Fixture(int others)
+        : PeriodDatabase({{"FIRM_NAME", QStringLiteral("ООО Предприятие")},
+                          {"START", QDate(2024, 1, 1)},
+                          {"END", QDate(2024, 12, 31)},
+                          {"DECIMAL", 2}})
     {
-        params.database = dir.filePath("bench.fdb");
-        createDatabase(params);
-        installCalculatedLines(db);
-        db.open(params);
         query = std::make_unique<TDBQuery>(db);
-        TTable &b = db.BASIS();
-        b.append();
-        b.setValue("FIRM_NAME", QStringLiteral("ООО Предприятие"));
-        b.setValue("START", QDate(2024, 1, 1));
-        b.setValue("END", QDate(2024, 12, 31));
-        b.setValue("DECIMAL", 2);
-        b.post();
-        source = b.asInt("MAS_ID");
         // Every converted line of every table holds a figure.
         int k = 0;
         for (const ConvertedTable &c : convertedTables()) {
@@ -72,7 +61,7 @@ void BM_ConvertFullPeriod(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         f.db.refresh();
-        if (!f.db.BASIS().locate(f.source)) {
+        if (!f.db.BASIS().locate(f.masId)) {
             state.SkipWithError("source period missing");
             break;
         }

@@ -2,8 +2,7 @@
 // 18 tables into editing, the window shown; target 100 ms, also for the
 // first opening) and a keystroke in a balance cell until the totals have
 // been repainted (target 5 ms).
-#include "data/tdb.h"
-#include "entry/calculated_lines.h"
+#include "bench/support.h"
 #include "entry/layouts.h"
 #include "entry/moneydisplay.h"
 #include "entry/ui/entrywindow.h"
@@ -22,23 +21,14 @@
 namespace {
 
 // A database with one period, its data module connected.
-struct Period {
-    QTemporaryDir dir;
-    kesti::TDB db;
+struct Period : kesti::bench::PeriodDatabase {
     Period()
+        : PeriodDatabase({{"FIRM_NAME", QStringLiteral("Организация")},
+                          {"START", QDate(2025, 1, 1)},
+                          {"END", QDate(2025, 12, 31)},
+                          {"ED_IZM", QStringLiteral("тыс. руб.")},
+                          {"DECIMAL", 2}})
     {
-        const kesti::ConnectParams p{dir.filePath("kesti.fdb"), "SYSDBA", ""};
-        kesti::createDatabase(p);
-        kesti::installCalculatedLines(db);
-        db.open(p);
-        kesti::TTable &basis = db.BASIS();
-        basis.append();
-        basis.setValue("FIRM_NAME", QStringLiteral("Организация"));
-        basis.setValue("START", QDate(2025, 1, 1));
-        basis.setValue("END", QDate(2025, 12, 31));
-        basis.setValue("ED_IZM", QStringLiteral("тыс. руб."));
-        basis.setValue("DECIMAL", 2);
-        basis.post();
         kesti::MoneyDisplay::setDecimals(2);
     }
 };

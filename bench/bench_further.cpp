@@ -3,8 +3,7 @@
 // statements, computing, writing), the viewer left out.
 #include "analysis/analysis.h"
 #include "analysis/further.h"
-#include "data/tdb.h"
-#include "entry/calculated_lines.h"
+#include "bench/support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,43 +17,24 @@
 
 namespace {
 
-using Lines = std::vector<std::pair<const char *, double>>;
-
-void enter(kesti::TDB &db, const char *table, const Lines &lines)
-{
-    kesti::TTable &t = db.table(table);
-    t.startEditing();
-    for (const auto &[name, value] : lines)
-        t.setValue(name, value);
-    t.post();
-}
+using kesti::test::enter;
+using kesti::test::Lines;
 
 // One period with every statement the further analyses read.
-struct Period {
-    QTemporaryDir dir;
-    kesti::TDB db;
+struct Period : kesti::bench::PeriodDatabase {
     QString previous = QDir::currentPath();
 
     Period()
+        : PeriodDatabase({{"FIRM_NAME", QStringLiteral("ООО Тест")},
+                          {"START", QDate(2004, 1, 1)},
+                          {"END", QDate(2004, 12, 31)},
+                          {"ED_IZM", QStringLiteral("тыс. руб.")},
+                          {"INDEX_INFL", 1.25},
+                          {"RABOT", 50},
+                          {"R_K", 2},
+                          {"R_P", 2}})
     {
-        const kesti::ConnectParams p{dir.filePath("kesti.fdb"), QString(), QString()};
-        kesti::createDatabase(p);
-        kesti::installCalculatedLines(db);
-        db.open(p);
-        kesti::TTable &b = db.BASIS();
-        b.append();
-        b.setValue("FIRM_NAME", QStringLiteral("ООО Тест"));
-        b.setValue("START", QDate(2004, 1, 1));
-        b.setValue("END", QDate(2004, 12, 31));
-        b.setValue("ED_IZM", QStringLiteral("тыс. руб."));
-        b.setValue("INDEX_INFL", 1.25);
-        b.setValue("RABOT", 50);
-        b.setValue("R_K", 2);
-        b.setValue("R_P", 2);
-        b.post();
-        const int masId = b.asInt("MAS_ID");
-        db.refresh();
-        if (!db.BASIS().locate(masId))
+        if (!kesti::test::refreshOnPeriod(db, masId))
             std::abort();
         const Lines balance = {{"A111", 100}, {"A122", 2000}, {"A130", 200}, {"A143", 300}, {"A211", 600},
                                {"A214", 400}, {"A220", 100},  {"A231", 100}, {"A241", 550}, {"A253", 100},

@@ -2,6 +2,7 @@
 // through the kept LibreOffice: the first conversion (which starts the
 // office) and the later ones, with the longest time the window's thread
 // went without serving a 5 ms timer while they ran.
+#include "bench/support.h"
 #include "viewer/trepform.h"
 #include "viewer/viewer.h"
 #include "writers/kestirep.h"
@@ -118,10 +119,7 @@ void firstDocument(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");   // Chromium refuses its sandbox as root
+    kesti::bench::webEngineEnvironment();
     QApplication app(argc, argv);
 
     QTemporaryDir dir;

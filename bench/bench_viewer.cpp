@@ -1,5 +1,6 @@
 // From the RepView call to the report page painted in the viewer: the first
 // call of a run (which starts the web engine) and the calls after it.
+#include "bench/support.h"
 #include "viewer/kestiexp.h"
 #include "viewer/trepform.h"
 #include "viewer/viewer.h"
@@ -85,10 +86,7 @@ void showReport(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");   // Chromium refuses its sandbox as root
+    kesti::bench::webEngineEnvironment();
     QApplication app(argc, argv);
 
     QTemporaryDir dir;

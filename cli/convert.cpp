@@ -3,17 +3,16 @@
 // The conversion of a period into another currency without a window: the
 // new period is committed and its MAS_ID printed.
 #include "cli/commands.h"
+#include "cli/open.h"
 #include "conversion/valut.h"
 #include "data/tdb.h"
 #include "data/tdbquery.h"
 #include "entry/calculated_lines.h"
 
 #include <QString>
-#include <charconv>
 #include <cstdio>
 #include <map>
 #include <string>
-#include <system_error>
 
 namespace kesti::cli {
 
@@ -24,12 +23,8 @@ int convert(const Args &args)
         return usage(self);
 
     int masId = 0;
-    const std::string &idText = args[1];
-    const auto [end, ec] = std::from_chars(idText.data(), idText.data() + idText.size(), masId);
-    if (ec != std::errc() || end != idText.data() + idText.size()) {
-        std::fprintf(stderr, "kesti-cli: MAS_ID должен быть целым числом: %s\n", idText.c_str());
+    if (!parseMasId(args[1], masId))
         return usage(self);
-    }
 
     std::map<std::string, QString> options;
     for (size_t i = 2; i < args.size(); i += 2) {

@@ -1,6 +1,7 @@
 // kesti-cli show DB MAS_ID TABLE: one period's row of one statement table,
 // stored and calculated lines alike, one "COLUMN VALUE" line per column.
 #include "cli/commands.h"
+#include "cli/open.h"
 #include "data/catalogue.h"
 #include "data/tdb.h"
 #include "entry/calculated_lines.h"
@@ -48,12 +49,8 @@ int show(const Args &args)
         return usage(self);
 
     int masId = 0;
-    const std::string &idText = args[1];
-    const auto [end, ec] = std::from_chars(idText.data(), idText.data() + idText.size(), masId);
-    if (ec != std::errc() || end != idText.data() + idText.size()) {
-        std::fprintf(stderr, "kesti-cli: MAS_ID должен быть целым числом: %s\n", idText.c_str());
+    if (!parseMasId(args[1], masId))
         return usage(self);
-    }
 
     const Table *def = findTable(QString::fromStdString(args[2]).toUpper().toStdString());
     if (!def || def->set == ColumnSet::Basis)

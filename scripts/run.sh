@@ -3,7 +3,8 @@
 # (${KESTI_HOME:-~/kesti}: kesti.dat naming a local database, created when
 # missing, Temp/, Temp/Images/ and Reports/) and starts the program there.
 # A new database gets the demo period. Without a display it writes every
-# analysis page of the demo period with kesti-cli report instead.
+# analysis page of the demo period with kesti-cli report instead, each
+# also kept as Reports/<ACTION>.htm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -70,8 +71,22 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "В базе $db нет ни одного периода." >&2
     exit 1
   fi
+  # Some analyses share a page file (T6_07 and T6_07_2 both write
+  # Temp/6-07), so each page is also copied under its action's name, its
+  # picture beside it.
+  mkdir -p "$home/Reports/Images"
+  if [ -f "$home/Temp/Images/2-4.gif" ]; then
+    cp "$home/Temp/Images/2-4.gif" "$home/Reports/Images/2-4.gif"
+  fi
   for action in $("$cli" analyses); do
-    "$cli" report "$db" "$mas_id" "$action" --workdir "$home" | head -n 1
+    out=$("$cli" report "$db" "$mas_id" "$action" --workdir "$home")
+    page=${out%%$'\n'*}
+    case "$page" in
+      /*) ;;
+      *) page="$home/$page" ;;
+    esac
+    cp "$page" "$home/Reports/$action.htm"
+    echo "$home/Reports/$action.htm"
   done
   exit 0
 fi

@@ -3,6 +3,7 @@
 // and a look at the value cells of a written page.
 #include "analysis/analysis.h"
 #include "data/codec.h"
+#include "tests/data/cli.h"
 #include "tests/entry/db_support.h"
 
 #include <QDir>
@@ -42,19 +43,9 @@ struct AnalysisDb {
     {
         installCalculatedLines(*db);
         db->open(file.params());
-        TTable &b = db->BASIS();
-        b.append();
-        b.setValue("FIRM_NAME", p.firm);
-        b.setValue("START", p.start);
-        b.setValue("END", p.end);
-        b.setValue("ED_IZM", p.unit);
-        b.setValue("DECIMAL", p.decimals);
-        b.setValue("R_K", p.rK);
-        b.setValue("R_P", p.rP);
-        b.post();
-        masId = b.asInt("MAS_ID");
-        db->refresh();
-        EXPECT_TRUE(db->BASIS().locate(masId));
+        masId = appendPeriod(*db, {{"FIRM_NAME", p.firm}, {"START", p.start}, {"END", p.end}, {"ED_IZM", p.unit},
+                                   {"DECIMAL", p.decimals}, {"R_K", p.rK}, {"R_P", p.rP}});
+        EXPECT_TRUE(refreshOnPeriod(*db, masId));
     }
     void enter(const char *table, const Lines &lines) { test::enter(*db, table, lines); }
     // Commits what was entered so that another process sees it.
@@ -85,9 +76,11 @@ struct WorkFolder {
     QString page(const char *name) const { return dir.filePath(QStringLiteral("Temp/") + QLatin1String(name)); }
 };
 
-// The value cells (right-aligned) of a page, one list per table row that
-// has any, in page order; texts as the page shows them.
-inline std::vector<QStringList> valueRows(const QString &path)
+// The table rows of a page in page order, each as the texts (tags
+// removed) of the cells `cellRe` takes; `text` makes a cell's text from
+// that. Rows without such cells are kept only when `keepEmpty`.
+template <class Text>
+std::vector<QStringList> tableRows(const QString &path, const QRegularExpression &cellRe, Text text, bool keepEmpty)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -95,43 +88,37 @@ inline std::vector<QStringList> valueRows(const QString &path)
     const QString html = cp1251::decode(f.readAll().toStdString());
     static const QRegularExpression rowRe(QStringLiteral("<tr[^>]*>(.*?)</tr>"),
                                           QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression cellRe(QStringLiteral("<td[^>]*align=\"right\"[^>]*>(.*?)</td>"),
-                                           QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression tagRe(QStringLiteral("<[^>]*>"));
     std::vector<QStringList> rows;
     for (auto m = rowRe.globalMatch(html); m.hasNext();) {
         const QString row = m.next().captured(1);
         QStringList cells;
         for (auto c = cellRe.globalMatch(row); c.hasNext();)
-            cells << c.next().captured(1).remove(tagRe).trimmed();
-        if (!cells.isEmpty())
+            cells << text(c.next().captured(1).remove(tagRe));
+        if (keepEmpty || !cells.isEmpty())
             rows.push_back(cells);
     }
     return rows;
+}
+
+// The value cells (right-aligned) of a page, one list per table row that
+// has any, in page order; texts as the page shows them.
+inline std::vector<QStringList> valueRows(const QString &path)
+{
+    static const QRegularExpression cellRe(QStringLiteral("<td[^>]*align=\"right\"[^>]*>(.*?)</td>"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    return tableRows(path, cellRe, [](const QString &cell) { return cell.trimmed(); }, false);
 }
 
 // Every row of a page with the texts of all its cells (tags removed,
 // blanks collapsed), for pages whose rows are found by their caption.
 inline std::vector<QStringList> pageRows(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QString html = cp1251::decode(f.readAll().toStdString());
-    static const QRegularExpression rowRe(QStringLiteral("<tr[^>]*>(.*?)</tr>"),
-                                          QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression cellRe(QStringLiteral("<td[^>]*>(.*?)</td>"),
                                            QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression tagRe(QStringLiteral("<[^>]*>"));
-    std::vector<QStringList> rows;
-    for (auto m = rowRe.globalMatch(html); m.hasNext();) {
-        const QString row = m.next().captured(1);
-        QStringList cells;
-        for (auto c = cellRe.globalMatch(row); c.hasNext();)
-            cells << c.next().captured(1).remove(tagRe).replace(QStringLiteral("&nbsp;"), QStringLiteral(" ")).simplified();
-        rows.push_back(cells);
-    }
-    return rows;
+    return tableRows(path, cellRe, [](QString cell) {
+        return cell.replace(QStringLiteral("&nbsp;"), QStringLiteral(" ")).simplified();
+    }, true);
 }
 
 // The cells after the caption of the first row whose caption starts so.
@@ -153,20 +140,16 @@ struct CliRun {
 inline CliRun runCli(const QStringList &args, const QString &folder = QString(),
                      const QProcessEnvironment &base = QProcessEnvironment::systemEnvironment())
 {
-    QProcess p;
-    if (!folder.isEmpty())
-        p.setWorkingDirectory(folder);
     QProcessEnvironment env = base;
     env.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(KESTI_CLI_PATH), args);
+    const ProcessRun run = runProcess(QStringLiteral(KESTI_CLI_PATH), args, folder, env);
     CliRun r;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+    if (run.status == -1)
         return r;
-    r.status = p.exitCode();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    r.status = run.status;
+    r.err = QString::fromUtf8(run.err);
+    r.out = QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return r;
 }
 

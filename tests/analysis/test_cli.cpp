@@ -3,6 +3,7 @@
 #include "support.h"
 
 #include "tests/data/dbtest.h"
+#include "tests/data/server.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -190,14 +191,13 @@ TEST_F(CliFile, ReportWithoutATempFolderFailsWithTheReason)
 // ISC_USER and ISC_PASSWORD, never from the command line.
 TEST(CliRemote, ImportReportAndExportThroughTheServer)
 {
-    const QString host = qEnvironmentVariable("KESTI_TEST_FB_HOST");
-    const QString password = qEnvironmentVariable("KESTI_TEST_FB_PASSWORD");
-    const QString folder = qEnvironmentVariable("KESTI_TEST_FB_DIR");
-    if (host.isEmpty() || password.isEmpty() || folder.isEmpty())
+    const test::TestServer fb = test::testServer();
+    if (!fb.present())
         GTEST_SKIP() << "no Firebird server configured";
-    const QString file = folder + "/analysis-cli-" + QString::number(QCoreApplication::applicationPid()) + ".fdb";
-    const QString database = host + ":" + file;
-    createDatabase({database, "SYSDBA", password});
+    const QString password = fb.password;
+    const QString file = fb.newFile("analysis-cli");
+    const QString database = fb.params(file).database;
+    createDatabase(fb.params(file));
     struct Remove {
         QString path;
         ~Remove() { QFile::remove(path); }

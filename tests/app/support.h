@@ -3,8 +3,10 @@
 // the messages the program showed, and answers to its modal dialogs.
 #include "app/mainwindow.h"
 #include "app/messages.h"
+#include "app/program.h"
 #include "data/settings.h"
 #include "data/tdb.h"
+#include "tests/data/periods.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -155,6 +158,34 @@ protected:
     QByteArray oldConf_;
     QString confFile_;
     ConnectParams db_;
+};
+
+// The program started on the working folder's database in local mode and
+// connected; its main window is made but not shown.
+class ProgramTest : public WorkFolder {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(WorkFolder::SetUp());
+        writeLocalSettings(db_.database);
+        p_ = app::createProgram();
+        ASSERT_TRUE(p_->DB->connected());
+        main_ = p_->MAIN.get();
+    }
+    void TearDown() override
+    {
+        p_.reset();
+        WorkFolder::TearDown();
+    }
+    // Shows the main window and waits until it is the active one.
+    void showActive()
+    {
+        main_->show();
+        main_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main_));
+    }
+    std::unique_ptr<app::Program> p_;
+    app::TMAIN *main_ = nullptr;
 };
 
 } // namespace kesti::test

@@ -17,28 +17,15 @@ using kesti::test::Messages;
 
 namespace {
 
-class AnalysisActions : public kesti::test::WorkFolder {
+class AnalysisActions : public kesti::test::ProgramTest {
 protected:
     void SetUp() override
     {
-        WorkFolder::SetUp();
-        writeLocalSettings(db_.database);
-        p_ = createProgram();
-        ASSERT_TRUE(p_->DB->connected());
-        TTable &b = p_->DB->BASIS();
-        b.append();
-        b.setValue("FIRM_NAME", QStringLiteral("ООО Ромашка, г. Тула "));
-        b.setValue("R_P", 2);
-        b.post();
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
+        test::appendPeriod(*p_->DB, {{"FIRM_NAME", QStringLiteral("ООО Ромашка, г. Тула ")}, {"R_P", 2}});
         p_->DB->refresh();
-        ASSERT_FALSE(b.isEmpty());
+        ASSERT_FALSE(p_->DB->BASIS().isEmpty());
     }
-    void TearDown() override
-    {
-        p_.reset();
-        WorkFolder::TearDown();
-    }
-    std::unique_ptr<Program> p_;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // against real database files through the embedded engine (and the local
 // Firebird server where the test environment names one).
 #include "support.h"
+#include "../data/server.h"
 
 #include <string_view>
 #include <sys/stat.h>
@@ -21,7 +22,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRandomGenerator>
 
 using namespace kesti;
 using namespace kesti::app;
@@ -313,14 +313,12 @@ TEST_F(Connection, DisconnectAndConnectFollowTheStateTableAndReopenOnTheFirstPer
 
 TEST_F(Connection, OldFileWithPlainPasswordConnectsToTheServerAndIsRewrittenWithout)
 {
-    const QString host = qEnvironmentVariable("KESTI_TEST_FB_HOST");
-    const QString password = qEnvironmentVariable("KESTI_TEST_FB_PASSWORD");
-    const QString folder = qEnvironmentVariable("KESTI_TEST_FB_DIR");
-    if (host.isEmpty() || password.isEmpty() || folder.isEmpty())
+    const test::TestServer fb = test::testServer();
+    if (!fb.present())
         GTEST_SKIP() << "no Firebird server in this environment";
-    const QString file = QDir(folder).absoluteFilePath(
-        QStringLiteral("app-%1-%2.fdb").arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::global()->generate()));
-    ConnectParams server{host + ":" + file, "SYSDBA", password};
+    const QString host = fb.host, password = fb.password;
+    const QString file = fb.newFile("app");
+    ConnectParams server = fb.params(file);
     createDatabase(server);
     // Written as an older version did: the password in the file.
     writeSettingsFile(path("kesti.dat"), {host, "S", file, "SYSDBA", password});

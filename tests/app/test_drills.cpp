@@ -10,6 +10,7 @@
 #include "data/connectioncontroller.h"
 #include "data/tdbquery.h"
 #include "../data/dbtest.h"
+#include "../data/server.h"
 
 #include <QAction>
 #include <QDir>
@@ -17,14 +18,10 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QThread>
 
-#include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace kesti;
@@ -146,14 +143,12 @@ TEST_F(Drill, ASecondProgramOnTheFileIsToldItIsInUse)
 // reconnect brings everything back, the query module included.
 TEST_F(Drill, AConnectionCutByTheServerIsToldAndAReconnectWorks)
 {
-    const QString host = qEnvironmentVariable("KESTI_TEST_FB_HOST");
-    const QString password = qEnvironmentVariable("KESTI_TEST_FB_PASSWORD");
-    const QString folder = qEnvironmentVariable("KESTI_TEST_FB_DIR");
-    if (host.isEmpty() || password.isEmpty() || folder.isEmpty())
+    const test::TestServer fb = test::testServer();
+    if (!fb.present())
         GTEST_SKIP() << "no Firebird server in this environment";
-    const QString file = QDir(folder).absoluteFilePath(
-        QStringLiteral("drill-%1-%2.fdb").arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::global()->generate()));
-    const ConnectParams server{host + ":" + file, "SYSDBA", password};
+    const QString host = fb.host, password = fb.password;
+    const QString file = fb.newFile("drill");
+    const ConnectParams server = fb.params(file);
     createDatabase(server);
     test::Raw(server).exec("insert into BASIS (FIRM_NAME) values ('Firm')");
     // An older file's form, so that no keyring is needed here.
@@ -240,17 +235,9 @@ TEST_F(Drill, AClosingThatFailsKeepsTheConnection)
 // time the user is asked and may quit; the window never freezes for good.
 TEST_F(Drill, AnAttachThatNeverAnswersOffersToQuit)
 {
-    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(silent, 0);
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(silent, 4), 0);
-    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr *>(&addr), &len), 0);
-    writeSettingsFile(path("kesti.dat"),
-                      {QStringLiteral("127.0.0.1/%1").arg(ntohs(addr.sin_port)), "S", "/x.fdb", "SYSDBA", "pw"});
+    test::SilentServer silent;
+    ASSERT_NE(silent.port(), 0);
+    writeSettingsFile(path("kesti.dat"), {QStringLiteral("127.0.0.1/%1").arg(silent.port()), "S", "/x.fdb", "SYSDBA", "pw"});
     Messages m;
     m.answer = QMessageBox::Yes;
     QElapsedTimer t;
@@ -262,6 +249,6 @@ TEST_F(Drill, AnAttachThatNeverAnswersOffersToQuit)
     ASSERT_EQ(m.texts.size(), 1) << m.texts.join("\n").toStdString();
     EXPECT_TRUE(m.texts[0].contains("не отвечает")) << m.texts[0].toStdString();
     p.reset();
-    ::close(silent);
+    silent.close();
     EXPECT_TRUE(test::waitFor([] { return !ConnectionController::attachPending(); }, 10000));
 }

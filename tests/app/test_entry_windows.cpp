@@ -23,44 +23,28 @@ using kesti::ui::TEntryWindow;
 
 namespace {
 
-class EntryWindows : public test::WorkFolder {
+class EntryWindows : public test::ProgramTest {
 protected:
     void SetUp() override
     {
-        WorkFolder::SetUp();
-        writeLocalSettings(db_.database);
-        p_ = createProgram();
-        ASSERT_TRUE(p_->DB->connected());
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
         masId_ = addPeriod(2);
-    }
-    void TearDown() override
-    {
-        p_.reset();
-        WorkFolder::TearDown();
     }
 
     TDB &db() { return *p_->DB; }
 
     int addPeriod(int decimals)
     {
-        TTable &b = db().BASIS();
-        b.append();
-        b.setValue("START", QDate(2025, 1, 1));
-        b.setValue("END", QDate(2025, 12, 31));
-        b.setValue("FIRM_NAME", QStringLiteral("ООО \"Ромашка\""));
-        b.setValue("ED_IZM", QStringLiteral("тыс. долл. США"));
-        b.setValue("DECIMAL", decimals);
-        b.post();
-        return b.asInt("MAS_ID");
+        return test::appendPeriod(db(), {{"START", QDate(2025, 1, 1)},
+                                         {"END", QDate(2025, 12, 31)},
+                                         {"FIRM_NAME", QStringLiteral("ООО \"Ромашка\"")},
+                                         {"ED_IZM", QStringLiteral("тыс. долл. США")},
+                                         {"DECIMAL", decimals}});
     }
     // Stored lines of the current period, committed before the window opens.
     void store(const char *table, const test::Lines &lines)
     {
-        TTable &t = db().table(table);
-        t.startEditing();
-        for (const auto &[name, value] : lines)
-            t.setValue(name, value);
-        t.post();
+        test::enter(db(), table, lines);
         db().commit();
     }
 
@@ -114,7 +98,6 @@ protected:
     // "1 234,50" with the locale's own group separator.
     static QString money(const char *text) { return QString::fromUtf8(text).replace(' ', QLocale().groupSeparator()); }
 
-    std::unique_ptr<Program> p_;
     int masId_ = 0;
 };
 

@@ -17,27 +17,15 @@ using kesti::test::answerModal;
 
 namespace {
 
-class FurtherActions : public kesti::test::WorkFolder {
+class FurtherActions : public kesti::test::ProgramTest {
 protected:
     void SetUp() override
     {
-        WorkFolder::SetUp();
-        writeLocalSettings(db_.database);
-        p_ = createProgram();
-        ASSERT_TRUE(p_->DB->connected());
-        TTable &b = p_->DB->BASIS();
-        b.append();
-        b.setValue("FIRM_NAME", QStringLiteral("АО Заря"));
-        b.post();
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
+        test::addPeriod(*p_->DB, QStringLiteral("АО Заря"));
         p_->DB->refresh();
-        ASSERT_FALSE(b.isEmpty());
+        ASSERT_FALSE(p_->DB->BASIS().isEmpty());
     }
-    void TearDown() override
-    {
-        p_.reset();
-        WorkFolder::TearDown();
-    }
-    std::unique_ptr<Program> p_;
 };
 
 // Every action reachable under a menu, submenus included.

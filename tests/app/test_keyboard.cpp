@@ -16,23 +16,12 @@ using namespace kesti::app;
 
 namespace {
 
-class RegisterKeyboard : public kesti::test::WorkFolder {
+class RegisterKeyboard : public kesti::test::ProgramTest {
 protected:
     void SetUp() override
     {
-        WorkFolder::SetUp();
-        writeLocalSettings(db_.database);
-        p_ = createProgram();
-        ASSERT_TRUE(p_->DB->connected());
-        main_ = p_->MAIN.get();
-        main_->show();
-        main_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main_));
-    }
-    void TearDown() override
-    {
-        p_.reset();
-        WorkFolder::TearDown();
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(showActive());
     }
     QLineEdit *edit(const char *column) { return main_->findChild<QLineEdit *>(QStringLiteral("DBEdit_") + column); }
 
@@ -48,8 +37,6 @@ protected:
         QTest::keyClicks(text, digits);
     }
 
-    std::unique_ptr<Program> p_;
-    TMAIN *main_ = nullptr;
     kesti::test::Messages messages_;
 };
 

@@ -27,23 +27,12 @@ using kesti::test::Messages;
 
 namespace {
 
-class Register : public kesti::test::WorkFolder {
+class Register : public kesti::test::ProgramTest {
 protected:
     void SetUp() override
     {
-        WorkFolder::SetUp();
-        writeLocalSettings(db_.database);
-        p_ = createProgram();
-        ASSERT_TRUE(p_->DB->connected());
-        main_ = p_->MAIN.get();
-        main_->show();
-        main_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main_));
-    }
-    void TearDown() override
-    {
-        p_.reset();
-        WorkFolder::TearDown();
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(showActive());
     }
 
     TTable &basis() { return p_->DB->BASIS(); }
@@ -76,8 +65,6 @@ protected:
     }
     std::optional<double> committed(const std::string &sql) { return test::Raw(db_).number(sql); }
 
-    std::unique_ptr<Program> p_;
-    TMAIN *main_ = nullptr;
     Messages messages_;
 };
 

@@ -22,42 +22,24 @@ using kesti::test::Messages;
 
 namespace {
 
-class Valut : public kesti::test::WorkFolder {
+class Valut : public kesti::test::ProgramTest {
 protected:
     void SetUp() override
     {
-        WorkFolder::SetUp();
-        writeLocalSettings(db_.database);
-        p_ = createProgram();
-        ASSERT_TRUE(p_->DB->connected());
-        main_ = p_->MAIN.get();
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
         main_->show();
         TDB &db = *p_->DB;
-        TTable &b = db.BASIS();
-        b.append();
-        b.setValue("FIRM_NAME", QStringLiteral("Фирма"));
-        b.setValue("START", QDate(2024, 1, 1));
-        b.setValue("END", QDate(2024, 12, 31));
-        b.setValue("ED_IZM", QStringLiteral("руб."));
-        b.post();
-        source_ = b.asInt("MAS_ID");
-        TTable &bal = db.table("BALANS");
-        bal.startEditing();
-        bal.setValue("A111", 1000000.0);
-        bal.post();
+        source_ = test::appendPeriod(db, {{"FIRM_NAME", QStringLiteral("Фирма")},
+                                          {"START", QDate(2024, 1, 1)},
+                                          {"END", QDate(2024, 12, 31)},
+                                          {"ED_IZM", QStringLiteral("руб.")}});
+        test::enter(db, "BALANS", {{"A111", 1000000.0}});
         main_->action("DBIndex")->trigger();
-        ASSERT_EQ(b.asInt("MAS_ID"), source_);
-    }
-    void TearDown() override
-    {
-        p_.reset();
-        WorkFolder::TearDown();
+        ASSERT_EQ(db.BASIS().asInt("MAS_ID"), source_);
     }
     std::optional<double> committed(const std::string &sql) { return test::Raw(db_).number(sql); }
     double periods() { return test::Raw(db_).count("BASIS"); }
 
-    std::unique_ptr<Program> p_;
-    TMAIN *main_ = nullptr;
     int source_ = 0;
     Messages messages_;
 };

@@ -1,5 +1,6 @@
 // kesti-cli convert run as a process on a database file.
 #include "data/fb.h"
+#include "tests/data/cli.h"
 #include "tests/entry/db_support.h"
 
 #include <QProcess>
@@ -16,17 +17,8 @@ struct CliRun {
 
 CliRun convert(const QStringList &args)
 {
-    QProcess p;
-    p.setProgram(QStringLiteral(KESTI_CLI_PATH));
-    p.setArguments(QStringList{"convert"} + args);
-    p.start();
-    CliRun r;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.status = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    const test::ProcessRun r = test::runProcess(QStringLiteral(KESTI_CLI_PATH), QStringList{"convert"} + args);
+    return {r.status, QString::fromUtf8(r.out), QString::fromUtf8(r.err)};
 }
 
 class ConvertCommand : public ::testing::Test {

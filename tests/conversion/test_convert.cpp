@@ -53,21 +53,16 @@ protected:
     // A committed period with its BASIS fields; the current one afterwards.
     int addSource()
     {
-        TTable &b = db.BASIS();
-        b.append();
-        b.setValue("FIRM_NAME", QStringLiteral("ООО «Ромашка»"));
-        b.setValue("START", QDate(2024, 1, 1));
-        b.setValue("END", QDate(2024, 12, 31));
-        b.setValue("ED_IZM", QStringLiteral("тыс. руб."));
-        b.setValue("INDEX_INFL", 1.12);
-        b.setValue("RABOT", 250);
-        b.setValue("DECIMAL", 2);
-        b.setValue("R_K", 3);
-        b.setValue("R_P", 1);
-        b.post();
-        const int id = b.asInt("MAS_ID");
-        db.refresh();
-        EXPECT_TRUE(b.locate(id));
+        const int id = test::appendPeriod(db, {{"FIRM_NAME", QStringLiteral("ООО «Ромашка»")},
+                                               {"START", QDate(2024, 1, 1)},
+                                               {"END", QDate(2024, 12, 31)},
+                                               {"ED_IZM", QStringLiteral("тыс. руб.")},
+                                               {"INDEX_INFL", 1.12},
+                                               {"RABOT", 250},
+                                               {"DECIMAL", 2},
+                                               {"R_K", 3},
+                                               {"R_P", 1}});
+        EXPECT_TRUE(test::refreshOnPeriod(db, id));
         return id;
     }
     // Every converted line of every table: 840 × (its position), so that

@@ -2,6 +2,7 @@
 // Real database files in a temporary folder, and a raw look into them.
 #include "data/fb.h"
 #include "data/tdb.h"
+#include "tests/data/periods.h"
 
 #include <gtest/gtest.h>
 
@@ -81,14 +82,7 @@ private:
 };
 
 // A new period posted through the register's way: append, fill, post.
-inline int addPeriod(TDB &db, const QString &firm)
-{
-    TTable &b = db.BASIS();
-    b.append();
-    b.setValue("FIRM_NAME", firm);
-    b.post();
-    return b.asInt("MAS_ID");
-}
+inline int addPeriod(TDB &db, const QString &firm) { return appendPeriod(db, {{"FIRM_NAME", firm}}); }
 
 // The first entered double line of a statement table.
 inline int firstEntered(const Table &t)

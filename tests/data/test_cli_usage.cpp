@@ -1,5 +1,7 @@
 // kesti-cli explains itself: the usage text, where it goes and the exit
 // status of each kind of call.
+#include "cli.h"
+
 #include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -13,11 +15,9 @@ struct CliRun {
 
 CliRun cli(const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral(KESTI_CLI), args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    const kesti::test::ProcessRun r = kesti::test::runProcess(QStringLiteral(KESTI_CLI), args);
+    EXPECT_NE(r.status, -1) << "did not end";
+    return {r.status, QString::fromUtf8(r.out), QString::fromUtf8(r.err)};
 }
 
 bool isUsage(const QString &text)

@@ -1,6 +1,7 @@
 // The connection life cycle without any window: what a connect reports,
 // an attach that does not answer, an older file's password.
 #include "dbtest.h"
+#include "server.h"
 
 #include "data/connectioncontroller.h"
 #include "data/settings.h"
@@ -11,10 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <arpa/inet.h>
 #include <cstdlib>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace kesti;
@@ -110,20 +108,11 @@ TEST_F(Controller, ASecondProgramOnTheSameFileIsToldItIsInUse)
 // after the set time and may give up; the window's thread never blocks.
 TEST_F(Controller, AnAttachThatDoesNotAnswerIsReportedWithAWayToQuit)
 {
-    // A listening socket nobody accepts on: the connection is made by the
-    // system, no answer ever comes.
-    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(silent, 0);
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(silent, 4), 0);
-    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr *>(&addr), &len), 0);
+    test::SilentServer silent;
+    ASSERT_NE(silent.port(), 0);
     TDB db;
     ConnectionController c(db);
-    writeSettings("S", QStringLiteral("127.0.0.1/%1").arg(ntohs(addr.sin_port)), "/x.fdb", "pw");
+    writeSettings("S", QStringLiteral("127.0.0.1/%1").arg(silent.port()), "/x.fdb", "pw");
     int asked = 0;
     QElapsedTimer clock;
     qint64 askedAt = -1;
@@ -142,7 +131,7 @@ TEST_F(Controller, AnAttachThatDoesNotAnswerIsReportedWithAWayToQuit)
     EXPECT_TRUE(ConnectionController::attachPending());
     EXPECT_FALSE(db.connected());
     // The server goes away: the attach left behind ends by itself.
-    ::close(silent);
+    silent.close();
     for (int i = 0; i < 500 && ConnectionController::attachPending(); ++i)
         QThread::msleep(20);
     EXPECT_FALSE(ConnectionController::attachPending());

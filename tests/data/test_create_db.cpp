@@ -1,4 +1,5 @@
 // kesti-cli create-db, run as a process.
+#include "cli.h"
 #include "dbtest.h"
 
 #include <QFileInfo>
@@ -17,10 +18,9 @@ struct CliResult {
 
 CliResult cli(const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral(KESTI_CLI), QStringList{"create-db"} + args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardError())};
+    const test::ProcessRun r = test::runProcess(QStringLiteral(KESTI_CLI), QStringList{"create-db"} + args);
+    EXPECT_NE(r.status, -1) << "did not end";
+    return {r.status, QString::fromLocal8Bit(r.err)};
 }
 
 } // namespace

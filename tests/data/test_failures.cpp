@@ -1,10 +1,10 @@
 // Each way a connection can fail has its own kind and a Russian reason.
 #include "dbtest.h"
+#include "server.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <cstdlib>
 
 using namespace kesti;
@@ -115,13 +115,11 @@ TEST(Failures, AReadOnlyDatabaseRefusesWritesWithItsKind)
 
 TEST(Failures, AWrongPasswordIsAnAuthenticationFailure)
 {
-    const char *host = std::getenv("KESTI_TEST_FB_HOST");
-    const char *dir = std::getenv("KESTI_TEST_FB_DIR");
-    if (!host || !dir)
+    test::TestServer fb = test::testServer();
+    if (fb.host.isEmpty() || fb.folder.isEmpty())
         GTEST_SKIP() << "KESTI_TEST_FB_HOST and KESTI_TEST_FB_DIR name the test server";
-    const QString database = QString::fromLocal8Bit(host) + ":" + QString::fromLocal8Bit(dir) + "/kesti-"
-                             + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".fdb";
-    EXPECT_EQ(attachFailure({database, "SYSDBA", "surely-not-the-password"}), Failure::Authentication);
+    fb.password = QStringLiteral("surely-not-the-password");
+    EXPECT_EQ(attachFailure(fb.params(fb.newFile("kesti"))), Failure::Authentication);
 }
 
 TEST(Failures, ReasonsAreRussianAndPlainTextsStayAsTheyAre)

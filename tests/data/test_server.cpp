@@ -1,10 +1,10 @@
 // The remote mode against the Firebird server on this machine.
 #include "dbtest.h"
+#include "server.h"
 
 #include "data/codec.h"
 #include "data/tdbquery.h"
 
-#include <QUuid>
 #include <chrono>
 #include <cstdlib>
 
@@ -18,13 +18,11 @@ class Server : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char *host = std::getenv("KESTI_TEST_FB_HOST");
-        const char *password = std::getenv("KESTI_TEST_FB_PASSWORD");
-        const char *dir = std::getenv("KESTI_TEST_FB_DIR");
-        if (!host || !password || !dir)
+        const test::TestServer fb = test::testServer();
+        if (!fb.present())
             GTEST_SKIP() << "KESTI_TEST_FB_HOST, KESTI_TEST_FB_PASSWORD and KESTI_TEST_FB_DIR name the test server";
-        file_ = QString::fromLocal8Bit(dir) + "/kesti-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".fdb";
-        params_ = {QString::fromLocal8Bit(host) + ":" + file_, "SYSDBA", QString::fromLocal8Bit(password)};
+        file_ = fb.newFile("kesti");
+        params_ = fb.params(file_);
         createDatabase(params_);
         created_ = true;
     }

@@ -1,10 +1,11 @@
 // kesti-cli show run as a process on a database file.
 #include "data/catalogue.h"
 #include "db_support.h"
+#include "tests/data/cli.h"
+#include "tests/data/server.h"
 
 #include <QFile>
 #include <QProcess>
-#include <QUuid>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -24,18 +25,13 @@ struct CliRun {
 
 CliRun runShow(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProgram(QStringLiteral(KESTI_CLI_PATH));
-    p.setArguments(QStringList{"show"} + args);
-    p.start();
+    const test::ProcessRun run = test::runProcess(QStringLiteral(KESTI_CLI_PATH), QStringList{"show"} + args, QString(), env);
     CliRun r;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+    if (run.status == -1)
         return r;
-    r.status = p.exitCode();
-    r.err = p.readAllStandardError().toStdString();
-    const QByteArray out = p.readAllStandardOutput();
-    for (const QByteArray &l : out.split('\n'))
+    r.status = run.status;
+    r.err = run.err.toStdString();
+    for (const QByteArray &l : run.out.split('\n'))
         if (!l.isEmpty())
             r.lines.push_back(l.toStdString());
     return r;
@@ -201,13 +197,12 @@ namespace {
 // ISC_USER and ISC_PASSWORD, and refuses the database without them.
 TEST(ShowCommandRemote, ReadsThroughTheServerWithFirebirdCredentials)
 {
-    const QString host = qEnvironmentVariable("KESTI_TEST_FB_HOST");
-    const QString password = qEnvironmentVariable("KESTI_TEST_FB_PASSWORD");
-    const QString dir = qEnvironmentVariable("KESTI_TEST_FB_DIR");
-    if (host.isEmpty() || password.isEmpty() || dir.isEmpty())
+    const test::TestServer fb = test::testServer();
+    if (!fb.present())
         GTEST_SKIP() << "no Firebird server configured";
-    const QString file = dir + "/entry-show-" + QUuid::createUuid().toString(QUuid::Id128) + ".fdb";
-    const ConnectParams params{host + ":" + file, "SYSDBA", password};
+    const QString password = fb.password;
+    const QString file = fb.newFile("entry-show");
+    const ConnectParams params = fb.params(file);
     createDatabase(params);
     struct Remove {
         QString path;

@@ -1,5 +1,6 @@
 // The generic page writer and the thirty page descriptions it writes.
 #include "tests/writers/page_reader.h"
+#include "tests/writers/support.h"
 #include "writers/common.h"
 #include "writers/generic.h"
 #include "writers/kestirep.h"
@@ -24,49 +25,11 @@ using kestirep::Form;
 using kesti::testpages::Cells;
 using kesti::testpages::PageText;
 using kesti::testpages::parsePage;
+using kesti::testpages::pack;
 using kesti::testpages::readBytes;
+using kesti::testpages::taken;
 
-KestiExtended pack(long double v)
-{
-    KestiExtended e{};
-    std::memcpy(e.bytes, &v, sizeof e.bytes);
-    return e;
-}
-
-std::string taken(char *result)
-{
-    if (!result)
-        return "<no result, errno " + std::to_string(errno) + ">";
-    std::string path(result);
-    std::free(result);
-    return path;
-}
-
-class GenericPages : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/kesti-generic-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous_ = cwd;
-        ASSERT_EQ(chdir(folder_.c_str()), 0);
-        ASSERT_EQ(mkdir("Temp", 0755), 0);
-        separator_ = kestirep::decimalSeparator();
-        kestirep::setDecimalSeparator(',');
-    }
-    void TearDown() override
-    {
-        kestirep::setDecimalSeparator(separator_);
-        EXPECT_EQ(chdir(previous_.c_str()), 0);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    std::string folder_, previous_;
-    char separator_ = '.';
-};
+class GenericPages : public kesti::testpages::PageFolder {};
 
 // Every line of the page ends with CR LF, the last one included.
 bool everyLineEndsWithCrLf(const std::string &page)

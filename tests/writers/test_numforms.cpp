@@ -1,4 +1,5 @@
 // The number forms and the copy of the caller's packed arrays.
+#include "tests/writers/support.h"
 #include "writers/common.h"
 
 #include <gtest/gtest.h>
@@ -128,12 +129,7 @@ TEST_F(NumberForms, ArrayConvertsTheLeadingElementsOnly)
     EXPECT_EQ(cells, (std::vector<std::string>{"+1,5", "-", "-2,3"}));
 }
 
-KestiExtended pack(long double v)
-{
-    KestiExtended e{};
-    std::memcpy(e.bytes, &v, sizeof e.bytes);
-    return e;
-}
+using kesti::testpages::pack;
 
 TEST(CopyArray, ReadsPackedElementsAndPadsMissingOnesWithZero)
 {

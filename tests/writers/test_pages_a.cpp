@@ -1,4 +1,5 @@
 // Pages 2-02, 2-03, 2-04, 2-19 and 2-20, the page file and the C boundary.
+#include "tests/writers/support.h"
 #include "writers/common.h"
 #include "writers/kestirep.h"
 
@@ -29,12 +30,8 @@ namespace {
 
 // ---- helpers ----------------------------------------------------------------
 
-KestiExtended pack(long double v)
-{
-    KestiExtended e{};
-    std::memcpy(e.bytes, &v, sizeof e.bytes);
-    return e;
-}
+using kesti::testpages::pack;
+using kesti::testpages::taken;
 
 // An indicator array of n elements: zeros except the given (index, value) pairs.
 std::vector<KestiExtended> array(int n, std::initializer_list<std::pair<int, long double>> set = {})
@@ -76,47 +73,12 @@ std::vector<std::string> pageLines(const std::string &page)
     return lines;
 }
 
-// Runs each test in a fresh working folder with "Temp" inside; the decimal
-// separator is a comma as under Russian settings, and put back afterwards.
-class PagesA : public ::testing::Test {
+class PagesA : public kesti::testpages::PageFolder {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/kesti-pages-a-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous_ = cwd;
-        ASSERT_EQ(chdir(folder_.c_str()), 0);
-        ASSERT_EQ(mkdir("Temp", 0755), 0);
-        separator_ = kestirep::decimalSeparator();
-        kestirep::setDecimalSeparator(',');
-    }
-    void TearDown() override
-    {
-        kestirep::setDecimalSeparator(separator_);
-        EXPECT_EQ(chdir(previous_.c_str()), 0);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
     std::string firm_ = cp1251("ООО \"Ромашка\" & <Сын>");
     std::string period_ = "01.01.2004 - 31.12.2004";
     std::string unit_ = cp1251("тыс. руб.");
-    std::string folder_, previous_;
-    char separator_ = '.';
 };
-
-// Takes the returned path, checks it and releases it as the program does.
-std::string taken(char *result)
-{
-    if (!result)
-        return "<no result, errno " + std::to_string(errno) + ">";
-    std::string path(result);
-    std::free(result);
-    return path;
-}
 
 #define A(v) (v).data(), static_cast<int>((v).size()) - 1
 

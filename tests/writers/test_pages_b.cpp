@@ -1,5 +1,6 @@
 // Pages 3-01, 4-01, 5-02, 6-01 and 6-07, called through the C exports as
 // the program calls them, in a private working folder with its own "Temp".
+#include "tests/writers/support.h"
 #include "writers/common.h"
 #include "writers/kestirep.h"
 
@@ -163,26 +164,12 @@ const PageKind &kind(const char *name)
     throw std::runtime_error(name);
 }
 
-class PagesB : public ::testing::Test {
+class PagesB : public kesti::testpages::PageFolder {
 protected:
     void SetUp() override
     {
-        saved_ = fs::current_path();
-        dir_ = fs::temp_directory_path() /
-               ("kesti-pages-b-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "Temp");
-        fs::current_path(dir_);
-        separator_ = kestirep::decimalSeparator();
-        kestirep::setDecimalSeparator(',');
+        ASSERT_NO_FATAL_FAILURE(PageFolder::SetUp());
         sep_ = separatorInEffect();
-    }
-    void TearDown() override
-    {
-        kestirep::setDecimalSeparator(separator_);
-        fs::current_path(saved_);
-        fs::remove_all(dir_);
     }
 
     // Runs a writer, checks the path it returns and gives the page's bytes.
@@ -242,9 +229,6 @@ protected:
         EXPECT_TRUE(actual == expected) << "pages differ in their bytes";
     }
 
-    fs::path saved_;
-    fs::path dir_;
-    char separator_ = '.';
     char sep_ = ',';
 };
 
