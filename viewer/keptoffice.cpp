@@ -28,7 +28,10 @@
 #include <thread>
 #include <vector>
 
+#include <clocale>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -66,6 +69,23 @@ css::beans::PropertyValue property(const char *name, const css::uno::Any &value)
     p.Name = OUString::createFromAscii(name);
     p.Value = value;
     return p;
+}
+
+// The language in which the spreadsheet reads the page's numbers. The
+// pages carry the decimal separator of the environment's LC_NUMERIC; the
+// office would read them in its own language, and one whose separator is
+// the point takes "1,400" for one thousand four hundred. Russian reads the
+// comma, English (US) the point; the value is LibreOffice's language code.
+const char *pageNumberLanguage()
+{
+    char separator = '.';
+    if (locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0))) {
+        const char *radix = nl_langinfo_l(RADIXCHAR, loc);
+        if (radix && radix[0] && !radix[1])
+            separator = radix[0];
+        freelocale(loc);
+    }
+    return separator == ',' ? "1049" : "1033";
 }
 
 // The UNO environment of this process, made once: its type libraries are
@@ -462,6 +482,7 @@ bool KeptOffice::convert(Format format, const QString &source, const QString &ta
                     property("URL", css::uno::Any(fileUrl(source))),
                     property("FilterName", css::uno::Any(OUString::createFromAscii(sheet ? "HTML (StarCalc)" : "HTML (StarWriter)"))),
                     property("ReadOnly", css::uno::Any(true)),
+                    property("FilterOptions", css::uno::Any(OUString::createFromAscii(sheet ? pageNumberLanguage() : ""))),
                 };
                 Reference<css::frame::XLoadable> loadable(
                     s.remote->getServiceManager()->createInstanceWithContext(
@@ -470,7 +491,7 @@ bool KeptOffice::convert(Format format, const QString &source, const QString &ta
                         s.remote),
                     UNO_QUERY_THROW);
                 doc.set(loadable, UNO_QUERY_THROW);
-                loadable->load(css::uno::Sequence<css::beans::PropertyValue>(loadArgs, 3));
+                loadable->load(css::uno::Sequence<css::beans::PropertyValue>(loadArgs, sheet ? 4 : 3));
                 const css::beans::PropertyValue storeArgs[] = {
                     property("FilterName", css::uno::Any(OUString::createFromAscii(sheet ? "MS Excel 97" : "MS Word 97"))),
                     property("Overwrite", css::uno::Any(true)),

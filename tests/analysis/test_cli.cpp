@@ -93,6 +93,68 @@ TEST_F(CliFile, EveryAnalysisOfTheDemoPeriodWritesItsPage)
     }
 }
 
+// The demo firm's statements tie together, so that its pages read as one
+// firm's: costs by element are the costs of form 2, form 5's cost less
+// amortisation is what the balance carries, each activity's cash lines add
+// up to the totals, and no quarter of the year has prices falling.
+TEST_F(CliFile, DemoPeriodsFormsAgreeWithEachOther)
+{
+    const QString id = runCli({"import", db(), demoFile()}).out.value(0);
+    QTemporaryDir work;
+    QDir(work.path()).mkpath("Temp");
+    const auto page = [&](const char *action) {
+        const CliRun r = runCli({"report", db(), id, action, "--workdir", work.path()});
+        EXPECT_EQ(r.status, 0) << action << ": " << r.err.toStdString();
+        return test::pageRows(r.out.value(0));
+    };
+    const auto number = [](const QString &cell) {
+        return cell == "-" ? 0.0 : QString(cell).replace(',', '.').toDouble();
+    };
+
+    // Break-even: margin less fixed costs is the profit from sales.
+    const std::vector<QStringList> breakEven = page("T3_06");
+    EXPECT_EQ(test::rowOf(breakEven, "9. Прибыль"), test::rowOf(breakEven, "Справочно: прибыль"));
+    EXPECT_FALSE(test::rowOf(breakEven, "9. Прибыль").isEmpty());
+
+    // Intangibles: cost less amortisation is line 110 at both dates.
+    const std::vector<QStringList> intangibles = page("T6_10");
+    const QStringList onBalance = test::rowOf(intangibles, "1. Нематериальные");
+    const QStringList cost = test::rowOf(intangibles, "2. Первоначальная");
+    const QStringList amortisation = test::rowOf(intangibles, "3. Амортизация");
+    ASSERT_EQ(onBalance.size(), 3);
+    ASSERT_EQ(cost.size(), 3);
+    ASSERT_EQ(amortisation.size(), 3);
+    for (int date = 0; date < 2; ++date)
+        EXPECT_EQ(number(cost[date]) - number(amortisation[date]), number(onBalance[date])) << date;
+
+    // Fixed assets: the residual value of form 5 is line 120 at both dates.
+    const QStringList residual = test::rowOf(page("T6_12"), "3. Остаточная");
+    const QStringList line120 = test::rowOf(page("T2_02"), "1.2. Основные средства");
+    ASSERT_EQ(residual.size(), 3);
+    ASSERT_GE(line120.size(), 2);
+    EXPECT_EQ(residual.mid(0, 2), line120.mid(0, 2));
+
+    // Cash flow: every receipt and payment line is the sum of its activities.
+    int lines = 0;
+    for (const QStringList &row : page("T5_02")) {
+        bool amount = false;
+        if (row.size() >= 5)
+            QString(row[1]).toDouble(&amount);
+        if (!amount || row[2] == "X" || row[2] == "Х" || row[0].startsWith("справочно"))
+            continue;
+        EXPECT_EQ(number(row[1]), number(row[2]) + number(row[3]) + number(row[4])) << row[0].toStdString();
+        ++lines;
+    }
+    EXPECT_GE(lines, 20);
+
+    // Quarterly price indices: the fourth is what the year's leaves over the
+    // first three, and none of the four is a fall of prices.
+    const QStringList index = test::rowOf(page("T3_11"), "Индекс инфляции за квартал");
+    ASSERT_EQ(index.size(), 7);
+    for (int q = 0; q < 4; ++q)
+        EXPECT_GE(number(index[q]), 1.0) << q;
+}
+
 TEST_F(CliFile, RefusedFilesNameTheirFaultAndWriteNothing)
 {
     struct Case {

@@ -2,6 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,4 +56,80 @@ TEST(Office, ConversionReachesATargetInAFolderWithBlanksAndCyrillicLetters)
     LibreOfficeBridge office;
     ASSERT_TRUE(office.convert(OfficeBridge::Kind::Workbook, report, target));
     EXPECT_TRUE(readBackWithOffice(target).contains(kFirm));
+}
+
+namespace {
+
+// The values of the cells of a workbook that the office reads as numbers:
+// the office writes the workbook once more as flat XML.
+QList<double> numberCells(const QString &workbook)
+{
+    QTemporaryDir profile;
+    QTemporaryDir out;
+    QProcess process;
+    process.start(QStringLiteral("soffice"),
+                  {QStringLiteral("--headless"),
+                   QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                   QStringLiteral("--convert-to"), QStringLiteral("fods"), QStringLiteral("--outdir"), out.path(),
+                   workbook});
+    process.waitForFinished(180000);
+    QFile flat(QDir(out.path()).filePath(QFileInfo(workbook).completeBaseName() + QStringLiteral(".fods")));
+    QList<double> values;
+    if (!flat.open(QIODevice::ReadOnly))
+        return values;
+    static const QRegularExpression cellRe(
+        QStringLiteral("<table:table-cell[^>]*office:value-type=\"float\"[^>]*office:value=\"([^\"]+)\""));
+    const QString xml = QString::fromUtf8(flat.readAll());
+    for (auto m = cellRe.globalMatch(xml); m.hasNext();)
+        values << m.next().captured(1).toDouble();
+    return values;
+}
+
+// Sets environment variables for the life of a test, then puts them back.
+class Environment {
+public:
+    void set(const char *name, const char *value)
+    {
+        saved_.emplace_back(name, qEnvironmentVariableIsSet(name), qgetenv(name));
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    ~Environment()
+    {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (std::get<1>(*it))
+                qputenv(std::get<0>(*it), std::get<2>(*it));
+            else
+                qunsetenv(std::get<0>(*it));
+        }
+    }
+
+private:
+    std::vector<std::tuple<const char *, bool, QByteArray>> saved_;
+};
+
+} // namespace
+
+// The pages write numbers with the decimal separator of the regional
+// settings; a workbook made from one holds those numbers, whatever language
+// the office itself runs in: 1,400 is one point four, never 1400.
+TEST(Office, AWorkbookReadsThePagesNumbersWithTheRegionalDecimalComma)
+{
+    ASSERT_TRUE(officeAvailable()) << "LibreOffice (soffice) is needed";
+    Environment env;
+    env.set("LC_ALL", nullptr);
+    env.set("LANG", "C.UTF-8");
+    env.set("LC_NUMERIC", "ru_RU.UTF-8");
+    Workspace ws;
+    const QString report = ws.report(
+        QStringLiteral("2-06"),
+        reportPage(kFirm, QStringLiteral("<table><tr><td align=\"right\">1,400</td><td align=\"right\">+0,052</td>"
+                                         "<td align=\"right\">-0,117</td><td align=\"right\">-</td></tr></table>")));
+    const QString target = ws.path(QStringLiteral("Temp/2-061.xls"));
+    LibreOfficeBridge office;
+    ASSERT_TRUE(office.convert(OfficeBridge::Kind::Workbook, report, target));
+    // The page's own 1500,00 and the four cells above, in page order.
+    EXPECT_EQ(numberCells(target), (QList<double>{1500.0, 1.4, 0.052, -0.117}));
 }
