@@ -2,6 +2,7 @@
 #include "cli.h"
 #include "dbtest.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -139,4 +140,43 @@ TEST(CreateDbCommand, LocksLiveInTheProgramsOwnFolder)
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_TRUE(QDir(inherited.path()).isEmpty());
     EXPECT_FALSE(QDir(runtime.filePath("kesti-firebird")).isEmpty());
+}
+
+// Each process locks in a folder of its own, so a lock that a killed
+// process still holds cannot stop the next one; what ended processes left
+// is removed, the folder of a running one stays.
+TEST(CreateDbCommand, EachProcessLocksInItsOwnFolderAndEndedOnesAreCleared)
+{
+    QTemporaryDir dir, runtime;
+    ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString base = runtime.filePath("kesti-firebird");
+    QProcess ended;
+    ended.start("/bin/sleep", {"0.1"});
+    ASSERT_TRUE(ended.waitForStarted(10000));
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished(10000));
+    const QString endedFolder = base + "/" + QString::number(endedPid) + "-left";
+    const QString runningFolder = base + "/" + QString::number(QCoreApplication::applicationPid()) + "-mine";
+    ASSERT_TRUE(QDir().mkpath(endedFolder));
+    ASSERT_TRUE(QDir().mkpath(runningFolder));
+    QFile stale(endedFolder + "/fb_user_mapping");
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    QStringList made;
+    for (const char *name : {"a.fdb", "b.fdb"}) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(KESTI_CLI), {"create-db", dir.filePath(name)});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        const qint64 pid = p.processId();
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        made << QDir(base).entryList({QString::number(pid) + "-*"}, QDir::Dirs);
+    }
+    EXPECT_EQ(made.size(), 2) << made.join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(endedFolder));
+    EXPECT_TRUE(QFileInfo::exists(runningFolder));
 }
