@@ -102,6 +102,10 @@ void checkConvertible(TDB &db)
 int convertPeriod(TDB &db, TDBQuery &query, const ValutRequest &request, const std::function<void()> &refresh)
 {
     checkConvertible(db);
+    // Figures saved in the entry windows are posted but not yet committed;
+    // the refresh below commits them to the source anyway, so they are
+    // committed first and the new period is converted from them too.
+    db.commit();
     TTable &basis = db.BASIS();
     const int sourceId = basis.asInt("MAS_ID");
     std::array<QVariant, kCopied.size()> copied;
@@ -109,7 +113,7 @@ int convertPeriod(TDB &db, TDBQuery &query, const ValutRequest &request, const s
         copied[i] = basis.value(kCopied[i]);
 
     // Every source row is read before anything is written, in a snapshot
-    // of its own: the figures as last committed.
+    // of its own.
     query.closeAll();
     for (bool intra : {true, false})
         for (const ConvertedTable &t : kTables)

@@ -43,9 +43,9 @@ std::vector<int> convertedColumns(const Table &t);
 // not saved.
 void checkConvertible(TDB &db);
 
-// Converts the current period of db: reads its stored figures through
-// query (in a fresh snapshot, so figures posted but not committed in db
-// are not seen), adds and posts the new BASIS row, runs refresh (which
+// Converts the current period of db: commits what was posted in db (the
+// figures saved in the entry windows), reads the stored figures through
+// query in a fresh snapshot, adds and posts the new BASIS row, runs refresh (which
 // commits; db.refresh() when none is given), makes the new period current
 // again and writes each converted table's row. Returns the new MAS_ID.
 // Throws Error; once the new period is committed it stays, with the tables

@@ -623,10 +623,20 @@ bool TEntryWindow::open()
 void TEntryWindow::focusFirstCell()
 {
     QWidget *page = tabs_ ? tabs_->currentWidget() : findChild<QWidget *>(QStringLiteral("Page"));
-    if (!page || page->isAncestorOf(QApplication::focusWidget()))
+    if (!page)
         return;
     const auto cells = page->findChildren<EntryCellEdit *>();
-    if (!cells.isEmpty())
+    // A turned page hands the focus to its first cell, often a total; a
+    // cell the user is in elsewhere on the page keeps it.
+    QWidget *now = QApplication::focusWidget();
+    if (page->isAncestorOf(now) && (cells.isEmpty() || now != cells.front()))
+        return;
+    // The first cell the user can type into; a page of totals only takes
+    // its first total.
+    const auto typed = std::find_if(cells.begin(), cells.end(), [](EntryCellEdit *e) { return !e->calculated(); });
+    if (typed != cells.end())
+        (*typed)->setFocus(Qt::OtherFocusReason);
+    else if (!cells.isEmpty())
         cells.front()->setFocus(Qt::OtherFocusReason);
 }
 

@@ -395,6 +395,14 @@ TEST_F(EntryWindows, TabMovesRowByRowLeftToRightThroughCalculatedCellsToo)
 {
     TEntryWindow *w = open("BAL_FORM", "Balans_Show");
     ASSERT_TRUE(w);
+    // Typing starts in the first cell that takes figures, on opening and
+    // on turning a page, not in the total above it.
+    EXPECT_EQ(QApplication::focusWidget(), cell(w, "BALANS_OLD", "A111"));
+    w->tabs()->setCurrentIndex(1);
+    EXPECT_EQ(QApplication::focusWidget(), cell(w, "BALANS_OLD", "A141"));
+    QTest::keyClicks(QApplication::focusWidget(), "7");
+    EXPECT_EQ(cell(w, "BALANS_OLD", "A140")->text(), "7,00");
+    w->tabs()->setCurrentIndex(0);
     const QList<QPair<const char *, const char *>> order = {
         {"BALANS_OLD", "A110"}, {"BALANS", "A110"}, {"BALANS_OLD", "A111"}, {"BALANS", "A111"},
         {"BALANS_OLD", "A112"}};

@@ -203,26 +203,29 @@ TEST_F(Conversion, WithoutTheIntraYearBoxOnlyTheMainTablesAndMissingRowsGiveZero
     EXPECT_EQ(committed("BASIS", "INDEX_INFL", id), std::nullopt);
 }
 
-TEST_F(Conversion, ReadsTheFiguresAsLastCommittedEachTime)
+TEST_F(Conversion, ConvertsWhatWasSavedInTheEntryWindowsAndReadsAfreshEachTime)
 {
     const int source = addSource();
     test::enter(db, "FORMA2", {{"S011", 3000}});
     db.refresh();
     ASSERT_TRUE(db.BASIS().locate(source));
-    // Posted in an entry window, not yet committed.
+    // Saved in an entry window: posted, not yet committed.
     test::enter(db, "FORMA2", {{"S011", 9000}});
 
     ValutRequest r;
     r.rates = {1, 3, 1, 1, 1};
     const int first = convertPeriod(db, query, r);
-    EXPECT_EQ(db.table("FORMA2").asDouble("S011"), 1000);
-    // The refresh of the conversion committed the posted figure; a second
-    // conversion in the same connection sees it.
+    EXPECT_EQ(db.table("FORMA2").asDouble("S011"), 3000);
     EXPECT_EQ(committed("FORMA2", "S011", source), 9000);
+
+    // Figures committed after the first conversion reach the second one.
+    ASSERT_TRUE(db.BASIS().locate(source));
+    test::enter(db, "FORMA2", {{"S011", 600}});
+    db.refresh();
     ASSERT_TRUE(db.BASIS().locate(source));
     const int second = convertPeriod(db, query, r);
     EXPECT_NE(second, first);
-    EXPECT_EQ(db.table("FORMA2").asDouble("S011"), 3000);
+    EXPECT_EQ(db.table("FORMA2").asDouble("S011"), 200);
 }
 
 TEST_F(Conversion, AnOverflowStopsItAndKeepsWhatWasPostedBefore)
