@@ -3,10 +3,9 @@
 // The conversion of a period into another currency without a window: the
 // new period is committed and its MAS_ID printed.
 #include "cli/commands.h"
+#include "cli/open.h"
 #include "conversion/valut.h"
-#include "data/tdb.h"
 #include "data/tdbquery.h"
-#include "entry/calculated_lines.h"
 
 #include <QString>
 #include <charconv>
@@ -63,15 +62,9 @@ int convert(const Args &args)
         return usage(self);
     }
 
-    // As for show: the client takes a server's user and password from
-    // ISC_USER and ISC_PASSWORD; the embedded engine needs none.
-    TDB db;
-    installCalculatedLines(db);
-    TDBQuery query(db);
-    db.open({QString::fromStdString(args[0]), QString(), QString()});
-    if (!db.BASIS().locate(masId))
-        return fail("нет периода с MAS_ID " + std::to_string(masId));
-    const int newId = convertPeriod(db, query, request);
+    OpenPeriod db(args[0], masId);
+    TDBQuery query(db.tdb());
+    const int newId = convertPeriod(db.tdb(), query, request);
     query.closeAll();
     db.close();
     std::printf("%d\n", newId);
