@@ -22,6 +22,7 @@
 #include <QRadioButton>
 
 #include <cstdio>
+#include <memory>
 
 namespace kesti::app {
 
@@ -53,10 +54,16 @@ void TMAIN::setUpConnection()
     conn_->setPasswordKeeper([this](const QString &file, const QString &password, bool remote) {
         return keepPassword(file, password, remote);
     });
-    conn_->setSlowAttach(std::chrono::milliseconds(slowAttachMs_), [this] {
-        return showMessage(this, MessageKind::Question, kSlowAttach, QMessageBox::Yes | QMessageBox::No)
-               == QMessageBox::Yes;
-    });
+    // The question closes by itself when the attach answers meanwhile.
+    auto question = std::make_shared<Question>();
+    conn_->setSlowAttach(
+        std::chrono::milliseconds(slowAttachMs_),
+        [this, question] {
+            return question->ask(this, MessageKind::Question, kSlowAttach, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No)
+                   == QMessageBox::Yes;
+        },
+        [question] { question->withdraw(); });
     connect(conn_, &ConnectionController::connectedChanged, this, &TMAIN::showConnectionState);
 }
 

@@ -6,26 +6,17 @@
 #include "data/connectioncontroller.h"
 
 #include <QTimer>
-#include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
-// An attach the user gave up on may still wait in the database client;
-// nothing of it is to be kept, and a normal exit could wait with it.
-int finish(int rc)
-{
-    if (kesti::ConnectionController::attachPending()) {
-        std::fflush(nullptr);
-        ::_exit(rc);
-    }
-    return rc;
-}
+// An attach given up may still wait in the database client.
+int finish(int rc) { return kesti::ConnectionController::finishProcess(rc); }
 } // namespace
 
 int main(int argc, char **argv)
 {
     using namespace kesti::app;
+    EndOfRun::catchSignals();   // SIGTERM ends the program cleanly from here on
     TApplication app(argc, argv);
     // For the start-up benchmark: end as soon as the main window is shown
     // and the event loop has nothing left to do.

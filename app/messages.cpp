@@ -9,6 +9,9 @@ MessageHandler &handler()
     static MessageHandler h;
     return h;
 }
+
+// The program's own name, not the file's ("kesti").
+const QString kTitle = QStringLiteral("КЕСТИ");
 } // namespace
 
 QMessageBox::StandardButton showMessage(QWidget *parent, MessageKind kind, const QString &text,
@@ -16,8 +19,7 @@ QMessageBox::StandardButton showMessage(QWidget *parent, MessageKind kind, const
 {
     if (handler())
         return handler()({kind, text, buttons});
-    // The program's own name, not the file's ("kesti").
-    const QString title = QStringLiteral("КЕСТИ");
+    const QString &title = kTitle;
     switch (kind) {
     case MessageKind::Information:
         return QMessageBox::information(parent, title, text, buttons);
@@ -29,6 +31,32 @@ QMessageBox::StandardButton showMessage(QWidget *parent, MessageKind kind, const
         return QMessageBox::question(parent, title, text, buttons);
     }
     return QMessageBox::NoButton;
+}
+
+QMessageBox::StandardButton Question::ask(QWidget *parent, MessageKind kind, const QString &text,
+                                          QMessageBox::StandardButtons buttons,
+                                          QMessageBox::StandardButton ifWithdrawn)
+{
+    if (handler())
+        return handler()({kind, text, buttons});
+    const QMessageBox::Icon icon = kind == MessageKind::Question   ? QMessageBox::Question
+                                   : kind == MessageKind::Warning  ? QMessageBox::Warning
+                                   : kind == MessageKind::Error    ? QMessageBox::Critical
+                                                                   : QMessageBox::Information;
+    QMessageBox box(icon, kTitle, text, buttons, parent);
+    box_ = &box;
+    withdrawn_ = false;
+    const int chosen = box.exec();
+    box_ = nullptr;
+    return withdrawn_ ? ifWithdrawn : QMessageBox::StandardButton(chosen);
+}
+
+void Question::withdraw()
+{
+    if (!box_)
+        return;
+    withdrawn_ = true;
+    box_->done(0);
 }
 
 MessageHandler setMessageHandler(MessageHandler h)

@@ -7,6 +7,7 @@
 #include "app/messages.h"
 #include "app/setupdialog.h"
 #include "app/valutaction.h"
+#include "data/fb.h"
 #include "data/settings.h"
 #include "data/tdb.h"
 #include "entry/calculated_lines.h"
@@ -106,23 +107,6 @@ extern "C" void onTerminate(int)
 }
 } // namespace
 
-EndOfRun::EndOfRun(TMAIN *main, QObject *parent) : QObject(parent), main_(main)
-{
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { main_->commitAtEnd(signalled_); });
-    connect(qApp, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager &) { main_->commitForSession(); }, Qt::DirectConnection);
-    if (g_signalPipe[0] < 0
-        && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPipe) != 0)
-        return;
-    notifier_ = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &EndOfRun::signalArrived);
-    installHandlers();
-    // The embedded database engine puts its own shutdown handler on these
-    // signals when it starts; it would end the connection under the
-    // program's feet, so the program's handler goes back on top.
-    connect(main_, &TMAIN::connectedToDatabase, this, &EndOfRun::installHandlers);
-}
-
 void EndOfRun::installHandlers()
 {
     struct sigaction sa {};
@@ -131,6 +115,36 @@ void EndOfRun::installHandlers()
     sa.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
+}
+
+void EndOfRun::catchSignals()
+{
+    if (g_signalPipe[0] >= 0)
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPipe) != 0)
+        return;
+    // The database client sets its own handlers on these signals at its
+    // first attach (they would shut the connection down and leave the
+    // program running); set now, they stay below the program's.
+    fb::startClient();
+    installHandlers();
+}
+
+EndOfRun::EndOfRun(TMAIN *main, QObject *parent) : QObject(parent), main_(main)
+{
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { main_->commitAtEnd(signalled_); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager &) { main_->commitForSession(); }, Qt::DirectConnection);
+    catchSignals();
+    if (g_signalPipe[0] < 0)
+        return;
+    // A signal caught before this point waits in the pipe.
+    notifier_ = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &EndOfRun::signalArrived);
+    installHandlers();
+    // Should the client set its handlers again at a connect, the
+    // program's go back on top.
+    connect(main_, &TMAIN::connectedToDatabase, this, &EndOfRun::installHandlers);
 }
 
 EndOfRun::~EndOfRun()

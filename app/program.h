@@ -54,10 +54,14 @@ class EndOfRun : public QObject {
 public:
     explicit EndOfRun(TMAIN *main, QObject *parent = nullptr);
     ~EndOfRun() override;
+    // Catches SIGTERM and SIGINT from now on; a signal caught before an
+    // EndOfRun exists ends the program as soon as one does. The first
+    // thing main does.
+    static void catchSignals();
 
 private:
     void signalArrived();
-    void installHandlers();
+    static void installHandlers();
     TMAIN *main_;
     QSocketNotifier *notifier_ = nullptr;
     bool signalled_ = false;

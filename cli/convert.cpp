@@ -5,9 +5,7 @@
 #include "cli/commands.h"
 #include "cli/open.h"
 #include "conversion/valut.h"
-#include "data/tdb.h"
 #include "data/tdbquery.h"
-#include "entry/calculated_lines.h"
 
 #include <QString>
 #include <cstdio>
@@ -58,15 +56,9 @@ int convert(const Args &args)
         return usage(self);
     }
 
-    // As for show: the client takes a server's user and password from
-    // ISC_USER and ISC_PASSWORD; the embedded engine needs none.
-    TDB db;
-    installCalculatedLines(db);
-    TDBQuery query(db);
-    db.open({QString::fromStdString(args[0]), QString(), QString()});
-    if (!db.BASIS().locate(masId))
-        return fail("нет периода с MAS_ID " + std::to_string(masId));
-    const int newId = convertPeriod(db, query, request);
+    OpenPeriod db(args[0], masId);
+    TDBQuery query(db.tdb());
+    const int newId = convertPeriod(db.tdb(), query, request);
     query.closeAll();
     db.close();
     std::printf("%d\n", newId);

@@ -1,8 +1,6 @@
 // kesti-cli create-db PATH: an empty КЕСТИ database with the schema.
 #include "cli/commands.h"
-#include "data/tdb.h"
-
-#include <QString>
+#include "cli/open.h"
 
 namespace kesti::cli {
 
@@ -10,10 +8,8 @@ int createDb(const Args &args)
 {
     if (args.size() != 1 || args[0].empty())
         return usage(command("create-db"));
-    ConnectParams params;
-    params.database = QString::fromLocal8Bit(args[0].c_str());
     try {
-        createDatabase(params);
+        createDatabaseWithin(args[0]);
     } catch (const Error &e) {
         return fail(e);
     }

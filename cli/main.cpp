@@ -1,8 +1,11 @@
 // kesti-cli: a headless front end over the same core as the program.
 #include "cli/commands.h"
+#include "data/connectioncontroller.h"
 #include "data/error.h"
+#include "data/fb.h"
 
 #include <QCoreApplication>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -122,12 +125,21 @@ int main(int argc, char **argv)
     for (const Command &c : kCommands) {
         if (std::strcmp(c.name, argv[1]) != 0)
             continue;
+        // The database client's own handlers would keep the command running
+        // on SIGTERM and SIGINT (even while it waits for a server): they
+        // end it, as they end any command.
+        kesti::fb::startClient();
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
         Args args(argv + 2, argv + argc);
+        int rc = 1;
         try {
-            return c.run(args);
+            rc = c.run(args);
         } catch (const std::exception &e) {
-            return fail(e);
+            rc = fail(e);
         }
+        // A database that never answered may still hold a thread.
+        return kesti::ConnectionController::finishProcess(rc);
     }
     std::fprintf(stderr, "kesti-cli: неизвестная команда: %s\n\n", argv[1]);
     printUsage(stderr);

@@ -1,13 +1,44 @@
 #include "cli/open.h"
 
+#include "data/connectioncontroller.h"
+#include "data/fb.h"
 #include "entry/calculated_lines.h"
 
 #include <QString>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 namespace kesti::cli {
+
+namespace {
+
+constexpr int kDefaultLimit = 30;
+
+// A connection that gives up once the limit has passed.
+void limitWait(ConnectionController &c)
+{
+    const int limit = attachLimitSeconds();
+    if (limit > 0)
+        c.setSlowAttach(std::chrono::seconds(limit), [] { return true; });
+}
+
+// What the caller is told: the failure as the connection met it, or that
+// the database never answered.
+[[noreturn]] void raise(const ConnectionOutcome &o, const ConnectParams &params)
+{
+    if (o.error)
+        std::rethrow_exception(o.error);
+    const std::string limit = std::to_string(attachLimitSeconds());
+    const std::string how = " с; сколько ждать, задает переменная окружения KESTI_ATTACH_TIMEOUT (в секундах)";
+    if (fb::isRemote(params.database))
+        throw Error("Нет ответа за " + limit + how, Failure::ServerUnreachable);
+    throw Error("База данных не отвечает: нет ответа за " + limit + how);
+}
+
+} // namespace
 
 bool parseMasId(const std::string &text, int &masId)
 {
@@ -18,19 +49,57 @@ bool parseMasId(const std::string &text, int &masId)
     return false;
 }
 
+ConnectParams connectParams(const std::string &database)
+{
+    return {QString::fromLocal8Bit(database.c_str()), QString(), QString()};
+}
+
+int attachLimitSeconds()
+{
+    const char *text = std::getenv("KESTI_ATTACH_TIMEOUT");
+    if (!text || !*text)
+        return kDefaultLimit;
+    int seconds = 0;
+    const char *end = text + std::char_traits<char>::length(text);
+    const auto [at, ec] = std::from_chars(text, end, seconds);
+    return ec == std::errc() && at == end && seconds >= 0 ? seconds : kDefaultLimit;
+}
+
+void createDatabaseWithin(const std::string &path)
+{
+    TDB db;
+    ConnectionController c(db);
+    limitWait(c);
+    const ConnectParams params = connectParams(path);
+    const ConnectionOutcome o = c.create(params);
+    if (!o.ok)
+        raise(o, params);
+}
+
 OpenPeriod::OpenPeriod(const std::string &database) : db_(std::make_unique<TDB>())
 {
     installCalculatedLines(*db_);
-    // No user or password here: the Firebird client then takes ISC_USER and
-    // ISC_PASSWORD from the environment for a server, and the embedded
-    // engine needs none.
-    db_->open({QString::fromLocal8Bit(database.c_str()), QString(), QString()});
+    conn_ = std::make_unique<ConnectionController>(*db_);
+    limitWait(*conn_);
+    const ConnectParams params = connectParams(database);
+    const ConnectionOutcome o = conn_->open(params);
+    if (!o.ok)
+        raise(o, params);
 }
 
 OpenPeriod::OpenPeriod(const std::string &database, int masId) : OpenPeriod(database)
 {
     if (!db_->BASIS().locate(masId))
         throw Error("нет периода с MAS_ID " + std::to_string(masId));
+}
+
+OpenPeriod::~OpenPeriod() = default;
+
+void OpenPeriod::close()
+{
+    const ConnectionOutcome o = conn_->disconnect();
+    if (!o.ok && o.error)
+        std::rethrow_exception(o.error);
 }
 
 } // namespace kesti::cli

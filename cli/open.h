@@ -1,28 +1,51 @@
 #pragma once
 // What several kesti-cli commands share: the MAS_ID argument and a
-// database opened with one period current.
+// database opened, as the program opens it, through the connection
+// controller, with one period current.
+#include "data/connection.h"
 #include "data/tdb.h"
 
 #include <memory>
 #include <string>
+
+namespace kesti {
+class ConnectionController;
+}
 
 namespace kesti::cli {
 
 // A whole decimal number; false (with a message on standard error) otherwise.
 bool parseMasId(const std::string &text, int &masId);
 
-// Opens DB (a path or host:path; user and password of a server come from
-// ISC_USER and ISC_PASSWORD) with the calculated lines installed. With a
-// MAS_ID, makes that period current or throws Error when there is none.
+// The connection parameters of DB (a path or host:path). No user or
+// password: the Firebird client then takes ISC_USER and ISC_PASSWORD from
+// the environment for a server, and the embedded engine needs none.
+ConnectParams connectParams(const std::string &database);
+
+// How long kesti-cli waits for a database to answer: KESTI_ATTACH_TIMEOUT
+// seconds (0 waits for good), 30 s without it.
+int attachLimitSeconds();
+
+// Creates the new database PATH; throws Error as createDatabase does, and
+// when it does not answer in time.
+void createDatabaseWithin(const std::string &path);
+
+// Opens DB with the calculated lines installed. With a MAS_ID, makes that
+// period current or throws Error when there is none. Throws the failure of
+// the connection as it is (its kind and the database's own text), or Error
+// when the database did not answer in time.
 class OpenPeriod {
 public:
     explicit OpenPeriod(const std::string &database);
     OpenPeriod(const std::string &database, int masId);
+    ~OpenPeriod();
     TDB &tdb() { return *db_; }
-    void close() { db_->close(); }   // commits
+    fb::Attachment &attachment() { return *db_->attachment(); }
+    void close();   // commits; throws what closing met
 
 private:
     std::unique_ptr<TDB> db_;
+    std::unique_ptr<ConnectionController> conn_;
 };
 
 } // namespace kesti::cli

@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <charconv>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <system_error>
@@ -56,16 +57,13 @@ int show(const Args &args)
     if (!def || def->set == ColumnSet::Basis)
         return fail("неизвестная таблица: " + args[2]);
 
-    // No user or password here: the Firebird client then takes ISC_USER and
-    // ISC_PASSWORD from the environment for a server, and the embedded
-    // engine needs none.
-    TDB db;
-    installCalculatedLines(db);
+    std::unique_ptr<OpenPeriod> opened;
     try {
-        db.open({QString::fromStdString(args[0]), QString(), QString()});
+        opened = std::make_unique<OpenPeriod>(args[0]);
     } catch (const std::exception &e) {
         return fail(e, "не удалось открыть базу данных " + args[0]);
     }
+    TDB &db = opened->tdb();
     if (!db.BASIS().locate(masId))
         return fail("нет периода с MAS_ID " + std::to_string(masId));
 
@@ -95,7 +93,7 @@ int show(const Args &args)
                       calculated && isCalculated(def->columns[c].kind) ? plain(row[c]) : std::string());
     }
     std::fflush(stdout);
-    db.close();
+    opened->close();
     return 0;
 }
 

@@ -20,12 +20,6 @@ namespace kesti::cli {
 
 namespace {
 
-ConnectParams params(const std::string &database)
-{
-    // User and password of a server come from ISC_USER and ISC_PASSWORD.
-    return {QString::fromLocal8Bit(database.c_str()), QString(), QString()};
-}
-
 void print(const QByteArray &bytes)
 {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
@@ -82,7 +76,9 @@ int importPeriod(const Args &args)
     } catch (const Error &e) {
         return fail(args[1] + ": " + e.what() + "; ничего не записано");
     }
-    const int masId = insertPeriod(params(args[0]), data);
+    OpenPeriod db(args[0]);
+    const int masId = insertPeriod(db.attachment(), data);
+    db.close();
     print(QByteArray::number(masId) + '\n');
     return 0;
 }
@@ -94,7 +90,10 @@ int exportPeriod(const Args &args)
         return usage(command("export"));
     if (!parseMasId(args[1], masId))
         return usage(command("export"));
-    print(periodFileText(readPeriod(params(args[0]), masId)));
+    OpenPeriod db(args[0]);
+    const QByteArray text = periodFileText(readPeriod(db.attachment(), masId));
+    db.close();
+    print(text);
     return 0;
 }
 

@@ -8,9 +8,11 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 namespace kesti {
 
@@ -20,11 +22,14 @@ const QString kBadDatabase = QStringLiteral("Файл базы данных по
 
 std::atomic<int> g_pendingAttaches{0};
 
-// One attach run off the window's thread, so that the window keeps
-// painting and a server that never answers can be given up.
-struct PendingAttach {
+// Work run off the window's thread, so that the window keeps painting and
+// a server that never answers can be given up.
+struct Pending {
     std::mutex m;
     bool done = false;
+};
+
+struct AttachResult {
     fb::Attachment att;
     std::exception_ptr error;
 };
@@ -41,6 +46,15 @@ ConnectionController::~ConnectionController() = default;
 bool ConnectionController::connected() const { return db_.connected(); }
 
 bool ConnectionController::attachPending() { return g_pendingAttaches.load() > 0; }
+
+int ConnectionController::finishProcess(int rc)
+{
+    if (attachPending()) {
+        std::fflush(nullptr);
+        ::_exit(rc);
+    }
+    return rc;
+}
 
 void ConnectionController::announce()
 {
@@ -62,6 +76,7 @@ ConnectionOutcome ConnectionController::failed(const std::exception &e)
     const auto *error = dynamic_cast<const Error *>(&e);
     o.kind = error ? error->kind() : Failure::Other;
     o.message = QString::fromStdString(describeFailure(e));
+    o.error = std::current_exception();
     return o;
 }
 
@@ -88,88 +103,9 @@ ConnectionOutcome ConnectionController::connect(const QString &settingsFile)
     params.user = s->user;
     const bool remote = fb::isRemote(params.database);
     params.password = passwordSource_ ? passwordSource_(settingsFile, *s, remote) : s->password;
-    if (db_.connected()) {
-        const ConnectionOutcome closed = disconnect();
-        if (!closed.ok)
-            return closed;
-    }
-
-    // The attach alone runs off this thread; opening the tables is quick.
-    auto pending = std::make_shared<PendingAttach>();
-    ++g_pendingAttaches;
-    std::thread([pending, params] {
-        fb::Attachment att;
-        std::exception_ptr error;
-        try {
-            att = fb::Attachment::attach(params);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        std::lock_guard<std::mutex> lock(pending->m);
-        pending->att = std::move(att);
-        pending->error = error;
-        pending->done = true;
-        --g_pendingAttaches;
-    }).detach();
-
-    auto isDone = [&pending] {
-        std::lock_guard<std::mutex> lock(pending->m);
-        return pending->done;
-    };
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (isDone())
-            loop.quit();
-    });
-    bool asked = false, quit = false;
-    QTimer slow;
-    slow.setSingleShot(true);
-    slow.setTimerType(Qt::PreciseTimer);
-    slow.setInterval(int(slowAfter_.count()));
-    QObject::connect(&slow, &QTimer::timeout, &loop, [&] {
-        if (isDone() || asked || !askQuit_)
-            return;
-        asked = true;
-        if (askQuit_() && !isDone()) {
-            quit = true;
-            loop.quit();
-        }
-    });
-    poll.start();
-    slow.start();
-    stop_ = false;
-    // The window paints, but takes no input until the attach answers.
-    while (!isDone() && !quit) {
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        // The program is ending (a signal): no more waiting.
-        if (stop_)
-            quit = true;
-    }
-    if (!isDone()) {
-        ConnectionOutcome o;
-        o.abandoned = true;
-        o.kind = Failure::ServerUnreachable;
-        o.message = QString::fromUtf8(failureReason(Failure::ServerUnreachable)) + QStringLiteral(".");
-        return o;
-    }
-
-    fb::Attachment att;
-    std::exception_ptr error;
-    {
-        std::lock_guard<std::mutex> lock(pending->m);
-        att = std::move(pending->att);
-        error = pending->error;
-    }
-    try {
-        if (error)
-            std::rethrow_exception(error);
-        db_.openAttached(params, std::move(att));
-    } catch (const std::exception &e) {
-        return failed(e);
-    }
-    announce();
+    const ConnectionOutcome opened = open(params);
+    if (!opened.ok)
+        return opened;
     // An older file's password goes elsewhere, and the file is written
     // again without it.
     if (!s->password.isEmpty() && passwordKeeper_ && passwordKeeper_(settingsFile, s->password, remote)) {
@@ -180,6 +116,127 @@ ConnectionOutcome ConnectionController::connect(const QString &settingsFile)
         } catch (const std::exception &) {
             // The file stays as it was; it still connects.
         }
+    }
+    ConnectionOutcome o;
+    o.ok = true;
+    return o;
+}
+
+ConnectionOutcome ConnectionController::open(const ConnectParams &params)
+{
+    if (db_.connected()) {
+        const ConnectionOutcome closed = disconnect();
+        if (!closed.ok)
+            return closed;
+    }
+    return attachAndOpen(params);
+}
+
+ConnectionOutcome ConnectionController::create(const ConnectParams &params)
+{
+    auto error = std::make_shared<std::exception_ptr>();
+    ConnectionOutcome o = await([params, error] {
+        try {
+            createDatabase(params);
+        } catch (...) {
+            *error = std::current_exception();
+        }
+    });
+    if (!o.ok || !*error)
+        return o;
+    try {
+        std::rethrow_exception(*error);
+    } catch (const std::exception &e) {
+        return failed(e);
+    }
+}
+
+ConnectionOutcome ConnectionController::attachAndOpen(const ConnectParams &params)
+{
+    // The attach alone runs off this thread; opening the tables is quick.
+    auto result = std::make_shared<AttachResult>();
+    const ConnectionOutcome waited = await([result, params] {
+        try {
+            result->att = fb::Attachment::attach(params);
+        } catch (...) {
+            result->error = std::current_exception();
+        }
+    });
+    if (!waited.ok)
+        return waited;
+    try {
+        if (result->error)
+            std::rethrow_exception(result->error);
+        db_.openAttached(params, std::move(result->att));
+    } catch (const std::exception &e) {
+        return failed(e);
+    }
+    announce();
+    ConnectionOutcome o;
+    o.ok = true;
+    return o;
+}
+
+ConnectionOutcome ConnectionController::await(const std::function<void()> &work)
+{
+    auto pending = std::make_shared<Pending>();
+    ++g_pendingAttaches;
+    std::thread([pending, work = std::function<void()>(work)]() mutable {
+        work();
+        // What the work holds goes before it counts as done: an attach
+        // given up is detached here, never by a process already ending.
+        work = nullptr;
+        std::lock_guard<std::mutex> lock(pending->m);
+        pending->done = true;
+        --g_pendingAttaches;
+    }).detach();
+
+    auto isDone = [&pending] {
+        std::lock_guard<std::mutex> lock(pending->m);
+        return pending->done;
+    };
+    QEventLoop loop;
+    bool asking = false, withdrawn = false, asked = false, quit = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!isDone())
+            return;
+        // The answer came while the question is on the screen: it is
+        // taken back, and the connect goes on.
+        if (asking && withdraw_ && !withdrawn) {
+            withdrawn = true;
+            withdraw_();
+        }
+        loop.quit();
+    });
+    QTimer slow;
+    slow.setSingleShot(true);
+    slow.setTimerType(Qt::PreciseTimer);
+    slow.setInterval(int(slowAfter_.count()));
+    QObject::connect(&slow, &QTimer::timeout, &loop, [&] {
+        if (isDone() || asked || !askQuit_)
+            return;
+        asked = asking = true;
+        const bool giveUp = askQuit_();
+        asking = false;
+        if (giveUp && !isDone()) {
+            quit = true;
+            loop.quit();
+        }
+    });
+    poll.start();
+    slow.start();
+    // The window paints, but takes no input until the attach answers.
+    while (!isDone() && !quit && !stop_)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!isDone()) {
+        // The user quit, the limit passed, or the program is ending.
+        ConnectionOutcome o;
+        o.abandoned = true;
+        o.kind = Failure::ServerUnreachable;
+        o.message = QString::fromUtf8(failureReason(Failure::ServerUnreachable)) + QStringLiteral(".");
+        return o;
     }
     ConnectionOutcome o;
     o.ok = true;

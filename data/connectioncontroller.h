@@ -1,7 +1,9 @@
 #pragma once
 // The life cycle of the database connection, without any window: connect
-// from the settings file, disconnect, refresh, and what a lost connection
-// leaves. The main window and kesti-cli drive it and show what it reports.
+// from the settings file (or straight to a database, as kesti-cli does),
+// disconnect, refresh, and what a lost connection leaves. The main window
+// and kesti-cli drive it and show what it reports.
+#include "data/connection.h"
 #include "data/error.h"
 #include "data/settings.h"
 
@@ -9,6 +11,7 @@
 #include <QString>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -23,7 +26,8 @@ struct ConnectionOutcome {
     Failure kind = Failure::Other;
     QString message;
     bool noSettings = false;   // the settings file could not be read
-    bool abandoned = false;    // the user chose to quit while it waited
+    bool abandoned = false;    // given up while it waited (the user quit, the limit passed)
+    std::exception_ptr error;  // the failure itself, for a caller that passes it on
 };
 
 class ConnectionController : public QObject {
@@ -47,15 +51,26 @@ public:
     void setPasswordKeeper(PasswordKeeper keeper) { passwordKeeper_ = std::move(keeper); }
     // An attach that has not answered after `after` is reported through
     // `ask`, which returns true when the user gives up (the program is to
-    // quit; the attach is left behind).
-    void setSlowAttach(std::chrono::milliseconds after, std::function<bool()> ask)
+    // quit; the attach is left behind). When the attach answers while `ask`
+    // still runs (a question on the screen), `withdraw` is called: it ends
+    // the question, `ask` returns false, and the connect goes on.
+    void setSlowAttach(std::chrono::milliseconds after, std::function<bool()> ask,
+                       std::function<void()> withdraw = {})
     {
         slowAfter_ = after;
         askQuit_ = std::move(ask);
+        withdraw_ = std::move(withdraw);
     }
 
     // Reads the settings file and connects; the tables are open afterwards.
     ConnectionOutcome connect(const QString &settingsFile);
+    // Connects to the database `params` names, without a settings file; an
+    // empty user and password leave them to the client (ISC_USER and
+    // ISC_PASSWORD for a server).
+    ConnectionOutcome open(const ConnectParams &params);
+    // Creates a new database (createDatabase) with the wait of an attach;
+    // the controller stays disconnected.
+    ConnectionOutcome create(const ConnectParams &params);
     // Commits what was posted and ends the connection; a failure keeps the
     // connection, the tables and their edits as they were.
     ConnectionOutcome disconnect();
@@ -65,11 +80,16 @@ public:
     // it is given up and connectedChanged tells. The text to show.
     QString noteFailure(const std::exception &e);
 
-    // Ends the wait of a running connect (the program is ending); the
-    // connect returns as abandoned.
+    // Ends the wait of a running connect, and of every later one (the
+    // program is ending); the connect returns as abandoned.
     void stopWaiting() { stop_ = true; }
     // True while an attach given up still runs.
     static bool attachPending();
+    // What a program's main returns: `rc`, or, while an attach given up
+    // still waits in the database client, the process ends here at once
+    // with `rc` (nothing of that attach is kept, and a normal exit would
+    // wait for it).
+    static int finishProcess(int rc);
 
     // The message of a failed connect: the fixed first line, the reason.
     static QString connectFailureText(const ConnectionOutcome &outcome);
@@ -79,11 +99,16 @@ signals:
 
 private:
     ConnectionOutcome failed(const std::exception &e);
+    ConnectionOutcome attachAndOpen(const ConnectParams &params);
+    // Runs `work` off this thread and waits for it (the slow-attach
+    // question, the stop); ok when it has run, whatever it did.
+    ConnectionOutcome await(const std::function<void()> &work);
     TDB &db_;
     PasswordSource passwordSource_;
     PasswordKeeper passwordKeeper_;
     std::chrono::milliseconds slowAfter_{10000};
     std::function<bool()> askQuit_;
+    std::function<void()> withdraw_;
     bool wasConnected_ = false;
     bool stop_ = false;
     void announce();

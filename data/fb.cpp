@@ -182,6 +182,21 @@ Firebird::IMaster *master()
     return m;
 }
 
+void startClient()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Firebird::IProvider *prov = master()->getDispatcher();
+        IStatus *s = master()->getStatus();
+        Firebird::CheckStatusWrapper w(s);
+        // No name: refused at once, after the handlers are set.
+        if (Firebird::IAttachment *a = prov->attachDatabase(&w, "", 0, nullptr))
+            a->detach(&w);
+        s->dispose();
+        prov->release();
+    });
+}
+
 Firebird::ThrowStatusWrapper *status()
 {
     struct Holder {

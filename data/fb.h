@@ -33,6 +33,12 @@ public:
 };
 
 Firebird::IMaster *master();
+// The client library puts its own handlers on SIGINT and SIGTERM the first
+// time anything attaches, even an attach that fails; they shut every
+// connection of the process down and leave it running. A program that
+// handles these signals itself calls this first (it makes the client set
+// its handlers now, at once) and then puts its own on top, where they stay.
+void startClient();
 // The status every call of this layer reports into (one per thread).
 Firebird::ThrowStatusWrapper *status();
 // The database's message of a failed call, as UTF-8.

@@ -201,6 +201,21 @@ void bindRow(fb::Message &m, const Table &t, int masId, bool withMasId,
 int insertPeriod(const ConnectParams &params, const PeriodData &data)
 {
     fb::Attachment att = fb::Attachment::attach(params);
+    const int masId = insertPeriod(att, data);
+    att.detach();
+    return masId;
+}
+
+PeriodData readPeriod(const ConnectParams &params, int masId)
+{
+    fb::Attachment att = fb::Attachment::attach(params);
+    PeriodData out = readPeriod(att, masId);
+    att.detach();
+    return out;
+}
+
+int insertPeriod(fb::Attachment &att, const PeriodData &data)
+{
     fb::Transaction tra;
     tra.start(att, fb::TransactionKind::Snapshot);
     const Table &basis = table("BASIS");
@@ -221,13 +236,11 @@ int insertPeriod(const ConnectParams &params, const PeriodData &data)
         ins.free();
     }
     tra.commit();   // a failure before this rolls everything back
-    att.detach();
     return masId;
 }
 
-PeriodData readPeriod(const ConnectParams &params, int masId)
+PeriodData readPeriod(fb::Attachment &att, int masId)
 {
-    fb::Attachment att = fb::Attachment::attach(params);
     fb::Transaction tra;
     tra.start(att, fb::TransactionKind::Default);
     PeriodData out;
@@ -266,7 +279,6 @@ PeriodData readPeriod(const ConnectParams &params, int masId)
             out.rows.push_back(std::move(row));
     }
     tra.commit();
-    att.detach();
     return out;
 }
 

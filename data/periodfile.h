@@ -18,6 +18,9 @@
 namespace kesti {
 
 struct ConnectParams;
+namespace fb {
+class Attachment;
+}
 
 struct PeriodData {
     // BASIS columns (catalogue index) with their values: QString, QDate,
@@ -39,10 +42,15 @@ PeriodData parsePeriodFile(const QByteArray &json);
 // The JSON form of a period (indented, UTF-8).
 QByteArray periodFileText(const PeriodData &data);
 
-// Adds the period and its statement rows in one transaction; returns the
-// new MAS_ID. Nothing is written when any insert fails.
+// Adds the period and its statement rows in one transaction of its own on
+// the attachment; returns the new MAS_ID. Nothing is written when any
+// insert fails.
+int insertPeriod(fb::Attachment &att, const PeriodData &data);
+// The stored lines of one period, read in a transaction of its own;
+// throws Error when there is no such period.
+PeriodData readPeriod(fb::Attachment &att, int masId);
+// The same on an attachment of their own.
 int insertPeriod(const ConnectParams &params, const PeriodData &data);
-// The stored lines of one period; throws Error when there is no such period.
 PeriodData readPeriod(const ConnectParams &params, int masId);
 
 } // namespace kesti

@@ -11,13 +11,17 @@
 #include "data/tdbquery.h"
 #include "../data/dbtest.h"
 #include "../data/server.h"
+#include "../data/heldserver.h"
 
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <csignal>
@@ -251,4 +255,52 @@ TEST_F(Drill, AnAttachThatNeverAnswersOffersToQuit)
     p.reset();
     silent.close();
     EXPECT_TRUE(test::waitFor([] { return !ConnectionController::attachPending(); }, 10000));
+}
+
+// The server is slow, not gone: the question is on the screen when the
+// attach answers. It closes by itself and the program goes on connected.
+TEST_F(Drill, TheQuestionAboutASlowServerClosesWhenItAnswers)
+{
+    const QString host = qEnvironmentVariable("KESTI_TEST_FB_HOST");
+    const QString password = qEnvironmentVariable("KESTI_TEST_FB_PASSWORD");
+    const QString folder = qEnvironmentVariable("KESTI_TEST_FB_DIR");
+    if (host.isEmpty() || password.isEmpty() || folder.isEmpty())
+        GTEST_SKIP() << "no Firebird server in this environment";
+    const QString file = QDir(folder).absoluteFilePath(
+        QStringLiteral("slow-%1-%2.fdb").arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::global()->generate()));
+    const ConnectParams server{host + ":" + file, "SYSDBA", password};
+    createDatabase(server);
+    test::Raw(server).exec("insert into BASIS (FIRM_NAME) values ('Firm')");
+    test::HeldServer held(3050);
+    ASSERT_NE(held.port(), 0);
+    writeSettingsFile(path("kesti.dat"),
+                      {QStringLiteral("127.0.0.1/%1").arg(held.port()), "S", file, "SYSDBA", password});
+    // The real question box, not a recorded one: it must close by itself.
+    QPointer<QMessageBox> seen;
+    QString text;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box == seen)
+            return;
+        seen = box;
+        if (box->text().contains("не отвечает")) {
+            text = box->text();
+            held.release();   // the server answers now
+        } else {
+            box->reject();    // the keyring's warning where there is none
+        }
+    });
+    watch.start();
+    auto p = createProgram([](TMAIN *main) { main->setSlowAttachTime(300); });
+    watch.stop();
+    EXPECT_TRUE(text.contains("База данных не отвечает уже 10 секунд.")) << text.toStdString();
+    EXPECT_FALSE(p->MAIN->connectingAbandoned());
+    ASSERT_TRUE(p->DB->connected());
+    EXPECT_EQ(p->DB->BASIS().asText("FIRM_NAME"), QStringLiteral("Firm"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(p->MAIN->action("DBDisconnect")->isEnabled());
+    p.reset();
+    fb::Attachment::attach(server).drop();
 }

@@ -4,9 +4,12 @@
 #include "app/mainwindow.h"
 #include "app/program.h"
 #include "../data/dbtest.h"
+#include "../data/heldserver.h"
 
 #include <QAction>
 #include <QProcess>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <csignal>
 
@@ -95,4 +98,50 @@ TEST_F(EndOfProgram, TheRealProgramQuitsNormallyOnSigterm)
     EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(proc.exitCode(), 0);
     EXPECT_EQ(periods(), 4.0);
+}
+
+// SIGTERM while the first connect waits for a server that never answers,
+// and while its failure is shown (the setup dialog's round): the program
+// ends at once and normally.
+TEST_F(EndOfProgram, TheRealProgramQuitsOnSigtermWhileItConnects)
+{
+    const QString kesti = QStringLiteral(KESTI_BIN_DIR "/kesti");
+    test::HeldServer held;
+    ASSERT_NE(held.port(), 0);
+    struct Case {
+        const char *what;
+        ConnectionSettings settings;
+    };
+    const Case cases[] = {
+        {"during the attach", {QStringLiteral("127.0.0.1/%1").arg(held.port()), "S", "/x.fdb", "SYSDBA", "pw"}},
+        {"during the failure message", {"", "L", path("missing.fdb"), "SYSDBA", ""}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeSettingsFile(path("kesti.dat"), c.settings);
+        const int before = held.accepted();
+        QProcess proc;
+        proc.setWorkingDirectory(dir_.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        proc.setProcessEnvironment(env);
+        proc.start(kesti, {});
+        ASSERT_TRUE(proc.waitForStarted());
+        QElapsedTimer t;
+        t.start();
+        if (c.settings.mode == "S") {
+            while (held.accepted() == before && t.elapsed() < 20000)
+                QThread::msleep(10);
+            ASSERT_GT(held.accepted(), before);
+        } else {
+            EXPECT_FALSE(proc.waitForFinished(1500));   // the message waits for the user
+        }
+        ASSERT_EQ(proc.state(), QProcess::Running);
+        proc.terminate();
+        t.restart();
+        ASSERT_TRUE(proc.waitForFinished(5000)) << proc.readAllStandardError().toStdString();
+        EXPECT_LT(t.elapsed(), 5000);
+        EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(proc.exitCode(), 0);
+    }
 }

@@ -2,12 +2,16 @@
 // an attach that does not answer, an older file's password.
 #include "dbtest.h"
 #include "server.h"
+#include "heldserver.h"
 
 #include "data/connectioncontroller.h"
 #include "data/settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QRandomGenerator>
+#include <QTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -140,6 +144,73 @@ TEST_F(Controller, AnAttachThatDoesNotAnswerIsReportedWithAWayToQuit)
     writeSettings("L", "", params().database);
     c.setSlowAttach(std::chrono::milliseconds(0), [&] { return false; });
     EXPECT_TRUE(c.connect(settings_).ok);
+}
+
+// The question about a slow attach is on the screen when the attach
+// answers after all: it is taken back by itself, and the connect ends as
+// the answer says: connected when the server relays to a real one,
+// failed with the client's reason when the server goes away.
+TEST_F(Controller, AnAnswerWhileTheQuestionIsShownTakesItBack)
+{
+    const QString host = qEnvironmentVariable("KESTI_TEST_FB_HOST");
+    const QString password = qEnvironmentVariable("KESTI_TEST_FB_PASSWORD");
+    const QString folder = qEnvironmentVariable("KESTI_TEST_FB_DIR");
+    const bool server = !host.isEmpty() && !password.isEmpty() && !folder.isEmpty();
+    ConnectParams real;
+    if (server) {
+        real = {host + ":" + folder + QStringLiteral("/controller-%1-%2.fdb")
+                                          .arg(QCoreApplication::applicationPid())
+                                          .arg(QRandomGenerator::global()->generate()),
+                "SYSDBA", password};
+        createDatabase(real);
+    }
+    struct Case {
+        const char *what;
+        bool answers;   // relayed to the real server, or shut
+    };
+    for (const Case c : {Case{"the server goes away", false}, Case{"the server answers", true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.answers && !server)
+            continue;   // no real server to relay to here
+        test::HeldServer held(c.answers ? 3050 : 0);
+        ASSERT_NE(held.port(), 0);
+        const QString path = c.answers ? real.database.mid(real.database.indexOf(':') + 1) : QStringLiteral("/x.fdb");
+        writeSettings("S", QStringLiteral("127.0.0.1/%1").arg(held.port()), path, password.isEmpty() ? "pw" : password);
+        TDB db;
+        ConnectionController c2(db);
+        bool withdrawn = false;
+        int asked = 0;
+        QEventLoop question;   // stands for the modal question
+        c2.setSlowAttach(
+            std::chrono::milliseconds(200),
+            [&] {
+                ++asked;
+                EXPECT_EQ(held.accepted(), 1);
+                c.answers ? held.release() : held.shut();
+                QTimer::singleShot(20000, &question, [&] { question.exit(1); });
+                EXPECT_EQ(question.exec(), 0) << "the question was never taken back";
+                return !withdrawn;   // quits unless taken back
+            },
+            [&] {
+                withdrawn = true;
+                question.exit(0);
+            });
+        const ConnectionOutcome o = c2.connect(settings_);
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(withdrawn);
+        EXPECT_FALSE(o.abandoned);
+        EXPECT_EQ(o.ok, c.answers) << o.message.toStdString();
+        EXPECT_EQ(db.connected(), c.answers);
+        if (c.answers) {
+            EXPECT_TRUE(db.BASIS().isOpen());
+            EXPECT_TRUE(c2.disconnect().ok);
+        } else {
+            EXPECT_FALSE(o.message.isEmpty());   // the client's own reason
+            EXPECT_TRUE(o.error != nullptr);
+        }
+    }
+    if (server)
+        fb::Attachment::attach(real).drop();
 }
 
 // An older file with a password in it: once connected, the password is
