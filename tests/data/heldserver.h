@@ -91,6 +91,9 @@ private:
             }
             if (::poll(fds.data(), fds.size(), 20) <= 0)
                 continue;
+            // Only the links that were polled have results; one accepted
+            // now is polled from the next round on.
+            const size_t polled = links.size();
             if (fds[0].revents & POLLIN) {
                 const int c = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
                 if (c >= 0) {
@@ -98,7 +101,7 @@ private:
                     ++accepted_;
                 }
             }
-            for (size_t i = 0; i < links.size(); ++i) {
+            for (size_t i = 0; i < polled; ++i) {
                 const short fromClient = fds[1 + 2 * i].revents, fromUpstream = fds[2 + 2 * i].revents;
                 bool open = links[i].upstream >= 0 || !(fromClient & (POLLHUP | POLLERR));
                 if (open && links[i].upstream >= 0 && (fromClient & (POLLIN | POLLHUP | POLLERR)))
