@@ -6,7 +6,7 @@
 #include "app/elidedlabel.h"
 #include "app/keyboard.h"
 #include "app/messages.h"
-#include "app/moneydisplay.h"
+#include "entry/moneydisplay.h"
 #include "app/setupdialog.h"
 #include "app/windowparts.h"
 #include "data/catalogue.h"

@@ -4,7 +4,7 @@
 #include "app/dialogs.h"
 #include "app/mainwindow.h"
 #include "app/messages.h"
-#include "app/moneydisplay.h"
+#include "entry/moneydisplay.h"
 #include "data/connectioncontroller.h"
 #include "data/error.h"
 #include "data/tdb.h"

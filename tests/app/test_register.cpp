@@ -4,7 +4,7 @@
 
 #include "app/dialogs.h"
 #include "app/mainwindow.h"
-#include "app/moneydisplay.h"
+#include "entry/moneydisplay.h"
 #include "app/program.h"
 #include "../data/dbtest.h"
 #include "data/codec.h"
