@@ -189,9 +189,18 @@ void startClient()
         Firebird::IProvider *prov = master()->getDispatcher();
         IStatus *s = master()->getStatus();
         Firebird::CheckStatusWrapper w(s);
-        // No name: refused at once, after the handlers are set.
-        if (Firebird::IAttachment *a = prov->attachDatabase(&w, "", 0, nullptr))
-            a->detach(&w);
+        // The dispatcher sets the handlers before it asks any provider.
+        // Only the embedded engine is asked: with the default providers the
+        // remote one would connect to a server on this machine and wait
+        // for its answer, at every start.
+        Firebird::IXpbBuilder *dpb = master()->getUtilInterface()->getXpbBuilder(&w, IXpbBuilder::DPB, nullptr, 0);
+        if (dpb) {
+            dpb->insertString(&w, isc_dpb_config, "Providers=Engine12");
+            // No name: refused at once.
+            if (Firebird::IAttachment *a = prov->attachDatabase(&w, "", dpb->getBufferLength(&w), dpb->getBuffer(&w)))
+                a->detach(&w);
+            dpb->dispose();
+        }
         s->dispose();
         prov->release();
     });
