@@ -3,6 +3,7 @@
 // table; a new analysis is one more row.
 #include "analysis/analyses.h"
 #include "analysis/further.h"
+#include "analysis/checks.h"
 
 namespace kesti::analysis {
 
@@ -54,6 +55,8 @@ const Analysis kAnalyses[] = {
     {"T6_11", " - Анализ наличия и движения основных средств", computeT6_11, writerCall<KestiSend611, 12>},
     {"T6_12", " - Анализ состояния и эффективности использования основных средств", computeT6_12, writerCall<KestiSend612, 4>},
     {"T6_13", " - Анализ состава и движения средств финансирования", computeT6_13, writerCall<KestiSend613, 12>},
+    // Summary analyses.
+    {"T7_03", " - Контрольные соотношения", computeT7_03, writerCall<KestiSend703, 4>},
 };
 
 } // namespace

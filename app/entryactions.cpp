@@ -13,6 +13,10 @@ void installEntryWindows(TMAIN *main)
         auto *w = new ui::TEntryWindow(layout, main);
         w->setMainWindow(main);
         w->setMessenger([](QWidget *parent, const QString &text) { showMessage(parent, MessageKind::Error, text); });
+        w->setAsker([](QWidget *parent, const QString &text) {
+            return showMessage(parent, MessageKind::Question, text, QMessageBox::Yes | QMessageBox::No)
+                   == QMessageBox::Yes;
+        });
         // The data module comes after the windows; each opening takes the current one.
         main->setHandler(QString::fromUtf8(layout.showAction.data(), qsizetype(layout.showAction.size())),
                          [main, w] {

@@ -16,6 +16,8 @@
 #include "data/settings.h"
 #include "data/tdb.h"
 #include "entry/ui/fieldbinding.h"
+#include "entry/ui/figurefit.h"
+#include "app/datefield.h"
 
 #include <algorithm>
 #include <QAction>
@@ -128,7 +130,9 @@ void TMAIN::buildRegister()
             fields_->bind(combo, col.name);
             editor = combo;
         } else {
-            auto *line = named(new QLineEdit(central), QStringLiteral("DBEdit_") + column);
+            // A figure is drawn smaller or as "###" rather than cut.
+            QLineEdit *line = col.type == ColumnType::Text ? new QLineEdit(central) : new ui::FigureEdit(central);
+            named(line, QStringLiteral("DBEdit_") + column);
             if (col.name == "R_K" || col.name == "R_P")   // counts of decimals, never negative
                 line->setValidator(new QIntValidator(0, std::numeric_limits<int>::max(), line));
             fields_->bind(line, col.name);
@@ -144,8 +148,8 @@ void TMAIN::buildRegister()
         labels[col.name] = label;
     }
 
-    DateTimePicker1 = named(new QDateEdit(central), QStringLiteral("DateTimePicker1"));
-    DateTimePicker2 = named(new QDateEdit(central), QStringLiteral("DateTimePicker2"));
+    DateTimePicker1 = named(new DateField(central), QStringLiteral("DateTimePicker1"));
+    DateTimePicker2 = named(new DateField(central), QStringLiteral("DateTimePicker2"));
     auto *dateLabel = named(new QLabel(QStringLiteral("Дата начала/конца отчетного периода"), central),
                             QStringLiteral("Label_START"));
     dateLabel->setBuddy(DateTimePicker1);
@@ -154,6 +158,8 @@ void TMAIN::buildRegister()
         p->setFixedWidth(std::max(96, p->sizeHint().width()));
         p->setCalendarPopup(false);
         selectSectionOnClick(p);
+        connect(static_cast<DateField *>(p), &DateField::refused, this,
+                [this](const QString &message) { showMessage(this, MessageKind::Error, message); });
         connect(p, &QDateEdit::dateChanged, this, [this] {
             if (!loadingDates_)
                 EditMode();
@@ -229,6 +235,10 @@ void TMAIN::buildRegister()
     DBGrid1 = named(new QTableView(central), QStringLiteral("DBGrid1"));
     model_ = new BasisModel(this);
     DBGrid1->setModel(model_);
+    // A figure too wide for its column is drawn smaller or as "###", never cut.
+    for (size_t c = 0; c < BasisModel::kColumns.size(); ++c)
+        if (table("BASIS").column(BasisModel::kColumns[c]).type == ColumnType::Double)
+            DBGrid1->setItemDelegateForColumn(int(c), new ui::FigureDelegate(DBGrid1));
     DBGrid1->setFixedHeight(198);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);

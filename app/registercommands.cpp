@@ -1,6 +1,7 @@
 // The register's commands: add, save, clear, cancel, delete, and the
 // browsing and editing states of its buttons.
 #include "app/basismodel.h"
+#include "app/datefield.h"
 #include "app/dialogs.h"
 #include "app/mainwindow.h"
 #include "app/messages.h"
@@ -105,6 +106,23 @@ void TMAIN::SaveExecute()
     // After a picker change alone the record is still only browsed.
     if (!beginEdit() || !flushFields())
         return;
+    // A date as typed, or none: never the one the field would make of it.
+    for (QDateEdit *picker : {DateTimePicker1, DateTimePicker2}) {
+        const QString why = static_cast<DateField *>(picker)->refusal();
+        if (!why.isEmpty()) {
+            picker->setFocus();
+            showMessage(this, MessageKind::Error, why + QStringLiteral(". Период не сохранен"));
+            return;
+        }
+    }
+    if (DateTimePicker1->date() > DateTimePicker2->date()) {
+        DateTimePicker1->setFocus();
+        showMessage(this, MessageKind::Error,
+                    QStringLiteral("Дата начала периода %1 позже даты его конца %2. Период не сохранен")
+                        .arg(DateTimePicker1->date().toString(QStringLiteral("dd.MM.yyyy")),
+                             DateTimePicker2->date().toString(QStringLiteral("dd.MM.yyyy"))));
+        return;
+    }
     try {
         basis.setValue("START", DateTimePicker1->date());
         basis.setValue("END", DateTimePicker2->date());

@@ -105,6 +105,34 @@ void BM_CliReport(benchmark::State &state)
     posix_spawn_file_actions_destroy(&fa);
 }
 
+// A whole kesti-cli process on the demo period: `check` (target 100 ms),
+// beside `list`, which only starts, attaches and reads the register (the
+// floor of any command on a database).
+void BM_CliCommand(benchmark::State &state, const char *command)
+{
+    fixture().closeDb();
+    const std::string cli = binDir() + "/kesti-cli";
+    const std::string db = fixture().params.database.toStdString();
+    const std::string id = std::to_string(fixture().masId);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        const bool list = std::string(command) == "list";
+        const char *argv[] = {cli.c_str(), command, db.c_str(), list ? nullptr : id.c_str(), nullptr};
+        pid_t pid = 0;
+        int status = 0;
+        // check exits 3 when some ratio does not hold: a finding, not a failure.
+        if (posix_spawn(&pid, cli.c_str(), &fa, nullptr, const_cast<char **>(argv), environ) != 0
+            || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)
+            || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3)) {
+            state.SkipWithError("kesti-cli failed");
+            break;
+        }
+    }
+    posix_spawn_file_actions_destroy(&fa);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_AnalysisRun, T2_02, "T2_02")->Unit(benchmark::kMillisecond);
@@ -119,6 +147,9 @@ BENCHMARK_CAPTURE(BM_AnalysisRun, T6_01, "T6_01")->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(BM_AnalysisRun, T6_07, "T6_07")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AnalysisRun, T6_07_2, "T6_07_2")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CliReport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_AnalysisRun, T7_03, "T7_03")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CliCommand, check, "check")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CliCommand, list_floor, "list")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -13,8 +13,10 @@
 #include <QDate>
 #include <QKeyEvent>
 #include <QTabWidget>
+#include <QLabel>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -113,6 +115,50 @@ void BM_KeystrokeToTotals(benchmark::State &state)
         state.SkipWithError("the total did not follow the typing");
 }
 BENCHMARK(BM_KeystrokeToTotals)->Unit(benchmark::kMicrosecond);
+
+// A keystroke in a balance cell with the balance line under the grid
+// following it (target: the line adds at most 1 ms), beside the same
+// keystroke in form 2, whose window has no such line (the floor).
+void keystrokes(benchmark::State &state, const char *layout, const char *table, const char *field, int page,
+                const std::function<bool(kesti::ui::TEntryWindow &)> &followed)
+{
+    Period period;
+    kesti::ui::TEntryWindow w(kesti::entryLayout(layout));
+    w.setDatabase(&period.db);
+    w.setMessenger(quiet);
+    w.open();
+    QCoreApplication::processEvents();
+    kesti::ui::EntryCellEdit *cell = w.cellFor(table, field);
+    w.tabs()->setCurrentIndex(page);
+    cell->setFocus();
+    QCoreApplication::processEvents();
+    int digit = 0;
+    for (auto _ : state) {
+        cell->selectAll();
+        const QString text = QString::number(1 + digit++ % 9);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, text);
+        QApplication::sendEvent(cell, &press);
+        QCoreApplication::processEvents();
+    }
+    if (!followed(w))
+        state.SkipWithError("the window did not follow the typing");
+}
+
+void BM_KeystrokeToBalanceLine(benchmark::State &state)
+{
+    keystrokes(state, "TBAL_FORM", "BALANS", "A261", 3, [](kesti::ui::TEntryWindow &w) {
+        return w.balanceLine("BALANS")->text().contains(QStringLiteral("больше пассива"));
+    });
+}
+BENCHMARK(BM_KeystrokeToBalanceLine)->Unit(benchmark::kMicrosecond);
+
+void BM_KeystrokeForm2Floor(benchmark::State &state)
+{
+    keystrokes(state, "TForma_2", "FORMA2", "S011", 0, [](kesti::ui::TEntryWindow &w) {
+        return !w.cellFor("FORMA2", "S010")->text().isEmpty();
+    });
+}
+BENCHMARK(BM_KeystrokeForm2Floor)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

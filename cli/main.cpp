@@ -28,6 +28,10 @@ static const Command kCommands[] = {
     {"analyses", "", "печатает действия анализа, которые принимает report, по одному в строке", listAnalyses},
     {"convert", "DB MAS_ID --unit TEXT --start RATE --end RATE [--apr RATE --jul RATE --oct RATE]",
      "создает период, пересчитанный в другую валюту (деление на курсы), и печатает его MAS_ID", convert},
+    {"check", "DB MAS_ID",
+     "проверяет контрольные соотношения между формами периода и печатает по строке на соотношение: "
+     "текст, левая и правая части, разница, результат (через табуляцию); код 3, если какое-то не выполняется",
+     check},
 };
 
 int fail(const std::string &message)

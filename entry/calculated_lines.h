@@ -6,6 +6,7 @@
 #include "data/catalogue.h"
 #include "data/error.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,23 @@ namespace kesti {
 
 class TDB;
 class TTable;
+
+// An amount whose four-decimal count does not fit: an entered line out of
+// range, or a total whose sum overflows. Names the line, so that a window
+// can say it as its form does.
+class AmountRangeError : public Error {
+public:
+    AmountRangeError(const std::string &what, const Table &table, int column, bool total)
+        : Error(what), table_(&table), column_(column), total_(total) {}
+    const Table &table() const { return *table_; }
+    int column() const { return column_; }   // catalogue index
+    bool total() const { return total_; }    // a calculated line overflowed
+
+private:
+    const Table *table_;
+    int column_;
+    bool total_;
+};
 
 // Upper bound on the columns of one statement table (checked when compiling).
 inline constexpr int kMaxLineColumns = 128;
@@ -63,6 +81,13 @@ const CompiledLines *calculatedLines(std::string_view table);
 void computeLines(const CompiledLines &lines, double *row,
                   const double *opening = nullptr, const double *increase = nullptr,
                   const double *decrease = nullptr);
+// As computeLines, but an amount out of range throws nothing: every line
+// that can be computed is written, and uncomputed[column] (sized to the
+// table's columns) is set for each calculated line that cannot, because it
+// or a line it is made of is out of range. Returns false when one could not.
+bool computeLinesPartial(const CompiledLines &lines, double *row, std::vector<char> &uncomputed,
+                         const double *opening = nullptr, const double *increase = nullptr,
+                         const double *decrease = nullptr);
 
 // Sets the recompute hook of db: tables with own-row lines recompute when a
 // row is read, an entered line changes or the row is posted (so a row out
@@ -76,6 +101,14 @@ void installCalculatedLines(TDB &db);
 // stored columns of row hold the table's current values. Returns false when
 // the table has no calculated lines (row then holds the stored values only).
 bool evaluateCurrent(TDB &db, TTable &table, double *row);
+// The same without throwing for an amount out of range: the lines that
+// cannot be computed are marked in uncomputed (see computeLinesPartial).
+bool evaluateCurrent(TDB &db, TTable &table, double *row, std::vector<char> &uncomputed);
+
+// True when line `column` of `table` has nothing behind it in the current
+// period: a stored line that is empty (or no row), a calculated line all
+// of whose lines (a closing line: its companions' lines) are empty.
+bool lineIsEmpty(TDB &db, std::string_view table, std::string_view column);
 
 // Recomputes the calculated lines of table's current row (or edit buffer)
 // from the current rows; does nothing when the table has no row.

@@ -10,7 +10,7 @@
 namespace kesti {
 namespace {
 
-[[noreturn]] void outOfRange(const Table &t, int column, bool total)
+AmountRangeError outOfRange(const Table &t, int column, bool total)
 {
     std::string m = total ? "Итог строки " : "Сумма в строке ";
     m += t.columns[column].name;
@@ -19,17 +19,73 @@ namespace {
     m += ' ';
     m += Amount::kRangeText;
     m += "; расчётные строки не пересчитаны";
-    throw Error(m);
+    return AmountRangeError(m, t, column, total);
 }
 
-inline Amount read(const Table &t, const double *row, int column)
+// The first failure of an evaluation: the line at fault.
+struct Fault {
+    const Table *table = nullptr;
+    int column = -1;
+    bool total = false;
+};
+
+inline bool read(const Table &t, const double *row, int column, Amount &out, Fault &fault)
 {
-    if (!row)
-        return Amount();
+    if (!row) {
+        out = Amount();
+        return true;
+    }
     std::int64_t count;
-    if (!rounding::toCount(row[column], count))
-        outOfRange(t, column, false);
-    return Amount::fromCount(count);
+    if (!rounding::toCount(row[column], count)) {
+        if (!fault.table)
+            fault = {&t, column, false};
+        return false;
+    }
+    out = Amount::fromCount(count);
+    return true;
+}
+
+// Evaluates every line into scratch; bad[column] marks what could not be
+// computed (an operand out of range, or an overflow), and its dependants.
+// Returns false when anything could not.
+bool evaluate(const CompiledLines &c, const double *row, const double *opening, const double *increase,
+              const double *decrease, Amount *scratch, char *bad, Fault &fault)
+{
+    bool all = true;
+    for (int col : c.inputs) {
+        bad[col] = !read(*c.table, row, col, scratch[col], fault);
+        all &= !bad[col];
+    }
+    for (const CompiledLines::Carry &k : c.carries) {
+        Amount o, i, d, sum;
+        const bool ok = read(*c.opening, opening, k.opening, o, fault)
+                        & read(*c.increase, increase, k.increase, i, fault)
+                        & read(*c.decrease, decrease, k.decrease, d, fault);
+        bad[k.target] = !ok;
+        if (ok && (!Amount::tryAdd(o, i, sum) || !Amount::trySub(sum, d, sum))) {
+            bad[k.target] = 1;
+            if (!fault.table)
+                fault = {c.table, k.target, true};
+        }
+        all &= !bad[k.target];
+        scratch[k.target] = sum;
+    }
+    const CompiledLines::Term *terms = c.terms.data();
+    for (const CompiledLines::Line &l : c.lines) {
+        Amount sum;
+        bool ok = true, operands = true;
+        for (const CompiledLines::Term *t = terms + l.first, *end = t + l.count; t != end; ++t) {
+            operands &= !bad[t->column];
+            ok &= t->negative ? Amount::trySub(sum, scratch[t->column], sum)
+                              : Amount::tryAdd(sum, scratch[t->column], sum);
+        }
+        if (operands && !ok && !fault.table)
+            fault = {c.table, l.target, true};
+        bad[l.target] = !(ok && operands);
+        all &= !bad[l.target];
+        scratch[l.target] = sum;
+    }
+    return all;
 }
 
 } // namespace
@@ -39,33 +95,29 @@ void computeLines(const CompiledLines &c, double *row, const double *opening,
 {
     const rounding::NearestRounding nearest;
     Amount scratch[kMaxLineColumns];
-
-    for (int col : c.inputs)
-        scratch[col] = read(*c.table, row, col);
-
-    for (const CompiledLines::Carry &k : c.carries) {
-        Amount sum;
-        if (!Amount::tryAdd(read(*c.opening, opening, k.opening),
-                            read(*c.increase, increase, k.increase), sum)
-            || !Amount::trySub(sum, read(*c.decrease, decrease, k.decrease), sum))
-            outOfRange(*c.table, k.target, true);
-        scratch[k.target] = sum;
-    }
-
-    const CompiledLines::Term *terms = c.terms.data();
-    for (const CompiledLines::Line &l : c.lines) {
-        Amount sum;
-        bool ok = true;
-        for (const CompiledLines::Term *t = terms + l.first, *end = t + l.count; t != end; ++t)
-            ok &= t->negative ? Amount::trySub(sum, scratch[t->column], sum)
-                              : Amount::tryAdd(sum, scratch[t->column], sum);
-        if (!ok)
-            outOfRange(*c.table, l.target, true);
-        scratch[l.target] = sum;
-    }
-
+    char bad[kMaxLineColumns] = {};
+    Fault fault;
+    if (!evaluate(c, row, opening, increase, decrease, scratch, bad, fault))
+        throw outOfRange(*fault.table, fault.column, fault.total);
     for (int col : c.targets)
         row[col] = scratch[col].toDouble();
+}
+
+bool computeLinesPartial(const CompiledLines &c, double *row, std::vector<char> &uncomputed,
+                         const double *opening, const double *increase, const double *decrease)
+{
+    const rounding::NearestRounding nearest;
+    Amount scratch[kMaxLineColumns];
+    char bad[kMaxLineColumns] = {};
+    Fault fault;
+    const bool all = evaluate(c, row, opening, increase, decrease, scratch, bad, fault);
+    uncomputed.assign(c.table->columns.size(), 0);
+    for (int col : c.targets) {
+        uncomputed[size_t(col)] = bad[col];
+        if (!bad[col])
+            row[col] = scratch[col].toDouble();
+    }
+    return all;
 }
 
 } // namespace kesti

@@ -13,6 +13,7 @@ enum Flags : unsigned {
     kBold = 2,           // name and cells in bold
     kIndex = 4,          // the inflation index cells
     kCrossAbsent = 8,    // a column without the line shows the cross mark
+    kMinus = 16,         // in brackets on the paper form: typed with a minus
 };
 
 struct R {
@@ -56,6 +57,7 @@ EntryTab tab(std::string_view title, std::string_view lineHeading, std::vector<E
         row.bold = r.flags & kBold;
         row.index = r.flags & kIndex;
         row.crossAbsent = r.flags & kCrossAbsent;
+        row.typedNegative = r.flags & kMinus;
         if (r.kind == RowKind::Line) {
             const std::string field = r.field.empty() ? fieldName(letters, r.code) : std::string(r.field);
             // The line's column and name are the catalogue's, from the
@@ -116,7 +118,7 @@ std::vector<EntryTab> balanceTabs(const std::vector<EntryColumn> &cols)
           {section("III. КАПИТАЛ И РЕЗЕРВЫ"),
            line("410"), line("420"),
            line("430"), subHead(incl), sub("431"), sub("432"),
-           line("440"), line("450"), line("460"), line("465"), line("470"), line("475"), line("490")}),
+           line("440"), line("450"), line("460"), line("465", kMinus), line("470"), line("475", kMinus), line("490")}),
         t("510 - 612",
           {section("IV. ДОЛГОСРОЧНЫЕ ОБЯЗАТЕЛЬСТВА"),
            line("510"), subHead(incl), sub("511"), sub("512"),

@@ -43,6 +43,7 @@ struct EntryRow {
     bool bold = false;           // name and cells in bold
     bool index = false;          // the quarter's inflation index: peach, general number format
     bool crossAbsent = false;    // a column whose table lacks the line shows the cross mark
+    bool typedNegative = false;  // printed in brackets on the paper form: typed with a minus
 };
 
 struct EntryTab {

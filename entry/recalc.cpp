@@ -47,7 +47,9 @@ void onRecalc(TDB &db, TTable &t, RecalcReason reason)
 
 } // namespace
 
-bool evaluateCurrent(TDB &db, TTable &t, double *row)
+namespace {
+
+bool evaluate(TDB &db, TTable &t, double *row, std::vector<char> *uncomputed)
 {
     const Table &def = t.def();
     if (def.columns.size() > size_t(kMaxLineColumns))
@@ -56,18 +58,68 @@ bool evaluateCurrent(TDB &db, TTable &t, double *row)
     for (size_t col = 0; col < def.columns.size(); ++col)
         row[col] = own && def.columns[col].type == ColumnType::Double ? t.asDouble(int(col)) : 0.0;
     const CompiledLines *c = calculatedLines(def.name);
+    if (uncomputed)
+        uncomputed->assign(def.columns.size(), 0);
     if (!c)
         return false;
-    if (!c->isClosing()) {
-        computeLines(*c, row);
-        return true;
-    }
     std::array<double, kMaxLineColumns> o{}, i{}, d{};
-    computeLines(*c, row,
-                 readCompanion(db, c->opening, o.data(), c->carries, &CompiledLines::Carry::opening),
-                 readCompanion(db, c->increase, i.data(), c->carries, &CompiledLines::Carry::increase),
-                 readCompanion(db, c->decrease, d.data(), c->carries, &CompiledLines::Carry::decrease));
+    const double *opening = nullptr, *increase = nullptr, *decrease = nullptr;
+    if (c->isClosing()) {
+        opening = readCompanion(db, c->opening, o.data(), c->carries, &CompiledLines::Carry::opening);
+        increase = readCompanion(db, c->increase, i.data(), c->carries, &CompiledLines::Carry::increase);
+        decrease = readCompanion(db, c->decrease, d.data(), c->carries, &CompiledLines::Carry::decrease);
+    }
+    if (uncomputed)
+        computeLinesPartial(*c, row, *uncomputed, opening, increase, decrease);
+    else
+        computeLines(*c, row, opening, increase, decrease);
     return true;
+}
+
+} // namespace
+
+bool evaluateCurrent(TDB &db, TTable &t, double *row) { return evaluate(db, t, row, nullptr); }
+
+bool evaluateCurrent(TDB &db, TTable &t, double *row, std::vector<char> &uncomputed)
+{
+    return evaluate(db, t, row, &uncomputed);
+}
+
+namespace {
+
+bool storedEmpty(TDB &db, const Table &def, int column)
+{
+    TTable &t = db.table(def.name);
+    return !hasRow(t) || t.isNull(column);
+}
+
+bool emptyLine(TDB &db, const Table &def, const CompiledLines *c, int column)
+{
+    if (!c || !isCalculated(def.columns[size_t(column)].kind))
+        return storedEmpty(db, def, column);
+    for (const CompiledLines::Carry &k : c->carries)
+        if (k.target == column)
+            return storedEmpty(db, *c->opening, k.opening) && storedEmpty(db, *c->increase, k.increase)
+                   && storedEmpty(db, *c->decrease, k.decrease);
+    for (const CompiledLines::Line &l : c->lines)
+        if (l.target == column) {
+            for (int i = l.first; i < l.first + l.count; ++i)
+                if (!emptyLine(db, def, c, c->terms[size_t(i)].column))
+                    return false;
+            return true;
+        }
+    return true;
+}
+
+} // namespace
+
+bool lineIsEmpty(TDB &db, std::string_view table, std::string_view column)
+{
+    const Table &def = kesti::table(table);
+    const int index = def.indexOf(column);
+    if (index < 0)
+        throw Error("В таблице " + std::string(table) + " нет строки " + std::string(column));
+    return emptyLine(db, def, calculatedLines(table), index);
 }
 
 void recomputeLines(TDB &db, TTable &t)

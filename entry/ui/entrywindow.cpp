@@ -3,6 +3,9 @@
 #include "data/error.h"
 #include "data/tdb.h"
 #include "entry/ui/fieldbinding.h"
+#include "entry/amount.h"
+#include "entry/calculated_lines.h"
+#include "entry/moneydisplay.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 
 namespace kesti::ui {
@@ -79,7 +83,7 @@ QString dateText(const QVariant &v)
 
 // ---- cells ----------------------------------------------------------------------
 
-EntryCellEdit::EntryCellEdit(const EntryCell &cell, bool index, QWidget *parent) : QLineEdit(parent), cell_(cell)
+EntryCellEdit::EntryCellEdit(const EntryCell &cell, bool index, QWidget *parent) : FigureEdit(parent), cell_(cell)
 {
     setFixedSize(kCellWidth, kCellHeight);
     setTextMargins(1, 0, 1, 0);
@@ -97,11 +101,12 @@ EntryCellEdit::EntryCellEdit(const EntryCell &cell, bool index, QWidget *parent)
         setPalette(p);
     }
     setObjectName(u8(cell.table->name) + QLatin1Char('_') + u8(cell.table->columns[size_t(cell.column)].name));
+    setBaseFont(font());
 }
 
 void EntryCellEdit::focusInEvent(QFocusEvent *e)
 {
-    QLineEdit::focusInEvent(e);
+    FigureEdit::focusInEvent(e);
     // The focus coming back from a message is no move of the user's; a
     // Calc that failed would otherwise fail again after every message.
     if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
@@ -123,10 +128,16 @@ public:
         std::vector<QMetaObject::Connection> links;
     };
 
+    // A row of a table as its cells show it: every calculated line that
+    // can be computed, and those that cannot.
+    using Shown = std::function<void(const Table &, bool hasRow, const double *row, const std::vector<char> &uncomputed)>;
+
     EntryCells(TEntryWindow *window, std::function<void(const QString &, QWidget *)> say)
-        : QObject(window), say_(std::move(say))
+        : QObject(window), window_(window), say_(std::move(say))
     {
     }
+
+    void setShown(Shown shown) { shown_ = std::move(shown); }
 
     void add(EntryCellEdit *edit, bool index)
     {
@@ -143,6 +154,7 @@ public:
     // The cells follow the tables of db; nullptr detaches them (blank).
     void attach(TDB *db)
     {
+        db_ = db;
         for (const auto &g : groups_) {
             for (const auto &c : g->links)
                 disconnect(c);
@@ -150,7 +162,7 @@ public:
             g->table = db ? &db->table(g->def->name) : nullptr;
             g->fields->setTable(g->table);
             Group *gp = g.get();
-            if (g->table && !g->calculated.empty()) {
+            if (g->table && (!g->calculated.empty() || shown_)) {
                 auto reload = [this, gp] { loadCalculated(*gp); };
                 g->links.push_back(connect(g->table, &TTable::fieldChanged, this, reload));
                 g->links.push_back(connect(g->table, &TTable::afterScroll, this, reload));
@@ -231,22 +243,50 @@ private:
             }
             return true;
         });
-        g->fields->setErrorHandler([this](const QString &m, QWidget *w) { say_(m, w); });
+        // A refused figure leaves the totals that depend on it not computed.
+        g->fields->setErrorHandler([this, gp = g.get()](const QString &m, QWidget *w) {
+            loadCalculated(*gp);
+            say_(m, w);
+        });
+        g->fields->setDescriber([this](const std::exception &e) { return window_->describe(e); });
         groups_.push_back(std::move(g));
         return *groups_.back();
     }
 
-    static void loadCalculated(const Group &g)
+    void loadCalculated(const Group &g)
     {
-        const TTable *t = g.table;
+        TTable *t = g.table;
         const bool has = t && t->isOpen() && (t->isEditing() || !t->isEmpty());
+        const CompiledLines *lines = calculatedLines(g.def->name);
+        // A closing table shows what it last computed (it follows its
+        // companions only on Calc); any other computes as the user types,
+        // and a line that cannot be computed says so.
+        const bool live = has && db_ && lines && !lines->isClosing();
+        std::array<double, kMaxLineColumns> row{};
+        uncomputed_.assign(g.def->columns.size(), 0);
+        if (live) {
+            try {
+                evaluateCurrent(*db_, *t, row.data(), uncomputed_);
+            } catch (const std::exception &) {
+                uncomputed_.assign(g.def->columns.size(), 1);
+            }
+        } else if (has) {
+            for (size_t c = 0; c < g.def->columns.size(); ++c)
+                row[c] = g.def->columns[c].type == ColumnType::Double ? t->asDouble(int(c)) : 0.0;
+        }
         for (EntryCellEdit *e : g.calculated) {
             const int col = e->cell().column;
-            const QString text = has ? fieldText(g.def->columns[size_t(col)], t->value(col), NumberStyle::Money, false)
-                                     : QString();
+            QString text;
+            if (has && uncomputed_[size_t(col)])
+                text = QStringLiteral("не рассчитано");
+            else if (has)
+                text = fieldText(g.def->columns[size_t(col)], live ? QVariant(row[size_t(col)]) : t->value(col),
+                                 NumberStyle::Money, false);
             if (e->text() != text)
                 e->setText(text);
         }
+        if (shown_)
+            shown_(*g.def, has, row.data(), uncomputed_);
     }
 
     void refuse(FieldBinding &b)
@@ -260,7 +300,11 @@ private:
             w->setFocus();
     }
 
+    TEntryWindow *window_;
+    TDB *db_ = nullptr;
     std::function<void(const QString &, QWidget *)> say_;
+    Shown shown_;
+    std::vector<char> uncomputed_;
     std::vector<std::unique_ptr<Group>> groups_;
 };
 
@@ -279,6 +323,9 @@ TEntryWindow::TEntryWindow(const EntryLayout &layout, QWidget *parent)
     cells_ = std::make_unique<EntryCells>(this, [this](const QString &m, QWidget *w) {
         showCellOf(w);
         say(m);
+    });
+    cells_->setShown([this](const Table &t, bool has, const double *row, const std::vector<char> &uncomputed) {
+        showBalance(t, has, row, uncomputed);
     });
 
     auto action = [this](const char *name, const QString &caption, const QString &hint) {
@@ -361,6 +408,8 @@ void TEntryWindow::build()
         root->addWidget(frame, 1);
     }
 
+    if (QWidget *lines = buildBalanceLines())
+        root->addWidget(lines);
     auto *bottom = new QHBoxLayout;
     if (!layout_.note.empty())
         bottom->addWidget(named(new QLabel(u8(layout_.note), this), QStringLiteral("Note")));
@@ -491,6 +540,8 @@ QWidget *TEntryWindow::buildPage(const EntryTab &tab, QWidget *parent)
         }
         auto *name = new QLabel(u8(row.caption), page);
         name->setFixedSize(nameWidth_, kCellHeight);
+        if (row.typedNegative)
+            name->setToolTip(QStringLiteral("Сумма вводится со знаком минус"));
         if (row.bold)
             name->setFont(bold);
         if (row.indented)
@@ -506,7 +557,11 @@ QWidget *TEntryWindow::buildPage(const EntryTab &tab, QWidget *parent)
             if (cell.kind == CellKind::Entered || cell.kind == CellKind::Calculated) {
                 auto *edit = new EntryCellEdit(cell, row.index, page);
                 if (row.bold)
-                    edit->setFont(bold);
+                    edit->setBaseFont(bold);
+                // Form 3's totals are reached by the mouse only: Tab walks
+                // the figures the user types.
+                if (cell.kind == CellKind::Calculated && layout_.calc == CalcKind::Form3)
+                    edit->setFocusPolicy(Qt::ClickFocus);
                 cells_->add(edit, row.index);
                 if (tab.runsCalc && layout_.calc != CalcKind::None)
                     connect(edit, &EntryCellEdit::focused, this, &TEntryWindow::CalcExecute);
@@ -528,6 +583,133 @@ QWidget *TEntryWindow::buildPage(const EntryTab &tab, QWidget *parent)
     v->addLayout(grid);
     v->addStretch(1);
     return page;
+}
+
+QWidget *TEntryWindow::buildBalanceLines()
+{
+    const EntryTab &first = layout_.pages.front();
+    const bool balance = std::all_of(first.columns.begin(), first.columns.end(), [](const EntryColumn &c) {
+        return table(c.table).set == ColumnSet::Balance;
+    });
+    if (!balance)
+        return nullptr;
+    auto *w = named(new QWidget(this), QStringLiteral("BalanceLines"));
+    auto *v = new QVBoxLayout(w);
+    v->setContentsMargins(kMargin, 0, kMargin, 0);
+    v->setSpacing(1);
+    for (const EntryColumn &c : first.columns) {
+        auto *l = named(new QLabel(w), QStringLiteral("BalanceLine_") + u8(c.table));
+        l->setTextFormat(Qt::PlainText);
+        v->addWidget(l);
+        balanceLines_.push_back({l, c.table});
+    }
+    return w;
+}
+
+QLabel *TEntryWindow::balanceLine(std::string_view table) const
+{
+    for (const BalanceLine &b : balanceLines_)
+        if (b.table == table)
+            return b.label;
+    return nullptr;
+}
+
+QString TEntryWindow::headingOf(std::string_view table) const
+{
+    for (const auto &[label, col] : headings_)
+        if (col->table == table && !label->text().isEmpty())
+            return label->text().replace(QLatin1Char('\n'), QLatin1Char(' '));
+    for (const EntryTab &t : layout_.pages)
+        for (const EntryColumn &c : t.columns)
+            if (c.table == table)
+                return u8(c.heading);
+    return {};
+}
+
+// Compared in four-decimal amounts, as the totals are computed.
+void TEntryWindow::showBalance(const Table &t, bool hasRow, const double *row, const std::vector<char> &uncomputed)
+{
+    auto it = std::find_if(balanceLines_.begin(), balanceLines_.end(),
+                           [&](const BalanceLine &b) { return b.table == t.name; });
+    if (it == balanceLines_.end())
+        return;
+    const int assets = t.indexOf("A300"), liabilities = t.indexOf("P700");
+    QString heading = headingOf(t.name);
+    if (!heading.isEmpty() && !heading.startsWith(QStringLiteral("На ")))
+        heading = QStringLiteral("На ") + heading;
+    const QString prefix = heading.isEmpty() ? QString() : heading + QStringLiteral(": ");
+    QString text;
+    it->differs = false;
+    if (!hasRow) {
+        text.clear();
+    } else if (uncomputed[size_t(assets)] || uncomputed[size_t(liabilities)]) {
+        // Saving is refused for that figure anyway: nothing to ask.
+        text = QStringLiteral("Баланс не рассчитан: исправьте сумму, которая выходит за пределы");
+    } else {
+        const Amount a = Amount::fromDouble(row[assets]), p = Amount::fromDouble(row[liabilities]);
+        Amount diff;
+        if (a == p) {
+            text = QStringLiteral("Баланс сходится");
+        } else {
+            it->differs = true;
+            const bool more = a.count() > p.count();
+            if (!Amount::trySub(more ? a : p, more ? p : a, diff))
+                text = more ? QStringLiteral("Актив (стр. 300) больше пассива (стр. 700)")
+                            : QStringLiteral("Пассив (стр. 700) больше актива (стр. 300)");
+            else
+                text = (more ? QStringLiteral("Актив (стр. 300) больше пассива (стр. 700) на ")
+                             : QStringLiteral("Пассив (стр. 700) больше актива (стр. 300) на "))
+                       + MoneyDisplay::text(diff.toDouble());
+        }
+    }
+    const QString shown = text.isEmpty() ? QString() : prefix + text;
+    if (it->label->text() != shown)
+        it->label->setText(shown);
+    QPalette p = it->label->palette();
+    p.setColor(QPalette::WindowText, it->differs ? QColor(170, 0, 0) : palette().color(QPalette::WindowText));
+    it->label->setPalette(p);
+}
+
+// Saving a balance whose sides differ is the user's choice, asked once.
+bool TEntryWindow::confirmUnbalanced()
+{
+    QStringList lines;
+    bool pending = false;
+    for (const BalanceLine &b : balanceLines_) {
+        pending |= db_->table(b.table).isEditing();
+        if (b.differs)
+            lines << b.label->text();
+    }
+    if (!pending || lines.isEmpty())
+        return true;
+    const QString question = QStringLiteral("Баланс не сходится:\n%1\n\nСохранить?").arg(lines.join(QLatin1Char('\n')));
+    if (asker_)
+        return asker_(this, question);
+    return QMessageBox::question(this, QApplication::applicationDisplayName(), question) == QMessageBox::Yes;
+}
+
+QString TEntryWindow::describe(const std::exception &e) const
+{
+    const auto *range = dynamic_cast<const AmountRangeError *>(&e);
+    if (!range)
+        return QString::fromUtf8(e.what());
+    const Table &t = range->table();
+    const Column &col = t.columns[size_t(range->column())];
+    QString line = QStringLiteral("«%1»").arg(u8(col.caption.empty() ? col.name : col.caption));
+    for (const EntryTab &tab : layout_.pages)
+        for (const EntryRow &r : tab.rows)
+            if (r.kind == RowKind::Line && r.field == col.name
+                && std::any_of(tab.columns.begin(), tab.columns.end(),
+                               [&](const EntryColumn &c) { return c.table == t.name; })) {
+                line = r.code.empty() ? QStringLiteral("«%1»").arg(u8(r.caption))
+                                      : QStringLiteral("%1 «%2»").arg(u8(r.code), u8(r.caption));
+                break;
+            }
+    const QString heading = headingOf(t.name);
+    return QStringLiteral("%1 %2%3 %4. Итоги, которые от нее зависят, не рассчитаны, пока сумма не исправлена")
+        .arg(range->total() ? QStringLiteral("Итог строки") : QStringLiteral("Сумма в строке"), line,
+             heading.isEmpty() ? QString() : QStringLiteral(", графа «%1»,").arg(heading),
+             QString::fromUtf8(Amount::kRangeText));
 }
 
 void TEntryWindow::setDatabase(TDB *db)
@@ -652,7 +834,7 @@ bool TEntryWindow::runPosts()
         try {
             t.post();
         } catch (const std::exception &e) {
-            say(QString::fromUtf8(e.what()));
+            say(describe(e));
             return false;
         }
     }
@@ -664,6 +846,8 @@ bool TEntryWindow::SaveExecute()
     if (!db_ || !db_->connected())
         return false;
     if (!cells_->checkTexts())
+        return false;
+    if (!confirmUnbalanced())
         return false;
     const bool ok = runPosts();
     if (layout_.calc == CalcKind::Form3)
@@ -720,7 +904,7 @@ void TEntryWindow::CalcExecute()
         }
     } catch (const std::exception &e) {
         calcRunning_ = false;
-        say(QString::fromUtf8(e.what()));
+        say(describe(e));
         return;
     }
     calcRunning_ = false;

@@ -4,11 +4,13 @@
 // to one column of one table object of TDB; the window holds no figures of
 // its own.
 #include "entry/layouts.h"
+#include "entry/ui/figurefit.h"
 
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -27,8 +29,8 @@ namespace kesti::ui {
 
 class EntryCells;
 
-// A value cell of the line grid.
-class EntryCellEdit : public QLineEdit {
+// A value cell of the line grid; its figure is never cut (figurefit.h).
+class EntryCellEdit : public FigureEdit {
     Q_OBJECT
 public:
     EntryCellEdit(const EntryCell &cell, bool index, QWidget *parent);
@@ -58,6 +60,9 @@ public:
     void setMainWindow(QWidget *main) { main_ = main; }
     // Where failures are shown; without one, a message box.
     void setMessenger(std::function<void(QWidget *, const QString &)> messenger) { messenger_ = std::move(messenger); }
+    // Where yes-or-no questions are asked; true for yes. Without one, a
+    // message box.
+    void setAsker(std::function<bool(QWidget *, const QString &)> asker) { asker_ = std::move(asker); }
 
     // The opening sequence after DBDecimal: the window is shown, its
     // tables are put into editing in the layout's order (a period without
@@ -78,6 +83,12 @@ public:
     // The cell bound to column `field` of `table`; nullptr when none.
     EntryCellEdit *cellFor(std::string_view table, std::string_view field) const;
     QTabWidget *tabs() const { return tabs_; }
+    // The balance windows: the line under the grid that says, for the
+    // column of `table`, whether assets and liabilities agree.
+    QLabel *balanceLine(std::string_view table) const;
+    // A failure in the words of this window: an amount out of range names
+    // its line by code and caption and its column by heading.
+    QString describe(const std::exception &e) const;
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -93,17 +104,28 @@ private:
     void say(const QString &message);
     void showCellOf(QWidget *cell);   // brings its tab to the top
     bool runPosts();
+    QWidget *buildBalanceLines();
+    void showBalance(const Table &t, bool hasRow, const double *row, const std::vector<char> &uncomputed);
+    bool confirmUnbalanced();
+    QString headingOf(std::string_view table) const;
 
     const EntryLayout &layout_;
     TDB *db_ = nullptr;
     QPointer<QWidget> main_;
     std::function<void(QWidget *, const QString &)> messenger_;
+    std::function<bool(QWidget *, const QString &)> asker_;
     std::unique_ptr<EntryCells> cells_;
     QTabWidget *tabs_ = nullptr;
     std::vector<std::pair<QLabel *, const EntryColumn *>> headings_;
     QLabel *endLabel_ = nullptr;
     QLabel *firmLabel_ = nullptr;
     QLabel *unitLabel_ = nullptr;
+    struct BalanceLine {
+        QLabel *label;
+        std::string_view table;
+        bool differs = false;   // assets and liabilities do not agree (or cannot be computed)
+    };
+    std::vector<BalanceLine> balanceLines_;
     int nameWidth_ = 0;
     bool calcRunning_ = false;
 };

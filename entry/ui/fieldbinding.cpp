@@ -181,7 +181,7 @@ bool FieldBinding::write(const QVariant &value, QString *error)
     } catch (const std::exception &e) {
         writing_ = false;
         if (error)
-            *error = QString::fromUtf8(e.what());
+            *error = owner_.describe_ ? owner_.describe_(e) : QString::fromUtf8(e.what());
         return false;
     }
     writing_ = false;

@@ -62,6 +62,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -161,6 +162,9 @@ public:
     // Shows a failure: an invalid text (with its editor) or the database's
     // refusal of a value.
     void setErrorHandler(std::function<void(const QString &, QWidget *)> handler) { error_ = std::move(handler); }
+    // Says a refusal of the table in the words of the window (a line named
+    // as its form names it); without one, the failure's own text.
+    void setDescriber(std::function<QString(const std::exception &)> describe) { describe_ = std::move(describe); }
 
     // Binds an editor to a column of the table's definition (throws
     // std::out_of_range for an unknown column). A combo box without an
@@ -188,6 +192,7 @@ private:
     const Table *def_ = nullptr;
     std::function<bool()> beginEdit_;
     std::function<void(const QString &, QWidget *)> error_;
+    std::function<QString(const std::exception &)> describe_;
     std::vector<std::unique_ptr<FieldBinding>> list_;
     std::vector<QMetaObject::Connection> tableLinks_;
 };

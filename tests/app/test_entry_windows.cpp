@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QScreen>
+#include <cstdio>
 
 using namespace kesti;
 using namespace kesti::app;
@@ -106,6 +108,7 @@ protected:
 TEST_F(EntryWindows, NewPeriodOpensEmptyFollowsTheTypingAndExitStoresOneRowPerTable)
 {
     Messages m;
+    m.answer = QMessageBox::Yes;   // the balance typed does not agree: saved all the same
     TEntryWindow *w = open("BAL_FORM", "Balans_Show");
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->isVisible());
@@ -152,11 +155,14 @@ TEST_F(EntryWindows, NewPeriodOpensEmptyFollowsTheTypingAndExitStoresOneRowPerTa
     EXPECT_EQ(stored("BALANS", "A111"), 1234.5);
     EXPECT_EQ(stored("BALANS", "A112"), 0.25);
     EXPECT_EQ(stored("BALANS_OLD", "A111"), std::nullopt);
-    EXPECT_TRUE(m.texts.isEmpty()) << m.texts.join('\n').toStdString();
+    ASSERT_EQ(m.texts.size(), 1) << m.texts.join('\n').toStdString();
+    EXPECT_TRUE(m.texts[0].startsWith("Баланс не сходится"));
 }
 
 TEST_F(EntryWindows, CtrlSAfterAChangeOfAStartCellAlonePostsThatTableOnly)
 {
+    Messages m;
+    m.answer = QMessageBox::Yes;   // the balance typed does not agree: saved all the same
     TEntryWindow *w = open("BAL_FORM", "Balans_Show");
     ASSERT_TRUE(w);
     type(cell(w, "BALANS", "A111"), "1");
@@ -179,6 +185,8 @@ TEST_F(EntryWindows, CtrlSAfterAChangeOfAStartCellAlonePostsThatTableOnly)
 
 TEST_F(EntryWindows, EscCancelsInTheQuarterlyBalanceAndSavesAndClosesTheAnnualOne)
 {
+    Messages m;
+    m.answer = QMessageBox::Yes;   // the balance typed does not agree: saved all the same
     TEntryWindow *god = open("BAL_GOD", "BalansGod_Show");
     ASSERT_TRUE(god);
     type(cell(god, "BALANS_07", "A111"), "5");
@@ -252,6 +260,7 @@ TEST_F(EntryWindows, MoneyShowsThePeriodsDecimalsWhileTheFieldKeepsWhatWasTyped)
 TEST_F(EntryWindows, TextThatIsNoNumberIsRefusedAndKeepsItsCellItsTextAndTheWindow)
 {
     Messages m;
+    m.answer = QMessageBox::Yes;   // the balance typed does not agree: saved all the same
     TEntryWindow *w = open("BAL_FORM", "Balans_Show");
     ASSERT_TRUE(w);
     EntryCellEdit *e = cell(w, "BALANS", "A113");
@@ -292,12 +301,13 @@ TEST_F(EntryWindows, AFailedSaveIsShownWithTheDatabasesReasonAndExitKeepsTheFigu
     other.table("BALANS").post();
 
     Messages m;
+    m.answer = QMessageBox::Yes;   // the balance typed does not agree: saved all the same
     TEntryWindow *w = open("BAL_FORM", "Balans_Show");
     ASSERT_TRUE(w);
     type(cell(w, "BALANS", "A111"), "3");
     click(w, "Exit");
-    ASSERT_EQ(m.texts.size(), 1);
-    EXPECT_FALSE(m.texts.front().trimmed().isEmpty());
+    ASSERT_EQ(m.texts.size(), 2);   // the balance question, then the refusal
+    EXPECT_FALSE(m.texts.back().trimmed().isEmpty());
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(p_->MAIN->isVisible());
     EXPECT_TRUE(db().table("BALANS").isEditing());
@@ -451,4 +461,191 @@ TEST_F(EntryWindows, AFailedCalcIsShownOnceWithTheDatabasesReasonAndTheWindowSta
     EXPECT_TRUE(w->isVisible());
     other.table("FORMA5_1").cancel();
     other.close();
+}
+
+// The figures of the entry windows as the user can trust them: never cut,
+// named as the form names them when refused, and the balance checked as
+// it is typed. Also run at 144 DPI (QT_FONT_DPI, see CMakeLists.txt).
+class EntryFigures : public EntryWindows {
+protected:
+    // The figure in the cell is all there: in a font in which it fits the
+    // cell, or "###" with the figure as the tooltip.
+    static void expectWhole(EntryCellEdit *e)
+    {
+        SCOPED_TRACE(e->objectName().toStdString() + " " + e->text().toStdString());
+        ASSERT_FALSE(e->hasFocus());
+        const QSize room = e->textRoom();
+        if (e->shownText() == "###") {
+            EXPECT_EQ(e->toolTip(), e->text());
+            QFont smallest = e->font();
+            smallest.setPointSizeF(ui::kMinFigurePoints);
+            EXPECT_GT(QFontMetrics(smallest).horizontalAdvance(e->text()), room.width());
+        } else {
+            EXPECT_EQ(e->shownText(), e->text());
+            EXPECT_LE(QFontMetrics(e->font()).horizontalAdvance(e->text()), room.width());
+            EXPECT_LE(QFontMetrics(e->font()).height(), room.height());
+            EXPECT_GE(e->font().pointSizeF(), ui::kMinFigurePoints);
+        }
+    }
+};
+
+TEST_F(EntryFigures, ALongFigureIsShownWholeOrAsHashesWithItsTooltipAndWholeWhileEdited)
+{
+    // The run at another DPI must really have it.
+    if (qEnvironmentVariableIsSet("KESTI_TEST_DPI"))
+        ASSERT_EQ(QApplication::primaryScreen()->logicalDotsPerInch(), qEnvironmentVariableIntValue("KESTI_TEST_DPI"));
+    TEntryWindow *w = open("BAL_FORM", "Balans_Show");
+    ASSERT_TRUE(w);
+    struct Case {
+        const char *field, *typed, *shown;
+        double stored;
+        bool hashes;   // too long for the cell at any readable size
+    };
+    const Case cases[] = {
+        {"A111", "12345678901,23", "12 345 678 901,23", 12345678901.23, false},
+        {"A112", "123456789012345,67", "123 456 789 012 345,67", 123456789012345.67, true},
+        {"A113", "7", "7,00", 7, false},
+    };
+    for (const Case &c : cases) {
+        EntryCellEdit *e = cell(w, "BALANS", c.field);
+        type(e, c.typed);
+        // Edited, the whole figure is in the cell.
+        EXPECT_EQ(e->shownText(), QString::fromLatin1(c.typed));
+        QTest::keyClick(e, Qt::Key_Tab);
+        EXPECT_EQ(e->text(), QString::fromUtf8(c.shown).replace(' ', QChar(0xA0)));
+        EXPECT_EQ(db().table("BALANS").asDouble(c.field), c.stored);
+        expectWhole(e);
+        if (c.hashes)
+            EXPECT_EQ(e->shownText(), "###");
+        if (QString::fromLatin1(c.field) == "A113" && QFontInfo(w->font()).pixelSize() <= 11)
+            EXPECT_EQ(e->font(), cell(w, "BALANS_OLD", "A113")->font());   // a short figure keeps the cell's size
+    }
+    // The totals follow the same rule.
+    for (const char *total : {"A110", "A190", "A300"})
+        expectWhole(cell(w, "BALANS", total));
+    EXPECT_EQ(cell(w, "BALANS", "A110")->shownText(), "###");
+    EXPECT_EQ(cell(w, "BALANS", "A110")->toolTip(), cell(w, "BALANS", "A110")->text());
+    // The figure comes back whole on the cell's next edit.
+    EntryCellEdit *hashed = cell(w, "BALANS", "A112");
+    hashed->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(hashed->shownText(), QStringLiteral("123456789012345,67"));
+}
+
+TEST_F(EntryFigures, AFigureBeyondTheRangeIsNamedAsTheFormDoesAndItsTotalsWaitForTheMend)
+{
+    Messages m;
+    TEntryWindow *w = open("BAL_FORM", "Balans_Show");
+    ASSERT_TRUE(w);
+    type(cell(w, "BALANS", "A111"), "5");
+    m.texts.clear();
+    type(cell(w, "BALANS", "A141"), "99999999999999999");
+    ASSERT_FALSE(m.texts.isEmpty());
+    const QString said = m.texts.back();
+    EXPECT_TRUE(said.contains("строке 141 «инвестиции в дочерние общества»")) << said.toStdString();
+    EXPECT_TRUE(said.contains("графа «31.12.2025»")) << said.toStdString();
+    EXPECT_FALSE(said.contains("A141")) << said.toStdString();
+    // What depends on the figure is not computed; what does not still is.
+    for (const char *total : {"A140", "A190", "A300"})
+        EXPECT_EQ(cell(w, "BALANS", total)->text(), "не рассчитано") << total;
+    EXPECT_EQ(cell(w, "BALANS", "A110")->text(), "5,00");
+    EXPECT_TRUE(w->balanceLine("BALANS")->text().contains("не рассчитан"));
+    // Saving is refused with the same words, and nothing is stored.
+    m.texts.clear();
+    w->Save->trigger();
+    ASSERT_EQ(m.texts.size(), 1);
+    EXPECT_TRUE(m.texts[0].contains("строке 141 «инвестиции в дочерние общества»")) << m.texts[0].toStdString();
+    EXPECT_TRUE(db().table("BALANS").isEditing());
+    // Mended, the totals come back.
+    type(cell(w, "BALANS", "A141"), "7");
+    EXPECT_EQ(cell(w, "BALANS", "A140")->text(), "7,00");
+    EXPECT_EQ(cell(w, "BALANS", "A300")->text(), "12,00");
+}
+
+TEST_F(EntryFigures, TheBalanceLineFollowsTheTypingAndAnUnbalancedSaveAsksOnce)
+{
+    Messages m;
+    TEntryWindow *w = open("BAL_FORM", "Balans_Show");
+    ASSERT_TRUE(w);
+    QLabel *start = w->balanceLine("BALANS_OLD"), *end = w->balanceLine("BALANS");
+    ASSERT_TRUE(start && end);
+    EXPECT_EQ(start->text(), "На 01.01.2025: Баланс сходится");
+    type(cell(w, "BALANS", "A111"), "250");
+    EXPECT_EQ(end->text(), QStringLiteral("На 31.12.2025: Актив (стр. 300) больше пассива (стр. 700) на 250,00"));
+    type(cell(w, "BALANS", "P410"), "300");
+    EXPECT_EQ(end->text(), QStringLiteral("На 31.12.2025: Пассив (стр. 700) больше актива (стр. 300) на 50,00"));
+    // An uncovered loss is typed with a minus and the totals subtract it.
+    type(cell(w, "BALANS", "P465"), "-50");
+    EXPECT_EQ(end->text(), "На 31.12.2025: Баланс сходится");
+    type(cell(w, "BALANS", "P465"), "-40");
+
+    m.answer = QMessageBox::No;
+    m.texts.clear();
+    w->Save->trigger();
+    ASSERT_EQ(m.texts.size(), 1);
+    EXPECT_TRUE(m.texts[0].contains("Баланс не сходится")) << m.texts[0].toStdString();
+    EXPECT_TRUE(m.texts[0].contains("Пассив (стр. 700) больше актива (стр. 300) на 10,00"));
+    EXPECT_TRUE(db().table("BALANS").isEditing());   // not saved
+
+    m.answer = QMessageBox::Yes;
+    m.texts.clear();
+    w->Save->trigger();
+    EXPECT_EQ(m.texts.size(), 1);
+    EXPECT_FALSE(db().table("BALANS").isEditing());
+    EXPECT_EQ(db().table("BALANS").asDouble("P465"), -40);
+
+    // A balance that agrees is saved without a question.
+    type(cell(w, "BALANS", "P465"), "-50");
+    m.texts.clear();
+    w->Save->trigger();
+    EXPECT_TRUE(m.texts.isEmpty());
+    EXPECT_FALSE(db().table("BALANS").isEditing());
+}
+
+TEST_F(EntryFigures, TheQuarterlyBalanceHasALinePerDateAndTheOtherWindowsNone)
+{
+    TEntryWindow *w = open("BAL_GOD", "BalansGod_Show");
+    ASSERT_TRUE(w);
+    for (const char *t : {"BALANS_04", "BALANS_07", "BALANS_10"}) {
+        ASSERT_TRUE(w->balanceLine(t)) << t;
+        EXPECT_TRUE(w->balanceLine(t)->text().endsWith("Баланс сходится")) << t;
+    }
+    EXPECT_EQ(w->balanceLine("BALANS_04")->text(), "На 01.04: Баланс сходится");
+    type(cell(w, "BALANS_07", "P621"), "3");
+    EXPECT_EQ(w->balanceLine("BALANS_07")->text(),
+              QStringLiteral("На 01.07: Пассив (стр. 700) больше актива (стр. 300) на 3,00"));
+    EXPECT_EQ(w->balanceLine("BALANS_04")->text(), "На 01.04: Баланс сходится");
+    w->Cancel->trigger();
+    auto *f2 = p_->MAIN->findChild<TEntryWindow *>(QStringLiteral("Forma_2"));
+    ASSERT_TRUE(f2);
+    EXPECT_FALSE(f2->findChild<QWidget *>(QStringLiteral("BalanceLines")));
+}
+
+TEST_F(EntryFigures, BracketedLinesSayTheyAreTypedWithAMinusAndForm3TabsPastItsTotals)
+{
+    TEntryWindow *b = open("BAL_FORM", "Balans_Show");
+    ASSERT_TRUE(b);
+    for (const char *caption : {"Непокрытый убыток прошлых лет ( )", "Непокрытый убыток отчетного года ( )"}) {
+        QLabel *found = nullptr;
+        for (QLabel *l : b->findChildren<QLabel *>())
+            if (l->text() == QString::fromUtf8(caption))
+                found = l;
+        ASSERT_TRUE(found) << caption;
+        EXPECT_EQ(found->toolTip(), "Сумма вводится со знаком минус");
+    }
+    bool asset150 = false;
+    for (QLabel *l : b->findChildren<QLabel *>())
+        asset150 |= l->text() == "Прочие внеоборотные активы";
+    EXPECT_TRUE(asset150);
+    b->Exit->trigger();
+
+    TEntryWindow *w = open("Forma_3", "Form3_Show");
+    ASSERT_TRUE(w);
+    for (EntryCellEdit *e : w->findChildren<EntryCellEdit *>())
+        EXPECT_EQ(bool(e->focusPolicy() & Qt::TabFocus), !e->calculated()) << e->objectName().toStdString();
+    cell(w, "FORMA3_ISPOL", "S010")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), cell(w, "FORMA3_OLD", "S020"));
+    // A total still takes the mouse, and runs Calc there.
+    cell(w, "FORMA3", "S079")->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), cell(w, "FORMA3", "S079"));
 }

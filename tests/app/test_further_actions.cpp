@@ -46,7 +46,7 @@ QStringList actionsUnder(const QMenu *menu)
 TEST_F(FurtherActions, EachIsEnabledInBothMenus)
 {
     const auto all = analysis::analyses();
-    ASSERT_EQ(all.size(), 41u);
+    ASSERT_EQ(all.size(), 42u);
     const QStringList main = actionsUnder(p_->MAIN->findChild<QMenu *>("MenuAnalysis"));
     const QStringList popup = actionsUnder(p_->MAIN->findChild<QMenu *>("PopupAnalysis"));
     for (size_t i = 0; i < all.size(); ++i) {
@@ -81,4 +81,18 @@ TEST_F(FurtherActions, ARunOfThePopupsEntryShowsThePage)
     EXPECT_TRUE(QFile::exists(path("Temp/6-13")));
     // The run brought the closing row of form 5 section 4 up to date.
     EXPECT_FALSE(p_->DB->table("FORMA5_4").isEmpty());
+}
+
+TEST_F(FurtherActions, TheControlRatiosCloseBothAnalysisMenusUnderSummaryAnalysis)
+{
+    for (const char *menu : {"MenuAnalysis", "PopupAnalysis"}) {
+        auto *analysis = p_->MAIN->findChild<QMenu *>(menu);
+        ASSERT_TRUE(analysis) << menu;
+        QAction *last = analysis->actions().last();
+        ASSERT_TRUE(last->menu()) << menu;
+        EXPECT_EQ(last->menu()->objectName(), "menuSummary");
+        EXPECT_EQ(last->text(), "Сводный анализ");
+        EXPECT_EQ(last->menu()->actions().last(), p_->MAIN->action("T7_03"));
+    }
+    EXPECT_EQ(p_->MAIN->action("T7_03")->text(), "Контрольные соотношения");
 }

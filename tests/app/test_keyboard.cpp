@@ -112,3 +112,89 @@ TEST_F(RegisterKeyboard, RoundingCountsRefuseAMinusAsThePrecisionListDoes)
     for (int i = 0; i < precision->count(); ++i)
         EXPECT_GE(precision->itemText(i).toInt(), 0);
 }
+
+TEST_F(RegisterKeyboard, OneTabLeavesADateFieldAndTheArrowsMoveBetweenItsSections)
+{
+    QDateEdit *first = main_->DateTimePicker1;
+    first->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(kesti::test::waitFor([&] { return QApplication::focusWidget() == first; }));
+    first->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(first, Qt::Key_Right);
+    QTest::keyClick(first, Qt::Key_Right);
+    QTest::keyClick(first, Qt::Key_Right);
+    EXPECT_EQ(first->currentSection(), QDateTimeEdit::MonthSection);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), main_->DateTimePicker2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "DBComboBox_ED_IZM");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+}
+
+TEST_F(RegisterKeyboard, ADateThatDoesNotExistIsRefusedAsTypedNeverChanged)
+{
+    main_->action("Add")->trigger();
+    QDateEdit *picker = main_->DateTimePicker1;
+    picker->setDate(QDate(2005, 1, 15));
+    clickAndType(picker, 0, "31");
+    clickAndType(picker, 3, "02");
+    auto *text = picker->findChild<QLineEdit *>();
+    EXPECT_EQ(text->text(), "31.02.2005");
+    EXPECT_NE(picker->date(), QDate(2005, 2, 28));
+    // Leaving the field says so and keeps the text and the focus.
+    messages_.texts.clear();
+    QTest::keyClick(picker, Qt::Key_Tab);
+    ASSERT_TRUE(kesti::test::waitFor([&] { return !messages_.texts.isEmpty(); }));
+    EXPECT_TRUE(messages_.texts[0].contains("31.02.2005")) << messages_.texts[0].toStdString();
+    EXPECT_EQ(text->text(), "31.02.2005");
+    EXPECT_TRUE(kesti::test::waitFor([&] { return QApplication::focusWidget() == picker; }));
+    // Saving is refused too; a mended date saves.
+    messages_.texts.clear();
+    main_->action("Save")->trigger();
+    ASSERT_EQ(messages_.texts.size(), 1);
+    EXPECT_TRUE(messages_.texts[0].contains("31.02.2005"));
+    EXPECT_TRUE(main_->action("Save")->isEnabled());
+    clickAndType(picker, 0, "28");
+    EXPECT_EQ(picker->date(), QDate(2005, 2, 28));
+}
+
+TEST_F(RegisterKeyboard, APeriodThatEndsBeforeItStartsIsRefusedNamingBothDates)
+{
+    main_->action("Add")->trigger();
+    main_->DateTimePicker1->setDate(QDate(2005, 2, 28));
+    main_->DateTimePicker2->setDate(QDate(2004, 1, 1));
+    messages_.texts.clear();
+    main_->action("Save")->trigger();
+    ASSERT_EQ(messages_.texts.size(), 1);
+    EXPECT_TRUE(messages_.texts[0].contains("28.02.2005") && messages_.texts[0].contains("01.01.2004"))
+        << messages_.texts[0].toStdString();
+    EXPECT_TRUE(main_->action("Save")->isEnabled());   // still editing, nothing stored
+    EXPECT_TRUE(p_->DB->BASIS().isEditing());
+    // The same day at both ends is a period.
+    main_->DateTimePicker2->setDate(QDate(2005, 2, 28));
+    messages_.texts.clear();
+    main_->action("Save")->trigger();
+    EXPECT_TRUE(messages_.texts.isEmpty());
+    EXPECT_FALSE(main_->action("Save")->isEnabled());
+}
+
+TEST_F(RegisterKeyboard, TextFieldsTakeNoMoreThanTheirColumnsHold)
+{
+    struct Case {
+        QLineEdit *field;
+        int length;
+    };
+    auto *unit = main_->findChild<QComboBox *>(QStringLiteral("DBComboBox_ED_IZM"));
+    ASSERT_TRUE(unit);
+    const Case cases[] = {{edit("FIRM_NAME"), 100}, {unit->lineEdit(), 15}};
+    main_->action("Add")->trigger();
+    for (const Case &c : cases) {
+        c.field->setFocus();
+        QTest::keyClicks(c.field, QString(c.length + 5, QLatin1Char('x')));
+        EXPECT_EQ(c.field->text().size(), c.length) << c.field->objectName().toStdString();
+        c.field->clear();
+        c.field->insert(QString(c.length + 5, QLatin1Char('y')));   // pasted
+        EXPECT_EQ(c.field->text().size(), c.length);
+    }
+}

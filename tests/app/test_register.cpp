@@ -8,6 +8,7 @@
 #include "app/program.h"
 #include "../data/dbtest.h"
 #include "data/codec.h"
+#include "entry/ui/figurefit.h"
 
 #include <functional>
 
@@ -381,4 +382,43 @@ TEST_F(Register, TypedNumbersTakeEitherSeparatorInAnyLocale)
     ASSERT_EQ(messages_.texts.size(), 1);
     EXPECT_TRUE(messages_.texts[0].contains("«ü»")) << messages_.texts[0].toStdString();
     EXPECT_EQ(test::Raw(db_).bytes("select FIRM_NAME from BASIS"), cp1251::encode(QStringLiteral("Индекс")));
+}
+
+TEST_F(Register, ALongInflationIndexIsShownWholeOrAsHashesInTheGridAndItsField)
+{
+    main_->action("Add")->trigger();
+    type(edit("FIRM_NAME"), "Альфа");
+    type(edit("INDEX_INFL"), "123456789012345,678");
+    main_->action("Save")->trigger();
+    ASSERT_FALSE(main_->action("Save")->isEnabled());
+    const QString whole = edit("INDEX_INFL")->text();
+    ASSERT_TRUE(whole.startsWith("123456789012345"));
+
+    // The grid's column: smaller, or "###" with the figure as its tooltip.
+    QTableView *grid = main_->DBGrid1;
+    auto *d = qobject_cast<ui::FigureDelegate *>(grid->itemDelegateForColumn(4));
+    ASSERT_TRUE(d);
+    const QModelIndex index = grid->model()->index(0, 4);
+    EXPECT_EQ(index.data().toString(), whole);
+    QStyleOptionViewItem opt;
+    opt.initFrom(grid);
+    opt.rect = grid->visualRect(index);
+    opt.font = grid->font();
+    const QString shown = d->shownText(opt, index);
+    EXPECT_TRUE(shown == whole || shown == "###") << shown.toStdString();
+    grid->setColumnWidth(4, 30);
+    opt.rect = grid->visualRect(index);
+    EXPECT_EQ(d->shownText(opt, index), "###");
+    grid->setColumnWidth(4, 400);
+    opt.rect = grid->visualRect(index);
+    EXPECT_EQ(d->shownText(opt, index), whole);
+
+    // The field likewise, once it is left.
+    auto *field = qobject_cast<ui::FigureEdit *>(edit("INDEX_INFL"));
+    ASSERT_TRUE(field);
+    edit("FIRM_NAME")->setFocus();
+    if (field->shownText() == "###")
+        EXPECT_EQ(field->toolTip(), whole);
+    else
+        EXPECT_LE(QFontMetrics(field->font()).horizontalAdvance(whole), field->textRoom().width());
 }

@@ -87,8 +87,8 @@ TEST(MainWindow, EveryActionHasItsNameCaptionShortcutCategoryAndEnabling)
         EXPECT_EQ(a->property("category").toString(), QString::fromUtf8(c.category));
         EXPECT_EQ(a->isEnabled(), c.enabled);
     }
-    // 41 analyses, each waiting for its handler: 60 actions in all.
-    EXPECT_EQ(actionDefs().size(), 60u);
+    // 42 analyses, each waiting for its handler: 61 actions in all.
+    EXPECT_EQ(actionDefs().size(), 61u);
 
     // A handler enables an action, the further analyses as well.
     int runs = 0;
@@ -118,7 +118,8 @@ TEST(MainWindow, MenusHoldTheirEntriesInOrderAndThePopupMirrorsThem)
                                            "Form5_Show", "-", "Внутригодовые>", "-", "Valut"}));
     EXPECT_EQ(input->defaultAction(), w.action("Balans_Show"));
     EXPECT_EQ(entries(w.findChild<QMenu *>("MenuAnalysis")),
-              (QStringList{"Баланс>", "-", "Форма № 2>", "Форма № 3>", "Форма № 4>", "Форма № 5>"}));
+              (QStringList{"Баланс>", "-", "Форма № 2>", "Форма № 3>", "Форма № 4>", "Форма № 5>",
+                           "Сводный анализ>"}));
     EXPECT_EQ(entries(w.findChild<QMenu *>("MenuAnalysisForm5")),
               (QStringList{"T6_01", "-", "T6_02", "T6_03", "T6_03_2", "T6_05", "T6_04", "T6_04_02", "T6_07",
                            "T6_07_2", "-", "T6_8", "T6_10", "-", "T6_11", "T6_12", "-", "T6_13"}));

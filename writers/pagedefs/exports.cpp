@@ -55,6 +55,7 @@ constexpr NamedPage kPages[] = {
     {"KestiSend611", page611},
     {"KestiSend612", page612},
     {"KestiSend613", page613},
+    {"KestiSend703", page703},
 };
 
 } // namespace
@@ -221,6 +222,11 @@ char *KestiSend612(P(1), P(2), P(3), P(4), TAIL)
 char *KestiSend613(P(1), P(2), P(3), P(4), P(5), P(6), P(7), P(8), P(9), P(10), P(11), P(12), TAIL)
 {
     return send<12>(page613(), {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last, a11Last, a12Last}, TAIL_ARGS);
+}
+
+char *KestiSend703(P(1), P(2), P(3), P(4), TAIL)
+{
+    return send<4>(page703(), {a1, a2, a3, a4}, {a1Last, a2Last, a3Last, a4Last}, TAIL_ARGS);
 }
 
 } // extern "C"

@@ -40,6 +40,7 @@ const PageDef &page610();
 const PageDef &page611();
 const PageDef &page612();
 const PageDef &page613();
+const PageDef &page703();
 
 // Every page above with the name of its export, for checks and tests.
 struct NamedPage {

@@ -1,0 +1,58 @@
+// kesti-cli check DB MAS_ID: the control ratios between the statements of
+// one period, one line per check: its text, both sides and the difference
+// (TAB between them), then what was found. Exit 0 when every check that
+// applies holds, 3 when some do not.
+#include "analysis/checks.h"
+#include "cli/commands.h"
+#include "cli/open.h"
+
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+namespace kesti::cli {
+
+namespace {
+
+// The shortest plain decimal text that reads back as the value.
+std::string number(double v)
+{
+    if (v == 0)
+        return "0";
+    char buf[512];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return r.ec == std::errc() ? std::string(buf, r.ptr) : std::to_string(v);
+}
+
+} // namespace
+
+int check(const Args &args)
+{
+    const Command &self = command("check");
+    if (args.size() != 2)
+        return usage(self);
+    int masId = 0;
+    if (!parseMasId(args[1], masId))
+        return usage(self);
+    OpenPeriod db(args[0], masId);
+    const std::vector<analysis::CheckResult> results = analysis::runChecks(db.tdb());
+    db.close();
+    bool allHold = true;
+    std::string out;
+    for (const analysis::CheckResult &r : results) {
+        out += r.def->text;
+        if (r.state == analysis::CheckState::NotApplicable) {
+            out += "\t\t\t\tне применимо\n";
+            continue;
+        }
+        out += '\t' + number(r.left) + '\t' + number(r.right) + '\t' + number(r.difference) + '\t';
+        out += r.state == analysis::CheckState::Holds ? "выполняется\n" : "не выполняется\n";
+        allHold &= r.state == analysis::CheckState::Holds;
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+    return allHold ? 0 : 3;
+}
+
+} // namespace kesti::cli

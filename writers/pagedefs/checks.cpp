@@ -1,0 +1,36 @@
+// The page of the control ratios between the statements: one row per check
+// of analysis/checkdefs.h, with both sides, their difference and the
+// finding.
+#include "analysis/checkdefs.h"
+#include "writers/pagedefs/layouts.h"
+#include "writers/pagedefs/pagedefs.h"
+
+namespace kestirep::pagedefs {
+
+const PageDef &page703()
+{
+    using kesti::analysis::CheckState;
+    using kesti::analysis::kCheckDefs;
+    static const CodeTexts findings{{int(CheckState::Holds), "выполняется"},
+                                    {int(CheckState::Differs), "не выполняется"},
+                                    {int(CheckState::NotApplicable), "не применимо"}};
+    static const PageDef p = [] {
+        Table t{5, true,
+                {{{"Соотношение"}, {"Левая часть"}, {"Правая часть"}, {"Разница (+, -)"}, {"Результат"}}},
+                {}, {}};
+        for (size_t i = 0; i < kCheckDefs.size(); ++i) {
+            Row r;
+            r.label = kCheckDefs[i].text;
+            r.cells = {number(0, int(i), kMoney, Form::Plain), number(1, int(i), kMoney, Form::Plain),
+                       number(2, int(i), kMoney, Form::Signed), code(3, int(i), findings)};
+            t.rows.push_back(std::move(r));
+        }
+        t.lines = {fixedLine("Незаполненные строки форм считаются нулями; соотношение, обе части которого "
+                             "не заполнены, не применимо.")};
+        const int n = int(kCheckDefs.size());
+        return PageDef{"7-03", "Контрольные соотношения", {n, n, n, n}, {std::move(t)}};
+    }();
+    return p;
+}
+
+} // namespace kestirep::pagedefs
