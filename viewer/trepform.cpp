@@ -379,9 +379,12 @@ void TRepForm::cancelOfficeWork()
     if (ended)
         work->thread.join();
     else
-        orphanThreads().keep(std::move(work->thread), [work](std::chrono::milliseconds limit) {
-            std::unique_lock<std::mutex> lock(work->mutex);
-            return work->finished.wait_for(lock, limit, [&] { return work->done; });
+        orphanThreads().keep(std::move(work->thread), [weak = std::weak_ptr<OfficeWork>(work)](std::chrono::milliseconds limit) {
+            const std::shared_ptr<OfficeWork> w = weak.lock();
+            if (!w)
+                return true;   // the thread has let go of it: it has ended
+            std::unique_lock<std::mutex> lock(w->mutex);
+            return w->finished.wait_for(lock, limit, [&] { return w->done; });
         });
     if (BusyText)
         setBusy(QString());

@@ -25,8 +25,8 @@ namespace kesti::test {
 // (no permission for a new network namespace): the test is skipped.
 constexpr int kNoPrivateNetwork = 77;
 
-// Between fork and exec: only system calls.
-inline void enterSilentNetwork()
+// Between fork and exec: only system calls. The loopback alone, up.
+inline void enterEmptyNetwork()
 {
     if (::unshare(CLONE_NEWNET) != 0)
         ::_exit(kNoPrivateNetwork);
@@ -39,6 +39,12 @@ inline void enterSilentNetwork()
     if (::ioctl(s, SIOCSIFFLAGS, &ifr) != 0)
         ::_exit(kNoPrivateNetwork);
     ::close(s);
+}
+
+// As enterEmptyNetwork, with the listener on 3050 that never answers.
+inline void enterSilentNetwork()
+{
+    enterEmptyNetwork();
     // Left open across exec: the listener lives as long as the child.
     const int l = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr {};
