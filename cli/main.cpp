@@ -2,7 +2,6 @@
 #include "cli/commands.h"
 #include "data/connectioncontroller.h"
 #include "data/error.h"
-#include "data/fb.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -124,10 +123,6 @@ int main(int argc, char **argv)
     for (const Command &c : kCommands) {
         if (std::strcmp(c.name, argv[1]) != 0)
             continue;
-        // Before any attach: the database client's own handlers would keep
-        // the command running on SIGTERM and SIGINT (even while it waits
-        // for a server); with them kept off, the signals end it at once.
-        kesti::fb::startClient();
         Args args(argv + 2, argv + argc);
         int rc = 1;
         try {
