@@ -215,11 +215,13 @@ std::string attachedFile(Firebird::IAttachment *a)
     return std::string(reinterpret_cast<const char *>(buf + 5), buf[4]);
 }
 
-bool holdAlone(Firebird::IAttachment *a)
+// `name`: the file as it was asked for, should the engine's name of it not
+// be found (another encoding of the same path).
+bool holdAlone(Firebird::IAttachment *a, const std::string &name)
 {
     struct stat file {};
     const std::string path = attachedFile(a);
-    if (path.empty() || ::stat(path.c_str(), &file) != 0)
+    if ((path.empty() || ::stat(path.c_str(), &file) != 0) && ::stat(name.c_str(), &file) != 0)
         return false;
     bool held = false;
     std::error_code ec;
@@ -469,7 +471,7 @@ Firebird::IAttachment *openDatabase(const ConnectParams &params, bool create)
             throw;
         }
         prov->release();
-        if (alone && !holdAlone(a)) {
+        if (alone && !holdAlone(a, name)) {
             quietly(a, [](Firebird::IAttachment *att, Firebird::CheckStatusWrapper *w) { att->detach(w); }, nullptr);
             throw Error(failureReason(Failure::InUse), Failure::InUse);
         }
