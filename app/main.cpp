@@ -16,7 +16,9 @@ int finish(int rc) { return kesti::ConnectionController::finishProcess(rc); }
 int main(int argc, char **argv)
 {
     using namespace kesti::app;
-    EndOfRun::catchSignals();   // SIGTERM ends the program cleanly from here on
+    // SIGTERM and SIGINT end the program outright until here, and cleanly
+    // (what was posted is committed) from here on.
+    EndOfRun::catchSignals();
     TApplication app(argc, argv);
     // For the start-up benchmark: end as soon as the main window is shown
     // and the event loop has nothing left to do.

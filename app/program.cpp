@@ -17,6 +17,7 @@
 #include <QSocketNotifier>
 #include <QTranslator>
 
+#include <cerrno>
 #include <csignal>
 #include <exception>
 #include <fcntl.h>
@@ -101,9 +102,12 @@ int g_signalPipe[2] = {-1, -1};
 
 extern "C" void onTerminate(int)
 {
+    // Only async-signal-safe work here: the event loop does the rest. The
+    // interrupted code may be about to read errno.
+    const int saved = errno;
     const char c = 1;
-    // Only async-signal-safe work here: the event loop does the rest.
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+    errno = saved;
 }
 } // namespace
 
@@ -123,11 +127,11 @@ void EndOfRun::catchSignals()
         return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPipe) != 0)
         return;
-    // The database client sets its own handlers on these signals at its
-    // first attach (they would shut the connection down and leave the
-    // program running); set now, they stay below the program's.
-    fb::startClient();
     installHandlers();
+    // The database client would set its own handlers on these signals at
+    // its first attach (they shut the connection down and leave the
+    // program running); made now, that attach leaves the program's in place.
+    fb::startClient();
 }
 
 EndOfRun::EndOfRun(TMAIN *main, QObject *parent) : QObject(parent), main_(main)

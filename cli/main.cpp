@@ -2,10 +2,8 @@
 #include "cli/commands.h"
 #include "data/connectioncontroller.h"
 #include "data/error.h"
-#include "data/fb.h"
 
 #include <QCoreApplication>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -129,12 +127,6 @@ int main(int argc, char **argv)
     for (const Command &c : kCommands) {
         if (std::strcmp(c.name, argv[1]) != 0)
             continue;
-        // The database client's own handlers would keep the command running
-        // on SIGTERM and SIGINT (even while it waits for a server): they
-        // end it, as they end any command.
-        kesti::fb::startClient();
-        std::signal(SIGTERM, SIG_DFL);
-        std::signal(SIGINT, SIG_DFL);
         Args args(argv + 2, argv + argc);
         int rc = 1;
         try {

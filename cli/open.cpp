@@ -17,9 +17,14 @@ namespace {
 
 constexpr int kDefaultLimit = 30;
 
-// A connection that gives up once the limit has passed.
+// A connection that gives up once the limit has passed. Made before the
+// first attach of the command: the database client's own handlers would
+// keep it running on SIGTERM and SIGINT (even while it waits for a
+// server); startClient keeps them off, and the signals end it at once. A
+// command without a database (analyses) never loads the client.
 void limitWait(ConnectionController &c)
 {
+    fb::startClient();
     const int limit = attachLimitSeconds();
     if (limit > 0)
         c.setSlowAttach(std::chrono::seconds(limit), [] { return true; });

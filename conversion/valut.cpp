@@ -1,5 +1,7 @@
 #include "conversion/valut.h"
 
+#include "data/catalogue.h"
+#include "data/codec.h"
 #include "data/tdb.h"
 #include "data/tdbquery.h"
 #include "entry/amount.h"
@@ -102,6 +104,14 @@ void checkConvertible(TDB &db)
 int convertPeriod(TDB &db, TDBQuery &query, const ValutRequest &request, const std::function<void()> &refresh)
 {
     checkConvertible(db);
+    // The unit is refused as the register refuses a typed text that
+    // windows-1251 cannot hold; stored, it would read "?" in its place.
+    if (const QString why = cp1251::refusal(request.unit); !why.isEmpty()) {
+        const std::string_view caption = table("BASIS").column("ED_IZM").caption;
+        throw Error(QStringLiteral("Поле \"%1\": %2")
+                        .arg(QString::fromUtf8(caption.data(), qsizetype(caption.size())), why)
+                        .toStdString());
+    }
     // Figures saved in the entry windows are posted but not yet committed;
     // the refresh below commits them to the source anyway, so they are
     // committed first and the new period is converted from them too.

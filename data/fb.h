@@ -34,11 +34,20 @@ public:
 
 Firebird::IMaster *master();
 // The client library puts its own handlers on SIGINT and SIGTERM the first
-// time anything attaches, even an attach that fails; they shut every
-// connection of the process down and leave it running. A program that
-// handles these signals itself calls this first (it makes the client set
-// its handlers now, at once) and then puts its own on top, where they stay.
+// time anything attaches, even an attach that fails; they would shut every
+// connection of the process down and leave it running. This makes that
+// first attach now (the embedded engine alone, no network, no wait) and
+// puts back the handlers the process had, so that SIGINT and SIGTERM do
+// what the process set, from before this call on. Call it before any
+// attach of the process.
 void startClient();
+// The engine's server mode as its firebird.conf sets it ("Super" when unset;
+// "SuperClassic", "Classic" or a synonym otherwise).
+std::string serverMode();
+// True under Super: the engine opens a database file for one process alone.
+// Under the other modes a local attach takes the file for this process
+// alone itself, and is refused (Failure::InUse) while another has it open.
+bool engineOpensExclusively();
 // The status every call of this layer reports into (one per thread).
 Firebird::ThrowStatusWrapper *status();
 // The database's message of a failed call, as UTF-8.

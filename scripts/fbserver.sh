@@ -6,7 +6,9 @@
 set -euo pipefail
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 if ! (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; then
-  as_root runuser -u firebird -- /usr/sbin/fbguard -daemon -forever
+  # KESTI_FB_PIDFILE: where the server started here writes its process id
+  # (a file the firebird user can create), so that the caller can stop it.
+  as_root runuser -u firebird -- /usr/sbin/fbguard -daemon -forever ${KESTI_FB_PIDFILE:+-pidfile "$KESTI_FB_PIDFILE"}
   for _ in $(seq 50); do
     (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null && break
     sleep 0.2

@@ -21,7 +21,19 @@ else
   export KESTI_BUILD_DIR=build
   bash scripts/build.sh
 fi
-bash scripts/fbserver.sh
+# A server this run starts is stopped at its end; one that was running
+# before (other programs use it) is left alone.
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+fb_run=$(mktemp -d)
+chmod 755 "$fb_run"
+as_root chown firebird "$fb_run"
+stop_started_server() {
+  # The guardian ends with the server when the server stops normally.
+  if [ -s "$fb_run/server.pid" ]; then as_root kill "$(cat "$fb_run/server.pid")" 2>/dev/null || true; fi
+  as_root rm -rf "$fb_run"
+}
+trap stop_started_server EXIT
+KESTI_FB_PIDFILE="$fb_run/server.pid" bash scripts/fbserver.sh
 
 export KESTI_TEST_FB_HOST=127.0.0.1
 export KESTI_TEST_FB_DIR=/tmp/kesti-fb-tests
@@ -36,7 +48,7 @@ export QT_QPA_PLATFORM=offscreen
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 
 # A private session bus with an unlocked keyring for the credential tests.
-exec dbus-run-session -- bash -c '
+dbus-run-session -- bash -c '
   eval "$(echo kesti-test | gnome-keyring-daemon --unlock --components=secrets)"
   export GNOME_KEYRING_CONTROL
   cd "$KESTI_BUILD_DIR" && ctest --output-on-failure -j2 "$@"

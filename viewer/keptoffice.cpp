@@ -117,7 +117,11 @@ struct KeptOffice::State {
     std::chrono::milliseconds idle;
 
     std::mutex work;                  // one conversion (or ending) at a time
-    std::atomic<pid_t> pid{0};        // the office, leader of its own process group
+    // The office, leader of its own process group. Its id is set, read for
+    // a kill, and given up when the office is collected only under
+    // `pidMutex`: an id collected may belong to another process at once.
+    std::mutex pidMutex;
+    std::atomic<pid_t> pid{0};
     std::atomic<bool> cancelled{false};
     std::atomic<int> starts{0};       // offices started (a restart of one is not counted)
     int spawns = 0;                   // processes started; under `work`
@@ -180,9 +184,11 @@ struct KeptOffice::State {
     }
 
     // Kills the office; safe from any thread. Its children go first, so
-    // that it still collects them, then its whole group.
+    // that it still collects them, then its whole group. Under `pidMutex`
+    // the office, dead or alive, is not yet collected, so the id is its own.
     void killOffice()
     {
+        std::lock_guard<std::mutex> lock(pidMutex);
         const pid_t p = pid.load();
         if (p <= 0)
             return;
@@ -196,6 +202,23 @@ struct KeptOffice::State {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         ::kill(-p, SIGKILL);
+    }
+
+    // Collects the office when it has ended (waiting for that with `block`);
+    // true when none is left. `status` gets its exit status.
+    bool collect(bool block, int *status = nullptr)
+    {
+        std::lock_guard<std::mutex> lock(pidMutex);
+        const pid_t p = pid.load();
+        if (p <= 0)
+            return true;
+        pid_t r;
+        while ((r = ::waitpid(p, status, block ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+        }
+        if (r == 0)
+            return false;
+        pid = 0;
+        return true;
     }
 
     static std::vector<pid_t> childrenOf(pid_t parent)
@@ -225,7 +248,7 @@ struct KeptOffice::State {
                 while (!done.load() && Clock::now() < until)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 if (!done.load())
-                    ::kill(-p, SIGKILL);
+                    killOffice();
             });
             try {
                 desktop->terminate();
@@ -233,7 +256,7 @@ struct KeptOffice::State {
                 // the connection goes down with the office
             }
             // Give it a moment to leave by itself.
-            for (int i = 0; i < 200 && ::waitpid(p, nullptr, WNOHANG) == 0; ++i)
+            for (int i = 0; i < 200 && !collect(false); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             done = true;
             guard.join();
@@ -242,22 +265,11 @@ struct KeptOffice::State {
         remote.clear();
         if (p > 0) {
             killOffice();
-            while (::waitpid(p, nullptr, 0) < 0 && errno == EINTR) {
-            }
-            pid = 0;
+            collect(true);
         }
     }
 
-    bool alive()
-    {
-        const pid_t p = pid.load();
-        if (p <= 0)
-            return false;
-        if (::waitpid(p, nullptr, WNOHANG) == 0)
-            return true;
-        pid = 0;   // collected: its number is no longer ours
-        return false;
-    }
+    bool alive() { return !collect(false); }
 
     // Under `work`: a fresh office process in a group of its own.
     bool spawn()
@@ -284,7 +296,10 @@ struct KeptOffice::State {
         const pid_t child = spawnOnKeeper(argv);
         if (child <= 0)
             return false;
-        pid = child;
+        {
+            std::lock_guard<std::mutex> lock(pidMutex);
+            pid = child;
+        }
         // A cancel that came while the office was being started.
         if (cancelled.load()) {
             endOffice(false);
@@ -315,9 +330,7 @@ struct KeptOffice::State {
                 return false;
             }
             int status = 0;
-            const pid_t p = pid.load();
-            if (::waitpid(p, &status, WNOHANG) == p) {
-                pid = 0;
+            if (collect(false, &status)) {
                 // Set up its profile and asked to be started again.
                 if (WIFEXITED(status) && WEXITSTATUS(status) == kRestartCode && spawn())
                     continue;

@@ -45,9 +45,9 @@ FormHook &formHook()
     return hook;
 }
 
-std::unique_ptr<OfficeBridge> &bridgeSlot()
+std::shared_ptr<OfficeBridge> &bridgeSlot()
 {
-    static std::unique_ptr<OfficeBridge> bridge;
+    static std::shared_ptr<OfficeBridge> bridge;
     return bridge;
 }
 
@@ -214,9 +214,14 @@ int runSaveDialog(QFileDialog &dialog)
 
 OfficeBridge &officeBridge()
 {
+    return *sharedOfficeBridge();
+}
+
+std::shared_ptr<OfficeBridge> sharedOfficeBridge()
+{
     if (!bridgeSlot())
-        bridgeSlot() = std::make_unique<LibreOfficeBridge>();
-    return *bridgeSlot();
+        bridgeSlot() = std::make_shared<LibreOfficeBridge>();
+    return bridgeSlot();
 }
 
 void setOfficeBridge(std::unique_ptr<OfficeBridge> bridge)

@@ -25,8 +25,10 @@
 #include <QWebEngineView>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -52,12 +54,53 @@ private:
     QString saved_;
 };
 
+// Conversion threads a closed window stopped waiting for (cancelled, but
+// not yet ended). They are waited for when the library goes at the end of
+// the process, so that none runs on into the exit; one that has not ended
+// by then keeps its share of the bridge and is let go.
+class OrphanThreads {
+public:
+    using WaitDone = std::function<bool(std::chrono::milliseconds)>;
+    void keep(std::thread thread, WaitDone waitDone)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        orphans_.push_back({std::move(thread), std::move(waitDone)});
+    }
+    ~OrphanThreads()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (Orphan &o : orphans_) {
+            if (o.waitDone(std::chrono::seconds(30)))
+                o.thread.join();
+            else
+                o.thread.detach();
+        }
+    }
+
+private:
+    struct Orphan {
+        std::thread thread;
+        WaitDone waitDone;
+    };
+    std::mutex mutex_;
+    std::vector<Orphan> orphans_;
+};
+
+OrphanThreads &orphanThreads()
+{
+    static OrphanThreads orphans;
+    return orphans;
+}
+
 } // namespace
 
 // One conversion on its own thread. The thread holds this too, so that a
-// window that had to stop waiting for it leaves nothing dangling.
+// window that had to stop waiting for it leaves nothing dangling: the
+// bridge lives as long as the work, and once the window has let the work
+// go (`abandoned`) the thread no longer touches the application object.
 struct TRepForm::OfficeWork {
-    kestiexp::OfficeBridge *bridge = nullptr;
+    std::shared_ptr<kestiexp::OfficeBridge> bridge;
+    bool abandoned = false;   // under mutex
     kestiexp::OfficeBridge::Kind kind{};
     QString source;
     QString target;
@@ -270,7 +313,7 @@ void TRepForm::startOfficeWork(kestiexp::OfficeBridge::Kind kind, const QString 
                                bool showWhenDone, const QString &what)
 {
     auto work = std::make_shared<OfficeWork>();
-    work->bridge = &kestiexp::officeBridge();
+    work->bridge = kestiexp::sharedOfficeBridge();
     work->kind = kind;
     work->source = source;
     work->target = target;
@@ -281,17 +324,17 @@ void TRepForm::startOfficeWork(kestiexp::OfficeBridge::Kind kind, const QString 
     QPointer<TRepForm> form(this);
     work->thread = std::thread([work, form] {
         const bool ok = work->bridge->convert(work->kind, work->source, work->target);
-        {
-            std::lock_guard<std::mutex> lock(work->mutex);
-            work->done = true;
-            work->ok = ok;
-        }
+        std::lock_guard<std::mutex> lock(work->mutex);
+        work->done = true;
+        work->ok = ok;
         work->finished.notify_all();
-        // Queued to the window's thread; dropped when the window has gone.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [work, form, ok] {
-            if (form && form->work_ == work)
-                form->officeWorkEnded(ok);
-        }, Qt::QueuedConnection);
+        // Queued to the window's thread, while the window still waits
+        // (and so the application still runs); dropped when it has gone.
+        if (!work->abandoned)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [work, form, ok] {
+                if (form && form->work_ == work)
+                    form->officeWorkEnded(ok);
+            }, Qt::QueuedConnection);
     });
 }
 
@@ -327,14 +370,22 @@ void TRepForm::cancelOfficeWork()
         return;
     // The office ends the conversion at once and leaves no file behind.
     work->bridge->cancel();
+    bool ended = false;
     {
         std::unique_lock<std::mutex> lock(work->mutex);
-        work->finished.wait_for(lock, std::chrono::seconds(10), [&] { return work->done; });
+        work->abandoned = true;
+        ended = work->finished.wait_for(lock, std::chrono::seconds(10), [&] { return work->done; });
     }
-    if (work->done)
+    if (ended)
         work->thread.join();
     else
-        work->thread.detach();
+        orphanThreads().keep(std::move(work->thread), [weak = std::weak_ptr<OfficeWork>(work)](std::chrono::milliseconds limit) {
+            const std::shared_ptr<OfficeWork> w = weak.lock();
+            if (!w)
+                return true;   // the thread has let go of it: it has ended
+            std::unique_lock<std::mutex> lock(w->mutex);
+            return w->finished.wait_for(lock, limit, [&] { return w->done; });
+        });
     if (BusyText)
         setBusy(QString());
 }

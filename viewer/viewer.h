@@ -74,6 +74,9 @@ int runSaveDialog(QFileDialog &dialog);
 
 // The office suite the viewer talks to (LibreOffice unless replaced).
 OfficeBridge &officeBridge();
+// The same bridge, kept alive by the holder: work on another thread holds
+// it so that the bridge outlives the work, a replacement or the exit too.
+std::shared_ptr<OfficeBridge> sharedOfficeBridge();
 void setOfficeBridge(std::unique_ptr<OfficeBridge> bridge);   // null: LibreOffice again
 
 // Called with every viewer window RepView makes, before it is shown.

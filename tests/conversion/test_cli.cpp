@@ -82,6 +82,8 @@ TEST_F(ConvertCommand, UsageErrorsAndFailures)
          "--rate"},
         {"MAS_ID not a number", {file.path, "x1", "--unit", "руб.", "--start", "3", "--end", "30"}, 2, "x1"},
         {"no such period", {file.path, "999", "--unit", "руб.", "--start", "3", "--end", "30"}, 1, "999"},
+        {"unit outside windows-1251", {file.path, id, "--unit", "¥ тыс. иен", "--start", "3", "--end", "30"}, 1,
+         "Поле \"Валюта баланса\": символ «¥» не может быть записан в кодировке windows-1251"},
         {"no database", {file.path + ".none", id, "--unit", "руб.", "--start", "3", "--end", "30"}, 1, "kesti-cli: "},
     };
     for (const auto &c : cases) {

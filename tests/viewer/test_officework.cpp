@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QProgressBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEnginePage>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -330,4 +332,49 @@ TEST(OfficeOfADeadProgram, EndsWithIt)
         return false;
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return !running(); }, 10000));
+}
+
+namespace {
+
+// A bridge whose conversion takes no notice of a cancel and ends only when
+// let go; it notes whether it was destroyed while the conversion ran.
+class StubbornOffice : public OfficeBridge {
+public:
+    static inline std::atomic<bool> converting{false}, release{false}, destroyed{false}, destroyedWhileConverting{false};
+    ~StubbornOffice() override
+    {
+        destroyedWhileConverting = converting.load();
+        destroyed = true;
+    }
+    bool convert(Kind, const QString &, const QString &) override
+    {
+        converting = true;
+        while (!release.load())
+            QThread::msleep(10);
+        converting = false;
+        return false;
+    }
+    bool show(Kind, const QString &) override { return false; }
+};
+
+} // namespace
+
+// The viewer closes and stops waiting for a conversion that does not end;
+// the bridge is replaced meanwhile. The conversion still has its bridge,
+// and nothing reaches the closed viewer when it ends.
+TEST_F(OfficeWork, AConversionThatOutlivesItsViewerKeepsItsBridge)
+{
+    setOfficeBridge(std::make_unique<StubbornOffice>());
+    inViewer(report, [&](TRepForm &form) {
+        QTest::mouseClick(form.ToolButton1, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([] { return StubbornOffice::converting.load(); }, 5000));
+    });
+    ASSERT_TRUE(StubbornOffice::converting.load());
+    setOfficeBridge(nullptr);
+    EXPECT_FALSE(StubbornOffice::destroyed.load());
+    StubbornOffice::release = true;
+    EXPECT_TRUE(QTest::qWaitFor([] { return StubbornOffice::destroyed.load(); }, 5000));
+    EXPECT_FALSE(StubbornOffice::destroyedWhileConverting.load());
+    QTest::qWait(100);
+    EXPECT_TRUE(messages.texts.empty());
 }
