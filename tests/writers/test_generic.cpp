@@ -47,7 +47,7 @@ TEST_F(GenericPages, EveryDescriptionIsSoundAndWritesAFramedPage)
     // The exports themselves run from the shared library in the analysis
     // tests; loading it here would keep another test from loading it fresh.
     const auto pages = kestirep::pagedefs::allPages();
-    ASSERT_EQ(pages.size(), 30u);
+    ASSERT_EQ(pages.size(), 31u);
     for (const auto &named : pages) {
         const PageDef &def = named.page();
         SCOPED_TRACE(named.exportName);
