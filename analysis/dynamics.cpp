@@ -16,6 +16,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <future>
 #include <tuple>
 
 namespace kesti::analysis {
@@ -295,19 +296,24 @@ Report runT7_01(const Analysis &analysis, TDB &db)
     const Arrays arrays = dynamicsArrays(d);
     const WriterTail tail = writerTail(src, db);
 
-    // The pictures first: a page is never shown with charts of an earlier run.
+    // The pictures first: a page is never shown with charts of an earlier
+    // run. Each is drawn and compressed on a thread of its own.
     QStringList pictures;
     if (d.columns.size() >= 2) {
+        const QString folder = QDir::current().filePath(QStringLiteral("Temp/Images"));
+        if (!QDir(folder).exists())
+            throw Error("Не удалось записать диаграммы: нет папки " + QDir::toNativeSeparators(folder).toStdString());
         const std::vector<charts::LineChart> all = dynamicsCharts(d, p, tail.decimals);
+        std::vector<std::future<void>> drawn;
         for (size_t i = 0; i < all.size(); ++i) {
-            const QString relative = QStringLiteral("Images/7-01-%1.png").arg(i + 1);
-            const QString folder = QDir::current().filePath(QStringLiteral("Temp/Images"));
-            if (!QDir(folder).exists())
-                throw Error("Не удалось записать диаграммы: нет папки " +
-                            QDir::toNativeSeparators(folder).toStdString());
-            charts::write(all[i], QDir::current().filePath(QStringLiteral("Temp/") + relative));
-            pictures << relative;
+            pictures << QStringLiteral("Images/7-01-%1.png").arg(i + 1);
+            const QString path = QDir::current().filePath(QStringLiteral("Temp/") + pictures.back());
+            drawn.push_back(std::async(std::launch::async, [&chart = all[i], path] { charts::write(chart, path); }));
         }
+        for (std::future<void> &f : drawn)
+            f.wait();
+        for (std::future<void> &f : drawn)
+            f.get();   // the first failure, with its message
     }
     const auto text = [](const QStringList &lines) { return cp1251::encode(lines.join(QLatin1Char('\n'))); };
     const std::string columns = text(d.headings), otherUnit = text(d.otherUnit),

@@ -198,7 +198,7 @@ void write(const LineChart &chart, const QString &path)
 {
     const QImage image = draw(chart);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG", 80) || !file.commit())
         throw Error("Не удалось записать диаграмму «" + chart.title.toStdString() + "» в файл " +
                     QFileInfo(path).absoluteFilePath().toStdString() + ": " + file.errorString().toStdString());
 }
