@@ -6,6 +6,8 @@
 #include "analysis/dynamics.h"
 
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 using namespace kesti;
@@ -267,4 +269,39 @@ TEST_F(SummaryCli, ConclusionOfAnEmptyPeriodSaysWhatCannotBeComputed)
     const CliRun d = report(id, "T7_01");
     ASSERT_EQ(d.status, 0) << d.err.toStdString();
     EXPECT_TRUE(text(d.out.value(0)).contains("Нет отчета о прибылях и убытках (форма № 2)"));
+}
+
+// The demo firm's earlier years run on into the demo period: each year's
+// closing balance and form 2 are the next year's opening balance and
+// previous-year column, and every balance balances.
+TEST_F(SummaryCli, DemoFirmsYearsRunOnIntoEachOther)
+{
+    const auto load = [](const QString &path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        return QJsonDocument::fromJson(f.readAll()).object();
+    };
+    const QJsonObject years[] = {load(demoFolder() + "/period-2002.json"), load(demoFolder() + "/period-2003.json"),
+                                 load(KESTI_DEMO_PATH)};
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject now = years[i]["tables"].toObject(), next = years[i + 1]["tables"].toObject();
+        EXPECT_EQ(now["BALANS"], next["BALANS_OLD"]) << i;
+        EXPECT_EQ(now["FORMA2"], next["FORMA2_OLD"]) << i;
+        EXPECT_EQ(years[i]["period"].toObject()["FIRM_NAME"], years[2]["period"].toObject()["FIRM_NAME"]);
+        EXPECT_EQ(years[i]["period"].toObject()["ED_IZM"], years[2]["period"].toObject()["ED_IZM"]);
+    }
+    for (const char *year : {"/period-2002.json", "/period-2003.json"}) {
+        const QString id = import(demoFolder() + year);
+        for (const char *table : {"BALANS", "BALANS_OLD"}) {
+            QString a300, p700;
+            for (const QString &l : runCli({"show", db(), id, table}).out) {
+                if (l.startsWith("A300 "))
+                    a300 = l.mid(5);
+                if (l.startsWith("P700 "))
+                    p700 = l.mid(5);
+            }
+            EXPECT_FALSE(a300.isEmpty());
+            EXPECT_EQ(a300, p700) << year << " " << table;
+        }
+    }
 }
