@@ -195,11 +195,16 @@ template <auto Writer, size_t N> char *writerCall(const Arrays &arrays, const Wr
 
 // ---- the registry -------------------------------------------------------
 
+struct Report;
+
 struct Analysis {
     const char *action;        // "T2_02": the menu action and `kesti-cli report` name
     const char *titleSuffix;   // " - Сравнительный аналитический баланс"
     Arrays (*compute)(Source &src);
     WriteFn write;
+    // An analysis whose page takes more than arrays (texts known only at
+    // the run, pictures drawn beside it) runs itself; run() calls this.
+    Report (*runOwn)(const Analysis &analysis, TDB &db) = nullptr;
 };
 
 // Every analysis the program runs, in menu order.
@@ -228,5 +233,11 @@ struct Report {
 // written to the page file when the computation fails. The money display
 // (DBDecimal) is the caller's business.
 Report run(const Analysis &analysis, TDB &db);
+
+// The steps of run() around the computation, for an analysis that runs
+// itself: the writer's arguments after the arrays, and the report from the
+// writer's result (throws Error with the system's reason when it is NULL).
+WriterTail writerTail(const Source &src, TDB &db);
+Report finishRun(char *written, const Source &src, const Analysis &analysis);
 
 } // namespace kesti::analysis

@@ -158,12 +158,8 @@ QString reportTitle(const QString &firmName, const char *suffix)
     return t.mid(first, last - first) + QString::fromUtf8(suffix);
 }
 
-Report run(const Analysis &analysis, TDB &db)
+WriterTail writerTail(const Source &src, TDB &db)
 {
-    Source src(db);
-    const Arrays arrays = analysis.compute(src);
-    const QString folder = QDir::currentPath();
-
     const Period &p = src.period();
     WriterTail tail;
     tail.decimals = db.BASIS().asInt("DECIMAL");   // read again at the call
@@ -172,9 +168,12 @@ Report run(const Analysis &analysis, TDB &db)
     tail.unit = cp1251::encode(p.unit);
     tail.rK = p.rK;
     tail.rP = p.rP;
+    return tail;
+}
 
-    errno = 0;
-    char *written = analysis.write(arrays, tail);
+Report finishRun(char *written, const Source &src, const Analysis &analysis)
+{
+    const QString folder = QDir::currentPath();
     if (!written) {
         const int code = errno ? errno : EIO;
         throw Error("Не удалось записать страницу отчета в папку Temp рабочей папки " +
@@ -186,8 +185,19 @@ Report run(const Analysis &analysis, TDB &db)
 
     Report r;
     r.path = folder + QLatin1Char('/') + relative;
-    r.title = reportTitle(p.firmName, analysis.titleSuffix);
+    r.title = reportTitle(src.period().firmName, analysis.titleSuffix);
     return r;
+}
+
+Report run(const Analysis &analysis, TDB &db)
+{
+    if (analysis.runOwn)
+        return analysis.runOwn(analysis, db);
+    Source src(db);
+    const Arrays arrays = analysis.compute(src);
+    const WriterTail tail = writerTail(src, db);
+    errno = 0;
+    return finishRun(analysis.write(arrays, tail), src, analysis);
 }
 
 } // namespace kesti::analysis

@@ -4,6 +4,7 @@
 #include "analysis/analyses.h"
 #include "analysis/further.h"
 #include "analysis/checks.h"
+#include "analysis/dynamics.h"
 
 namespace kesti::analysis {
 
@@ -55,7 +56,9 @@ const Analysis kAnalyses[] = {
     {"T6_11", " - Анализ наличия и движения основных средств", computeT6_11, writerCall<KestiSend611, 12>},
     {"T6_12", " - Анализ состояния и эффективности использования основных средств", computeT6_12, writerCall<KestiSend612, 4>},
     {"T6_13", " - Анализ состава и движения средств финансирования", computeT6_13, writerCall<KestiSend613, 12>},
-    // Summary analyses.
+    // The summary over the firm's periods and the control ratios.
+    {"T7_01", " - Динамика основных показателей", computeT7_01, nullptr, runT7_01},
+    {"T7_02", " - Заключение о финансовом состоянии", computeT7_02, writerCall<KestiSend702, 2>},
     {"T7_03", " - Контрольные соотношения", computeT7_03, writerCall<KestiSend703, 4>},
 };
 

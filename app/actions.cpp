@@ -76,6 +76,8 @@ constexpr ActionDef kActions[] = {
     {"T6_11", kT6, "Анализ наличия и движения основных средств", "", true, false},
     {"T6_12", kT6, "Анализ состояния и эффективности использования основных средств", "", true, false},
     {"T6_13", kT6, "Анализ состава и движения средств финансирования", "", true, false},
+    {"T7_01", kT7, "Динамика основных показателей", "", true, false},
+    {"T7_02", kT7, "Заключение о финансовом состоянии", "", true, false},
     {"T7_03", kT7, "Контрольные соотношения", "", true, false},
 };
 
@@ -113,7 +115,9 @@ std::vector<MenuDef> analysisSubmenus(const char *prefix)
                  item("T6_05"), item("T6_04"), item("T6_04_02"), item("T6_07"), item("T6_07_2"),
                  separator(), item("T6_8"), item("T6_10"), separator(), item("T6_11"),
                  item("T6_12"), separator(), item("T6_13")}),
-        submenu("Сводный анализ", "menuSummary", {item("T7_03")}),
+        // Over the firm's periods; one object name in both menus.
+        separator(),
+        submenu("Сводный анализ", "menuSummary", {item("T7_01"), item("T7_02"), item("T7_03")}),
     };
 }
 

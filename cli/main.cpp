@@ -4,9 +4,12 @@
 #include "data/error.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 
 namespace kesti::cli {
 
@@ -114,7 +117,16 @@ const Command &command(const char *name)
 int main(int argc, char **argv)
 {
     using namespace kesti::cli;
-    QCoreApplication app(argc, argv);   // QString conversions use the locale
+    // QString conversions use the locale. A report may draw the pictures of
+    // its page, which takes fonts: the offscreen platform gives them
+    // without a display, and kesti-cli never shows a window.
+    std::unique_ptr<QCoreApplication> app;
+    if (argc >= 2 && std::strcmp(argv[1], "report") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     if (argc < 2) {
         printUsage(stdout);
         return 2;

@@ -94,6 +94,10 @@ std::vector<std::string> createStatements()
                           " ACTIVE BEFORE INSERT POSITION 0 AS BEGIN IF (NEW." + quoteName("MAS_ID") +
                           " IS NULL) THEN NEW." + quoteName("MAS_ID") + " = NEXT VALUE FOR " +
                           quoteName("GEN_BASIS_MAS_ID") + "; END");
+            // A firm's periods are found by the name as typed, without
+            // blanks around it and regardless of case (the dynamics).
+            out.push_back("CREATE INDEX " + quoteName("BASIS_FIRM_NAME") + " ON " + quoteName("BASIS") +
+                          " COMPUTED BY (UPPER(TRIM(" + quoteName("FIRM_NAME") + ")))");
         }
     }
     return out;

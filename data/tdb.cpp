@@ -1024,4 +1024,6 @@ void TDB::setRecalcHook(RecalcHook hook) { d->hook = std::move(hook); }
 
 fb::Attachment *TDB::attachment() const { return connected() ? &d->att : nullptr; }
 
+fb::Transaction *TDB::transaction() const { return connected() ? &d->trans : nullptr; }
+
 } // namespace kesti

@@ -17,6 +17,7 @@ namespace kesti {
 
 namespace fb {
 class Attachment;
+class Transaction;
 }
 
 class TDB;
@@ -122,6 +123,9 @@ public:
     // The connection, for the query module that shares it; nullptr while
     // disconnected.
     fb::Attachment *attachment() const;
+    // TRANS, for a reader that must see what was posted in it (other
+    // periods read by key); nullptr while disconnected.
+    fb::Transaction *transaction() const;
 
 signals:
     void afterConnect();        // KESTIDBAfterConnect

@@ -20,6 +20,10 @@ if [ ! -e "$db" ]; then
   "$cli" create-db "$db"
   "$cli" import "$db" "$root/build/bin/demo/period.json" > "$home/demo-period"
   echo "Демонстрационный период добавлен (MAS_ID $(cat "$home/demo-period"))."
+  # Two earlier years of the demo firm, for its dynamics.
+  for f in "$root"/build/bin/demo/period-*.json; do
+    [ -f "$f" ] && "$cli" import "$db" "$f" > /dev/null
+  done
 fi
 
 # One length-prefixed windows-1251 field: length byte, text, zeros up to
@@ -88,6 +92,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     cp "$page" "$home/Reports/$action.htm"
     echo "$home/Reports/$action.htm"
   done
+  cp "$home"/Temp/Images/7-01-*.png "$home/Reports/Images/" 2>/dev/null || true
   exit 0
 fi
 exec "$root/build/bin/kesti" "$@"

@@ -475,8 +475,10 @@ void TRepForm::SaveAsExecute()
     }
 
     if (index == 3) {
-        // The page as it is, byte for byte.
-        const QString reason = kestiexp::placeCopy(kestiexp::ReportFileName, target);
+        // The page as it is, byte for byte, and its pictures beside it.
+        QString reason = kestiexp::placeCopy(kestiexp::ReportFileName, target);
+        if (reason.isEmpty())
+            reason = kestiexp::placePictures(kestiexp::ReportFileName, target);
         if (!reason.isEmpty())
             kestiexp::message(this, QMessageBox::Warning, kestiexp::saveErrorText(target, reason));
         return;

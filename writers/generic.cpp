@@ -197,6 +197,12 @@ void appendTable(std::string &out, const PageDef &page, const Table &table,
     }
     out += "</table>\n";
     for (const Line &line : table.lines) {
+        if (!line.onlyFor.empty()) {
+            const long double code = valueAt(arrays, line.whenArray, line.whenElement);
+            if (std::none_of(line.onlyFor.begin(), line.onlyFor.end(),
+                             [&](int c) { return static_cast<long double>(c) == std::nearbyint(code); }))
+                continue;
+        }
         std::string content;
         switch (line.kind) {
         case Line::Kind::Fixed:
@@ -217,6 +223,31 @@ void appendTable(std::string &out, const PageDef &page, const Table &table,
             content += format(valueAt(arrays, line.array, line.element), digits.of(line.digits),
                               Form::Bare);
             break;
+        case Line::Kind::Parts:
+            for (const Piece &p : line.pieces) {
+                switch (p.kind) {
+                case Piece::Kind::Text: content += p.text; break;
+                case Piece::Kind::Number:
+                    content += format(valueAt(arrays, p.array, p.element), digits.of(p.digits), p.form);
+                    break;
+                case Piece::Kind::Code: {
+                    const std::string_view *t =
+                        p.codes ? findCode(*p.codes, valueAt(arrays, p.array, p.element)) : nullptr;
+                    content += t ? *t : std::string_view("-");
+                    break;
+                }
+                }
+            }
+            break;
+        case Line::Kind::Picture:
+            out += "<p align=\"center\"><img src=\"";
+            out += line.source;
+            out += "\" alt=\"";
+            out += line.text;
+            out += "\"><br><font size=\"2\">";
+            out += line.text;
+            out += "</font></p>\n";
+            continue;
         }
         out += "<p align=\"left\"><font size=\"2\">";
         out += content;
@@ -291,9 +322,16 @@ std::vector<std::string> checkPage(const PageDef &page)
                     faults.push_back(where(t, r) + "array " + decimal(static_cast<long>(cell.array)) +
                                      " element " + decimal(static_cast<long>(cell.element)) + " is outside");
         }
-        for (const Line &line : table.lines)
-            if (line.kind != Line::Kind::Fixed && !inside(line.array, line.element))
+        for (const Line &line : table.lines) {
+            const bool reads = line.kind == Line::Kind::Code || line.kind == Line::Kind::Number;
+            if (reads && !inside(line.array, line.element))
                 faults.push_back(std::string(page.file) + ": a line reads outside its arrays");
+            for (const Piece &p : line.pieces)
+                if (p.kind != Piece::Kind::Text && !inside(p.array, p.element))
+                    faults.push_back(std::string(page.file) + ": a piece reads outside its arrays");
+            if (!line.onlyFor.empty() && !inside(line.whenArray, line.whenElement))
+                faults.push_back(std::string(page.file) + ": a line's condition reads outside its arrays");
+        }
     }
     return faults;
 }

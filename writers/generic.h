@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -97,11 +98,51 @@ struct HeaderCell {
     int colspan = 1;
 };
 
+// A piece of a paragraph (Line::Kind::Parts): a fixed text, a number in a
+// form, or the text of a code.
+struct Piece {
+    enum class Kind : uint8_t { Text, Number, Code };
+    Kind kind = Kind::Text;
+    std::string_view text;
+    uint8_t array = 0;
+    uint16_t element = 0;
+    Digits digits = Digits::Money;
+    Form form = Form::Plain;
+    const CodeTexts *codes = nullptr;
+};
+inline Piece piece(std::string_view utf8)
+{
+    Piece p;
+    p.text = utf8;
+    return p;
+}
+inline Piece pieceNumber(int array, int element, Digits digits, Form form)
+{
+    Piece p;
+    p.kind = Piece::Kind::Number;
+    p.array = static_cast<uint8_t>(array);
+    p.element = static_cast<uint16_t>(element);
+    p.digits = digits;
+    p.form = form;
+    return p;
+}
+inline Piece pieceCode(int array, int element, const CodeTexts &codes)
+{
+    Piece p;
+    p.kind = Piece::Kind::Code;
+    p.array = static_cast<uint8_t>(array);
+    p.element = static_cast<uint16_t>(element);
+    p.codes = &codes;
+    return p;
+}
+
 struct Line {
     enum class Kind : uint8_t {
         Fixed,   // the text
         Code,    // prefix + the text of the code; no line when the code has none
         Number,  // prefix + the element as a bare number
+        Parts,   // the pieces one after the other
+        Picture, // the picture `source` (relative to the page) with `text` as its caption
     };
     Kind kind = Kind::Fixed;
     std::string_view text;    // the whole line (Fixed) or its prefix
@@ -109,17 +150,62 @@ struct Line {
     uint16_t element = 0;
     const CodeTexts *codes = nullptr;
     Digits digits = Digits::Zero;
+    std::vector<Piece> pieces;   // Parts
+    std::string_view source;     // Picture
+    // When not empty: the line is written only when the code at
+    // (whenArray, whenElement) is one of these.
+    std::vector<int> onlyFor;
+    uint8_t whenArray = 0;
+    uint16_t whenElement = 0;
 };
-inline Line fixedLine(std::string_view utf8) { return {Line::Kind::Fixed, utf8}; }
+inline Line fixedLine(std::string_view utf8)
+{
+    Line l;
+    l.text = utf8;
+    return l;
+}
 inline Line codeLine(int array, int element, const CodeTexts &codes, std::string_view prefix = {})
 {
-    return {Line::Kind::Code, prefix, static_cast<uint8_t>(array), static_cast<uint16_t>(element),
-            &codes};
+    Line l;
+    l.kind = Line::Kind::Code;
+    l.text = prefix;
+    l.array = static_cast<uint8_t>(array);
+    l.element = static_cast<uint16_t>(element);
+    l.codes = &codes;
+    return l;
 }
 inline Line numberLine(std::string_view prefix, int array, int element, Digits digits)
 {
-    return {Line::Kind::Number, prefix, static_cast<uint8_t>(array),
-            static_cast<uint16_t>(element), nullptr, digits};
+    Line l;
+    l.kind = Line::Kind::Number;
+    l.text = prefix;
+    l.array = static_cast<uint8_t>(array);
+    l.element = static_cast<uint16_t>(element);
+    l.digits = digits;
+    return l;
+}
+inline Line partsLine(std::vector<Piece> pieces)
+{
+    Line l;
+    l.kind = Line::Kind::Parts;
+    l.pieces = std::move(pieces);
+    return l;
+}
+inline Line pictureLine(std::string_view source, std::string_view caption)
+{
+    Line l;
+    l.kind = Line::Kind::Picture;
+    l.text = caption;
+    l.source = source;
+    return l;
+}
+// The line, written only when the code at (array, element) is one of `codes`.
+inline Line onlyWhen(Line line, int array, int element, std::vector<int> codes)
+{
+    line.whenArray = static_cast<uint8_t>(array);
+    line.whenElement = static_cast<uint16_t>(element);
+    line.onlyFor = std::move(codes);
+    return line;
 }
 
 struct Table {

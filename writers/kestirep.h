@@ -83,6 +83,19 @@ KESTI_EXPORT char *KestiSend613(KESTI_ARRAY(1), KESTI_ARRAY(2), KESTI_ARRAY(3), 
 // The control ratios between the statements (Temp/7-03).
 KESTI_EXPORT char *KestiSend703(KESTI_ARRAY(1), KESTI_ARRAY(2), KESTI_ARRAY(3), KESTI_ARRAY(4), KESTI_TAIL);
 
+/* The summary pages. KestiSend701: the dynamics over the firm's periods.
+ * A1 holds the values of the periods, period after period (14 rows each),
+ * A2 the change from the first period to the last, A3 that change in %.
+ * columns: the period texts, one per line ('\n'); otherUnit: the periods
+ * left out for another currency unit; withoutForm2: the periods without
+ * form No. 2; pictures: the charts' paths relative to the page. All four
+ * windows-1251, possibly empty. KestiSend702: the conclusion, A1 figures
+ * and A2 codes (writers/summary_layout.h). */
+KESTI_EXPORT char *KestiSend701(KESTI_ARRAY(1), KESTI_ARRAY(2), KESTI_ARRAY(3), const char *columns,
+                                const char *otherUnit, const char *withoutForm2, const char *pictures,
+                                KESTI_TAIL);
+KESTI_EXPORT char *KestiSend702(KESTI_ARRAY(1), KESTI_ARRAY(2), KESTI_TAIL);
+
 #undef KESTI_ARRAY
 #undef KESTI_TAIL
 

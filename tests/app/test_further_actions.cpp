@@ -46,7 +46,7 @@ QStringList actionsUnder(const QMenu *menu)
 TEST_F(FurtherActions, EachIsEnabledInBothMenus)
 {
     const auto all = analysis::analyses();
-    ASSERT_EQ(all.size(), 42u);
+    ASSERT_EQ(all.size(), 44u);
     const QStringList main = actionsUnder(p_->MAIN->findChild<QMenu *>("MenuAnalysis"));
     const QStringList popup = actionsUnder(p_->MAIN->findChild<QMenu *>("PopupAnalysis"));
     for (size_t i = 0; i < all.size(); ++i) {

@@ -76,6 +76,8 @@ TEST(MainWindow, EveryActionHasItsNameCaptionShortcutCategoryAndEnabling)
         {"T2_02", "Вывод T2", "Сравнительный аналитический баланс", "", false},
         {"T6_07_2", "Вывод T6", "Состояние дебиторской и кредиторской задолженности - Метод №2", "", false},
         {"T3_12", "Вывод T3", "Динамика влияния факторов на рентабельность продаж, %", "", false},
+        {"T7_01", "Вывод T7", "Динамика основных показателей", "", false},
+        {"T7_02", "Вывод T7", "Заключение о финансовом состоянии", "", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,8 +89,8 @@ TEST(MainWindow, EveryActionHasItsNameCaptionShortcutCategoryAndEnabling)
         EXPECT_EQ(a->property("category").toString(), QString::fromUtf8(c.category));
         EXPECT_EQ(a->isEnabled(), c.enabled);
     }
-    // 42 analyses, each waiting for its handler: 61 actions in all.
-    EXPECT_EQ(actionDefs().size(), 61u);
+    // 44 analyses, each waiting for its handler: 63 actions in all.
+    EXPECT_EQ(actionDefs().size(), 63u);
 
     // A handler enables an action, the further analyses as well.
     int runs = 0;
@@ -118,8 +120,13 @@ TEST(MainWindow, MenusHoldTheirEntriesInOrderAndThePopupMirrorsThem)
                                            "Form5_Show", "-", "Внутригодовые>", "-", "Valut"}));
     EXPECT_EQ(input->defaultAction(), w.action("Balans_Show"));
     EXPECT_EQ(entries(w.findChild<QMenu *>("MenuAnalysis")),
-              (QStringList{"Баланс>", "-", "Форма № 2>", "Форма № 3>", "Форма № 4>", "Форма № 5>",
+              (QStringList{"Баланс>", "-", "Форма № 2>", "Форма № 3>", "Форма № 4>", "Форма № 5>", "-",
                            "Сводный анализ>"}));
+    // The summary over the firm's periods: one submenu, in both menus.
+    for (const char *analysis : {"MenuAnalysis", "PopupAnalysis"})
+        EXPECT_EQ(entries(w.findChild<QMenu *>(analysis)->findChild<QMenu *>("menuSummary")),
+                  (QStringList{"T7_01", "T7_02", "T7_03"}))
+            << analysis;
     EXPECT_EQ(entries(w.findChild<QMenu *>("MenuAnalysisForm5")),
               (QStringList{"T6_01", "-", "T6_02", "T6_03", "T6_03_2", "T6_05", "T6_04", "T6_04_02", "T6_07",
                            "T6_07_2", "-", "T6_8", "T6_10", "-", "T6_11", "T6_12", "-", "T6_13"}));

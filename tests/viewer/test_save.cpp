@@ -256,3 +256,23 @@ TEST_F(SaveAs, SavingAsHtmlReportsAFailureAndNeverFollowsALink)
     EXPECT_EQ(readAll(outside), QByteArray("not yours"));
     EXPECT_EQ(reports(), QStringList{QStringLiteral("Ссылка.htm")});
 }
+
+// A page saved as HTML elsewhere takes the pictures it shows from its
+// Images folder along, into an Images folder beside the copy; names that
+// would lead out of that folder are not followed.
+TEST_F(SaveAs, SavingAsHtmlTakesThePagesPicturesAlong)
+{
+    const QByteArray chart("\x89PNG\r\n\x1a\nchart", 13);
+    writeFile(ws.path(QStringLiteral("Temp/Images/7-01-1.png")), chart);
+    writeFile(ws.path(QStringLiteral("secret.png")), "not a picture of the page");
+    page = reportPage(kFirm, QStringLiteral("<img src=\"Images/7-01-1.png\"><img src=\"Images/../../secret.png\">"
+                                            "<img src=\"Images/..\"><img src=\"Images/нет.png\">"));
+    ReportFileName = ws.report(QStringLiteral("7-01"), page);
+    DialogScript dialog({{3, QStringLiteral("Динамика")}});
+    press(7);
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_EQ(readAll(ws.path(QStringLiteral("Reports/Динамика.htm"))), page);
+    EXPECT_EQ(readAll(ws.path(QStringLiteral("Reports/Images/7-01-1.png"))), chart);
+    EXPECT_EQ(QDir(ws.path(QStringLiteral("Reports/Images"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              (QStringList{QStringLiteral("2-4.gif"), QStringLiteral("7-01-1.png")}));   // the legend's picture too
+}

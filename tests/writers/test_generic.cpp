@@ -47,7 +47,7 @@ TEST_F(GenericPages, EveryDescriptionIsSoundAndWritesAFramedPage)
     // The exports themselves run from the shared library in the analysis
     // tests; loading it here would keep another test from loading it fresh.
     const auto pages = kestirep::pagedefs::allPages();
-    ASSERT_EQ(pages.size(), 31u);   // the thirty further analyses and the control ratios
+    ASSERT_EQ(pages.size(), 32u);   // the thirty further analyses, the conclusion and the control ratios
     for (const auto &named : pages) {
         const PageDef &def = named.page();
         SCOPED_TRACE(named.exportName);

@@ -55,6 +55,7 @@ constexpr NamedPage kPages[] = {
     {"KestiSend611", page611},
     {"KestiSend612", page612},
     {"KestiSend613", page613},
+    {"KestiSend702", page702},
     {"KestiSend703", page703},
 };
 

@@ -42,6 +42,16 @@ const PageDef &page612();
 const PageDef &page613();
 const PageDef &page703();
 
+const PageDef &page702();
+
+// Texts that the conclusion page shares with the pages that give them:
+// the scoring classes (2.18), the type of financial situation and what it
+// means (2.12), the net assets against the charter capital (4.02).
+const generic::CodeTexts &classTexts();
+const generic::CodeTexts &situationTypes();
+const generic::CodeTexts &situationConclusions();
+const generic::CodeTexts &netAssetsConclusions();
+
 // Every page above with the name of its export, for checks and tests.
 struct NamedPage {
     const char *exportName;

@@ -1,0 +1,326 @@
+// The summary pages: the dynamics of the main indicators over the firm's
+// periods (7-01, its columns and notes known only at the call) and the
+// conclusion on the financial state (7-02), whose paragraphs are chosen
+// from the fixed phrases below by the codes the analysis passes.
+#include "writers/pagedefs/layouts.h"
+#include "writers/pagedefs/pagedefs.h"
+#include "writers/pagedefs/summary.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cerrno>
+#include <deque>
+#include <string>
+
+namespace kestirep::pagedefs {
+
+namespace {
+
+// A caller's windows-1251 text as UTF-8 with & < > " escaped, so that it
+// can stand among the page's own texts.
+std::string escapedUtf8(std::string_view cp1251)
+{
+    std::string utf8;
+    iconv_t cd = iconv_open("UTF-8", "CP1251");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw IoError{errno};
+    std::string out(cp1251.size() * 3 + 4, '\0');
+    char *in = const_cast<char *>(cp1251.data());
+    size_t inLeft = cp1251.size();
+    char *dst = out.data();
+    size_t outLeft = out.size();
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &dst, &outLeft) != static_cast<size_t>(-1))
+            break;
+        // 0x98 has no character in windows-1251: skip it.
+        ++in;
+        --inLeft;
+    }
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    for (char c : out) {
+        switch (c) {
+        case '&': utf8 += "&amp;"; break;
+        case '<': utf8 += "&lt;"; break;
+        case '>': utf8 += "&gt;"; break;
+        case '"': utf8 += "&quot;"; break;
+        default: utf8 += c; break;
+        }
+    }
+    return utf8;
+}
+
+// The lines of a text, one per '\n'; no lines for an empty or null text.
+std::vector<std::string> linesOf(const char *cp1251)
+{
+    std::vector<std::string> out;
+    if (!cp1251 || !*cp1251)
+        return out;
+    std::string_view s(cp1251);
+    while (!s.empty()) {
+        const size_t end = s.find('\n');
+        out.push_back(escapedUtf8(s.substr(0, end)));
+        if (end == std::string_view::npos)
+            break;
+        s.remove_prefix(end + 1);
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string> &items)
+{
+    std::string s;
+    for (const std::string &i : items) {
+        if (!s.empty())
+            s += "; ";
+        s += i;
+    }
+    return s;
+}
+
+struct Indicator {
+    std::string_view label;
+    Digits digits;
+};
+constexpr Indicator kIndicators[kDynamicsRows] = {
+    {"Выручка (нетто) от продажи (ф. 2 стр. 010)", kMoney},
+    {"Себестоимость проданных товаров, продукции, работ, услуг (ф. 2 стр. 020)", kMoney},
+    {"Прибыль (убыток) от продаж (ф. 2 стр. 050)", kMoney},
+    {"Чистая прибыль (убыток) отчетного периода (ф. 2 стр. 190)", kMoney},
+    {"Итог баланса (стр. 700)", kMoney},
+    {"Капитал и резервы (стр. 490)", kMoney},
+    {"Оборотные активы (стр. 290)", kMoney},
+    {"Краткосрочные обязательства (стр. 690)", kMoney},
+    {"Собственные оборотные средства (стр. 490 - стр. 190)", kMoney},
+    {"Коэффициент текущей ликвидности (стр. 290 / стр. 690)", kCoef},
+    {"Коэффициент автономии (стр. 490 / стр. 700)", kCoef},
+    {"Рентабельность продаж, % (стр. 050 / стр. 010 х 100)", kPercent},
+    {"Рентабельность активов, % (стр. 190 / средняя стр. 300 х 100)", kPercent},
+    {"Оборачиваемость активов, обороты (стр. 010 / средняя стр. 300)", kCoef},
+};
+
+constexpr std::string_view kPictureCaptions[] = {
+    "Рисунок 1. Выручка и чистая прибыль",
+    "Рисунок 2. Итог баланса и капитал и резервы",
+    "Рисунок 3. Коэффициенты текущей ликвидности и автономии",
+};
+
+} // namespace
+
+DynamicsPage dynamicsPage(const char *columns, const char *otherUnit, const char *withoutForm2,
+                          const char *pictures)
+{
+    DynamicsPage page;
+    std::deque<std::string> &keep = page.texts;
+    const auto hold = [&keep](std::string s) -> std::string_view { return keep.emplace_back(std::move(s)); };
+
+    std::vector<std::string> headings = linesOf(columns);
+    if (headings.empty())
+        headings.emplace_back();
+    const int n = static_cast<int>(std::min<size_t>(headings.size(), kMaxDynamicsColumns));
+    const bool change = n >= 2;
+
+    Table t;
+    t.columns = 1 + n + (change ? 2 : 0);
+    const int spans = change ? 2 : 1;
+    std::vector<HeaderCell> top{{"Показатель", spans}};
+    for (int p = 0; p < n; ++p)
+        top.push_back({hold(headings[static_cast<size_t>(p)]), spans});
+    if (change)
+        top.push_back({"Изменение (+, -) за период", 1, 2});
+    t.header.push_back(std::move(top));
+    if (change)
+        t.header.push_back({{"абсолютное"}, {"%"}});
+
+    for (int r = 0; r < kDynamicsRows; ++r) {
+        Row row;
+        row.label = kIndicators[r].label;
+        for (int p = 0; p < n; ++p)
+            row.cells.push_back(number(0, p * kDynamicsRows + r, kIndicators[r].digits, Form::Plain));
+        if (change) {
+            row.cells.push_back(number(1, r, kIndicators[r].digits, Form::Signed));
+            row.cells.push_back(number(2, r, kPercent, Form::Signed));
+        }
+        t.rows.push_back(std::move(row));
+    }
+
+    t.lines.push_back(fixedLine("Графы: отчетные периоды фирмы в той же единице измерения, с датой окончания не "
+                                "позже отчетного периода, не более 12 последних; изменение - от первого "
+                                "периода к последнему."));
+    if (!change)
+        t.lines.push_back(fixedLine("Для анализа динамики нужны данные не менее двух отчетных периодов фирмы."));
+    const std::vector<std::string> noForm2 = linesOf(withoutForm2);
+    if (!noForm2.empty())
+        t.lines.push_back(fixedLine(hold("Нет отчета о прибылях и убытках (форма № 2), его показатели не "
+                                         "рассчитаны: " + joined(noForm2) + ".")));
+    const std::vector<std::string> other = linesOf(otherUnit);
+    if (!other.empty())
+        t.lines.push_back(fixedLine(hold("Не включены периоды фирмы в другой единице измерения: " +
+                                         joined(other) + ".")));
+    const std::vector<std::string> sources = linesOf(pictures);
+    for (size_t i = 0; i < sources.size() && i < std::size(kPictureCaptions); ++i)
+        t.lines.push_back(pictureLine(hold(sources[i]), kPictureCaptions[i]));
+
+    page.def.file = "7-01";
+    page.def.caption = "Динамика основных показателей";
+    page.def.arrayLengths = {n * kDynamicsRows, kDynamicsRows, kDynamicsRows};
+    page.def.tables.push_back(std::move(t));
+    return page;
+}
+
+// Arrays: Values, Codes (see summary.h for what each element holds).
+const PageDef &page702()
+{
+    using V = ConclusionValue;
+    using C = ConclusionCode;
+    static const CodeTexts balanceTrend{{1, "стоимость имущества организации выросла."},
+                                        {2, "стоимость имущества организации снизилась."},
+                                        {3, "стоимость имущества организации не изменилась."}};
+    static const CodeTexts balanceMissing{
+        {0, "<b>Структура баланса.</b> Анализ структуры баланса не может быть выполнен: итог баланса равен "
+            "нулю на начало и на конец периода."},
+        {4, "<b>Структура баланса.</b> Анализ структуры баланса не может быть выполнен: доли статей не "
+            "могут быть округлены с точностью процентов, заданной для периода."}};
+    static const CodeTexts ownWorking{{1, "собственный капитал покрывает внеоборотные активы."},
+                                      {2, "собственного капитала недостаточно для покрытия внеоборотных активов."}};
+    static const CodeTexts norm{{1, "соответствует нормативу"}, {2, "ниже норматива"}};
+    static const CodeTexts liquidityMissing{
+        {0, "<b>Ликвидность.</b> Коэффициенты ликвидности не могут быть рассчитаны: на конец периода нет "
+            "краткосрочных обязательств."}};
+    static const CodeTexts stabilityMissing{
+        {0, "<b>Финансовая устойчивость.</b> Показатели финансовой устойчивости не могут быть рассчитаны: "
+            "итог баланса на конец периода равен нулю."}};
+    static const CodeTexts beaverMissing{
+        {0, "Показатели Бивера за отчетный период не могут быть рассчитаны: итог баланса и заемный капитал "
+            "на конец периода равны нулю."}};
+    static const CodeTexts salesMissing{
+        {0, "<b>Рентабельность.</b> Рентабельность продаж за отчетный период не может быть рассчитана: "
+            "выручка от продажи (стр. 010 формы № 2) равна нулю или отчет о прибылях и убытках не заполнен."}};
+    static const CodeTexts trend{{1, "выросла"}, {2, "снизилась"}, {3, "не изменилась"}};
+    static const CodeTexts trendMissing{
+        {0, "Для оценки динамики рентабельности нужны данные не менее двух отчетных периодов фирмы."},
+        {4, "Динамика рентабельности продаж не может быть оценена: рентабельность первого или последнего "
+            "периода фирмы не рассчитана."}};
+
+    static const PageDef p = [] {
+        const auto money = [](int e) { return pieceNumber(0, e, kMoney, Form::Plain); };
+        const auto moneyChange = [](int e) { return pieceNumber(0, e, kMoney, Form::Signed); };
+        const auto coef = [](int e) { return pieceNumber(0, e, kCoef, Form::Plain); };
+        const auto percent = [](int e) { return pieceNumber(0, e, kPercent, Form::Plain); };
+        const auto percentChange = [](int e) { return pieceNumber(0, e, kPercent, Form::Signed); };
+        const auto count = [](int e) { return pieceNumber(0, e, Digits::Zero, Form::Bare); };
+        const auto codeOf = [](int e, const CodeTexts &t) { return pieceCode(1, e, t); };
+
+        Table t{1, true, {}, {}, {}};
+        t.lines = {
+            onlyWhen(partsLine({piece("<b>Структура баланса.</b> Итог баланса на начало периода "),
+                                money(V::kTotalStart), piece(", на конец периода "), money(V::kTotalEnd),
+                                piece(", изменение "), moneyChange(V::kTotalChange), piece(" ("),
+                                percentChange(V::kTotalChangePercent), piece(" %): "),
+                                codeOf(C::kStructure, balanceTrend),
+                                piece(" Доля оборотных активов в имуществе на конец периода "),
+                                percent(V::kCurrentAssetsShare),
+                                piece(" %. Собственные средства в обороте на конец периода "),
+                                moneyChange(V::kOwnWorkingCapital), piece(": "),
+                                codeOf(C::kOwnWorking, ownWorking)}),
+                     1, C::kStructure, {1, 2, 3}),
+            codeLine(1, C::kStructure, balanceMissing),
+
+            onlyWhen(partsLine({piece("<b>Ликвидность.</b> На конец периода коэффициент абсолютной ликвидности "),
+                                coef(V::kAbsoluteLiquidity), piece(" (норма 0,1–0,7) — "),
+                                codeOf(C::kAbsoluteMark, norm),
+                                piece(", коэффициент «критической оценки» "), coef(V::kQuickLiquidity),
+                                piece(" (допустимое значение 0,7–0,8) — "), codeOf(C::kQuickMark, norm),
+                                piece(", коэффициент текущей ликвидности "), coef(V::kCurrentLiquidity),
+                                piece(" (оптимальное значение не менее 2,0) — "),
+                                codeOf(C::kCurrentMark, norm), piece(".")}),
+                     1, C::kLiquidity, {1}),
+            codeLine(1, C::kLiquidity, liquidityMissing),
+
+            onlyWhen(partsLine({piece("<b>Финансовая устойчивость.</b> Коэффициент автономии на конец периода "),
+                                coef(V::kAutonomy), piece(" (норма не менее 0,4–0,6) — "),
+                                codeOf(C::kAutonomyMark, norm),
+                                piece(", коэффициент финансовой устойчивости "), coef(V::kStability),
+                                piece(" (норма не менее 0,6) — "), codeOf(C::kStabilityMark, norm),
+                                piece(". Тип финансовой ситуации на конец периода: "),
+                                codeOf(C::kSituation, situationTypes()), piece(". "),
+                                codeOf(C::kSituation, situationConclusions())}),
+                     1, C::kAutonomyMark, {1, 2}),
+            codeLine(1, C::kAutonomyMark, stabilityMissing),
+
+            partsLine({piece("<b>Рейтинговая оценка.</b> Сумма баллов на конец периода "),
+                       pieceNumber(0, V::kScoringPoints, Digits::One, Form::Bare), piece(": "),
+                       codeOf(C::kScoringClass, classTexts()), piece(".")}),
+            onlyWhen(partsLine({piece("По системе показателей Бивера за отчетный период в группе 1 "
+                                      "«Благополучные компании» — "),
+                                count(V::kBeaverGroup1), piece(", в группе 2 «За 5 лет до банкротства» — "),
+                                count(V::kBeaverGroup2), piece(", в группе 3 «За 1 год до банкротства» — "),
+                                count(V::kBeaverGroup3), piece(" из пяти показателей; не рассчитано — "),
+                                count(V::kBeaverMissing), piece(".")}),
+                     1, C::kBeaver, {1}),
+            codeLine(1, C::kBeaver, beaverMissing),
+
+            partsLine({piece("<b>Чистые активы.</b> Стоимость чистых активов на конец периода "),
+                       money(V::kNetAssets), piece(", уставный капитал "), money(V::kCharterCapital),
+                       piece(", превышение (+), недостаток (-) "), moneyChange(V::kNetAssetsExcess),
+                       piece(". "), codeOf(C::kNetAssets, netAssetsConclusions())}),
+
+            onlyWhen(partsLine({piece("<b>Рентабельность.</b> Рентабельность продаж за отчетный период "),
+                                percent(V::kReturnOnSales), piece(" %, чистая прибыль (убыток) "),
+                                moneyChange(V::kNetProfit), piece(".")}),
+                     1, C::kReturnOnSales, {1}),
+            codeLine(1, C::kReturnOnSales, salesMissing),
+            onlyWhen(partsLine({piece("Динамика по "), count(V::kPeriods),
+                                piece(" отчетным периодам фирмы: рентабельность продаж "), codeOf(C::kTrend, trend),
+                                piece(" с "), percent(V::kReturnOnSalesFirst), piece(" % до "),
+                                percent(V::kReturnOnSalesLast), piece(" % ("),
+                                percentChange(V::kReturnOnSalesChange), piece(" п.п.).")}),
+                     1, C::kTrend, {1, 2, 3}),
+            codeLine(1, C::kTrend, trendMissing),
+
+            fixedLine("Заключение составлено по значениям страниц «Сравнительный аналитический баланс», "
+                      "«Коэффициенты платежеспособности», «Показатели финансовой устойчивости», «Определение "
+                      "типа финансовой ситуации», «Классификация уровня финансового состояния организации», "
+                      "«Система показателей Бивера», «Расчет чистых активов в балансовой оценке» и «Динамика "
+                      "основных показателей»."),
+        };
+        return PageDef{"7-02", "Заключение о финансовом состоянии", {kConclusionValues, kConclusionCodes},
+                       {std::move(t)}};
+    }();
+    return p;
+}
+
+} // namespace kestirep::pagedefs
+
+using kestirep::pagedefs::DynamicsPage;
+
+extern "C" {
+
+char *KestiSend701(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
+                   const KestiExtended *a3, int a3Last, const char *columns, const char *otherUnit,
+                   const char *withoutForm2, const char *pictures, int decimals, const char *firmName,
+                   const char *periodText, const char *currencyUnit, int coefPrecision, int percentPrecision)
+{
+    return kestirep::guarded([&]() -> char * {
+        const DynamicsPage page = kestirep::pagedefs::dynamicsPage(columns, otherUnit, withoutForm2, pictures);
+        const KestiExtended *first[3] = {a1, a2, a3};
+        const int last[3] = {a1Last, a2Last, a3Last};
+        return kestirep::generic::writePage(page.def, first, last, decimals, firmName, periodText, currencyUnit,
+                                            coefPrecision, percentPrecision);
+    });
+}
+
+char *KestiSend702(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last, int decimals,
+                   const char *firmName, const char *periodText, const char *currencyUnit, int coefPrecision,
+                   int percentPrecision)
+{
+    return kestirep::guarded([&]() -> char * {
+        const KestiExtended *first[2] = {a1, a2};
+        const int last[2] = {a1Last, a2Last};
+        return kestirep::generic::writePage(kestirep::pagedefs::page702(), first, last, decimals, firmName,
+                                            periodText, currencyUnit, coefPrecision, percentPrecision);
+    });
+}
+
+} // extern "C"
