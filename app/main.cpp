@@ -1,5 +1,6 @@
 // КЕСТИ: the desktop program.
 #include "app/dialogs.h"
+#include "app/firststart.h"
 #include "app/mainwindow.h"
 #include "app/program.h"
 
@@ -18,6 +19,8 @@ int main(int argc, char **argv)
     using namespace kesti::app;
     EndOfRun::catchSignals();   // SIGTERM ends the program cleanly from here on
     TApplication app(argc, argv);
+    if (!enterWorkFolder(argc, argv))   // "--home": the first start makes the working folder
+        return 1;
     // For the start-up benchmark: end as soon as the main window is shown
     // and the event loop has nothing left to do.
     bool quitWhenIdle = false;

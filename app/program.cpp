@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/analysisactions.h"
+#include "app/backupaction.h"
 #include "app/dialogs.h"
 #include "app/entryactions.h"
 #include "app/mainwindow.h"
@@ -91,6 +92,7 @@ std::unique_ptr<Program> createProgram(const std::function<void(TMAIN *)> &onMai
     p->AboutBox = new TAboutBox(conf.site, conf.support, p->MAIN.get());
     p->MAIN->setDialogs(p->OKBottomDlg, p->AboutBox);
     installValutAction(*p);
+    installBackupActions(*p);
     return p;
 }
 
