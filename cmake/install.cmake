@@ -5,9 +5,11 @@ include(GNUInstallDirs)
 
 set(KESTI_LIB_DIR lib/kesti)
 set_target_properties(kesti kesti-cli PROPERTIES INSTALL_RPATH "$ORIGIN/../${KESTI_LIB_DIR}")
-# The UNO runtime of the viewer library is on the system's library path
-# (Debian links it there from LibreOffice's folder).
-set_target_properties(KestiExp KestiRep PROPERTIES INSTALL_RPATH "")
+# The viewer library's UNO runtime needs its neighbours in LibreOffice's
+# own folder (libreglo.so ...), which are on no library path: the run
+# path names that folder (and lintian is told so).
+set_target_properties(KestiExp PROPERTIES INSTALL_RPATH "${LIBREOFFICE_PROGRAM_DIR}")
+set_target_properties(KestiRep PROPERTIES INSTALL_RPATH "")
 
 install(TARGETS kesti kesti-cli RUNTIME DESTINATION bin)
 install(TARGETS KestiRep KestiExp LIBRARY DESTINATION ${KESTI_LIB_DIR} NAMELINK_SKIP)
@@ -38,6 +40,7 @@ execute_process(COMMAND gzip -9 -n -c ${pkg}/kesti.1 OUTPUT_FILE ${gen}/kesti.1.
 install(FILES ${gen}/kesti-cli.1.gz ${gen}/kesti.1.gz DESTINATION share/man/man1)
 install(FILES ${gen}/kesti-cli.bash DESTINATION share/bash-completion/completions RENAME kesti-cli)
 install(FILES ${pkg}/copyright DESTINATION share/doc/kesti)
+install(FILES ${pkg}/lintian-overrides DESTINATION share/lintian/overrides RENAME kesti)
 install(FILES ${gen}/changelog.gz DESTINATION share/doc/kesti)
 file(MAKE_DIRECTORY ${gen})
 file(WRITE ${gen}/changelog
