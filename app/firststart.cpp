@@ -18,7 +18,7 @@ bool enterWorkFolder(int argc, char **argv)
         return true;
     const QString folder = defaultWorkFolder();
     try {
-        const WorkFolder w = prepareWorkFolder(folder);
+        const PreparedFolder w = prepareWorkFolder(folder);
         if (!QDir::setCurrent(w.folder))
             throw Error("Не удалось перейти в папку " + w.folder.toStdString());
     } catch (const std::exception &e) {

@@ -13,7 +13,7 @@ int home(const Args &args)
     if (args.size() > 1)
         return usage(command("home"));
     const QString folder = args.empty() ? defaultWorkFolder() : QString::fromLocal8Bit(args[0].c_str());
-    WorkFolder w;
+    PreparedFolder w;
     try {
         w = prepareWorkFolder(folder);
     } catch (const std::exception &e) {

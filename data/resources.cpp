@@ -50,9 +50,9 @@ void makeFolder(const QString &path)
 
 } // namespace
 
-WorkFolder prepareWorkFolder(const QString &folder)
+PreparedFolder prepareWorkFolder(const QString &folder)
 {
-    WorkFolder w;
+    PreparedFolder w;
     w.folder = QDir(folder).absolutePath();
     const QDir dir(w.folder);
     makeFolder(w.folder);

@@ -18,7 +18,7 @@ QString resourcePath(const QString &relative);
 QString defaultWorkFolder();
 
 // What the first start found or made in a working folder.
-struct WorkFolder {
+struct PreparedFolder {
     QString folder;      // absolute
     QString database;    // the local database a new kesti.dat names
     bool newDatabase = false;
@@ -31,6 +31,6 @@ struct WorkFolder {
 // demo period (the *.json of the demo folder, in name order) and kesti.dat
 // naming it. An existing database or settings file is never touched.
 // Throws Error with what failed.
-WorkFolder prepareWorkFolder(const QString &folder);
+PreparedFolder prepareWorkFolder(const QString &folder);
 
 } // namespace kesti
