@@ -195,9 +195,50 @@ TEST(BackupServer, RoundTripOnTheServer)
     } catch (const Error &e) {
         EXPECT_EQ(e.kind(), Failure::Authentication) << e.what();
     }
-    fb::Attachment::attach(db).drop();
-    fb::Attachment::attach(back).drop();
+    // kesti-cli takes the login from Firebird's own variables.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ISC_USER", "SYSDBA");
+    env.insert("ISC_PASSWORD", server.password);
+    const QString cliCopy = fbk + ".cli";
+    const ConnectParams cliBack = server.params(server.newFile("restored-cli"));
+    const ProcessRun b = runProcess(QStringLiteral(KESTI_CLI), {"backup", db.database, cliCopy}, {}, env);
+    EXPECT_EQ(b.status, 0) << b.err.toStdString();
+    const ProcessRun r = runProcess(QStringLiteral(KESTI_CLI), {"restore", cliCopy, cliBack.database}, {}, env);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(Raw(cliBack).count("BASIS"), 1);
+    const ProcessRun again = runProcess(QStringLiteral(KESTI_CLI), {"restore", cliCopy, cliBack.database}, {}, env);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_TRUE(again.err.contains("не удалось восстановить базу данных")) << again.err.toStdString();
+
+    for (const ConnectParams &p : {db, back, cliBack})
+        fb::Attachment::attach(p).drop();
     QFile::remove(fbk);
+    QFile::remove(cliCopy);
+}
+
+// The manual page and the completion are written from the command table:
+// every command of the usage text is in both.
+TEST(CliManual, ListsEveryCommandOfTheUsage)
+{
+    const ProcessRun help = cli({"help"});
+    const ProcessRun man = cli({"--manpage"});
+    const ProcessRun completion = cli({"--bash-completion"});
+    ASSERT_EQ(man.status, 0);
+    ASSERT_EQ(completion.status, 0);
+    int commands = 0;
+    for (const QByteArray &line : help.out.split('\n')) {
+        if (!line.startsWith("  kesti-cli ") || line.startsWith("  kesti-cli help"))
+            continue;
+        const QByteArray name = line.mid(12).split(' ').first();
+        ++commands;
+        QByteArray roffName = name;
+        roffName.replace("-", "\\-");
+        EXPECT_TRUE(man.out.contains("\n.B " + roffName + "\n")) << name.toStdString();
+        EXPECT_TRUE(completion.out.contains(" " + name + " ") || completion.out.contains("'" + name + " "))
+            << name.toStdString();
+    }
+    EXPECT_GE(commands, 11);
+    EXPECT_TRUE(man.out.startsWith(".TH KESTI-CLI 1"));
 }
 
 } // namespace
