@@ -9,6 +9,7 @@
 #include "app/setupdialog.h"
 #include "app/valutaction.h"
 #include "data/fb.h"
+#include "data/resources.h"
 #include "data/settings.h"
 #include "data/tdb.h"
 #include "entry/calculated_lines.h"
@@ -31,7 +32,8 @@ int installRussianTranslations(QCoreApplication *app)
     // Qt's own folder first; a copy beside the program serves an
     // installation that brings its own.
     const QStringList folders{QLibraryInfo::path(QLibraryInfo::TranslationsPath),
-                              QCoreApplication::applicationDirPath() + QStringLiteral("/translations")};
+                              QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+                              resourcePath(QStringLiteral("translations"))};
     int loaded = 0;
     for (const char *catalogue : {"qtbase_ru", "qtwebengine_ru"}) {
         auto *t = new QTranslator(app);
