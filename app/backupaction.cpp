@@ -194,6 +194,9 @@ void TBackupDialog::run(const QString &what, const QString &note,
     // The window's events keep running while the service works.
     if (!finished_)
         exec();
+    // Left before the end (the program is quitting): the work stops too.
+    if (!finished_)
+        cancel_ = true;
     worker.join();
     finished_ = true;
     if (failure)
