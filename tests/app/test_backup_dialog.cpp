@@ -6,6 +6,7 @@
 #include "app/backupaction.h"
 #include "data/backup.h"
 #include "../data/dbtest.h"
+#include "../data/server.h"
 
 #include <QAction>
 #include <QLabel>
@@ -141,6 +142,62 @@ TEST_F(BackupDialog, RestoreGoesToANewFileAndConnectsToItOnRequest)
     EXPECT_EQ(p_->DB->databaseName(), path("restored.fdb"));
     EXPECT_EQ(readSettingsFile(path("kesti.dat"))->path, path("restored.fdb"));
     EXPECT_EQ(p_->DB->BASIS().asText("FIRM_NAME"), "Из копии");
+}
+
+class ServerBackupDialog : public kesti::test::WorkFolder {
+protected:
+    void TearDown() override
+    {
+        setFileChooser({});
+        WorkFolder::TearDown();
+    }
+};
+
+TEST_F(ServerBackupDialog, TheServerWritesAndRestoresWithTheConnectionsLogin)
+{
+    const test::TestServer fb = test::testServer();
+    if (!fb.present())
+        GTEST_SKIP() << "no Firebird server in this environment";
+    const QString file = fb.newFile("gui");
+    const ConnectParams server = fb.params(file);
+    createDatabase(server);
+    // The password reaches the program as an older settings file gave it.
+    writeSettingsFile(path("kesti.dat"), {fb.host, "S", file, "SYSDBA", fb.password});
+    Messages m;
+    auto p = createProgram();
+    ASSERT_TRUE(p->DB->connected()) << m.texts.join("\n").toStdString();
+    test::addPeriod(*p->DB, "На сервере");
+    p->MAIN->action("DBIndex")->trigger();
+
+    const QString fbk = QString(file).replace(".fdb", ".fbk");
+    const QString restored = fb.newFile("gui-restored");
+    std::vector<FileRequest> requests;
+    QStringList answers{fbk, fbk, restored};
+    setFileChooser([&](QWidget *, const FileRequest &r) {
+        requests.push_back(r);
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    });
+    p->MAIN->action("DBBackup")->trigger();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].onServer);
+    EXPECT_EQ(requests[0].proposed, QFileInfo(file).absolutePath() + "/kesti-" + today + ".fbk");
+    EXPECT_EQ(m.texts.value(m.texts.size() - 1), "Резервная копия записана в файл «" + fbk + " на сервере " + fb.host + "».");
+    EXPECT_TRUE(QFileInfo::exists(fbk));   // the server's folder is this machine's
+
+    m.answer = QMessageBox::Yes;
+    p->MAIN->action("DBRestore")->trigger();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_TRUE(requests[2].onServer);
+    ASSERT_TRUE(p->DB->connected()) << m.texts.join("\n").toStdString();
+    EXPECT_EQ(p->DB->databaseName(), fb.host + ":" + restored);
+    EXPECT_EQ(p->DB->BASIS().asText("FIRM_NAME"), "На сервере");
+    const auto settings = readSettingsFile(path("kesti.dat"));
+    EXPECT_EQ(settings->mode, "S");
+    EXPECT_EQ(settings->path, restored);
+    p.reset();
+    fb::Attachment::attach(server).drop();
+    fb::Attachment::attach(fb.params(restored)).drop();
+    QFile::remove(fbk);
 }
 
 } // namespace
