@@ -17,6 +17,8 @@ constexpr ActionDef kActions[] = {
     {"DBDisconnect", "База данных", "Отключить", "", false, false},
     {"DBIndex", "База данных", "Обновить", "", false, false},
     {"DBChange", "База данных", "Выбрать", "", true, false},
+    {"DBBackup", "База данных", "Резервная копия…", "", false, false},
+    {"DBRestore", "База данных", "Восстановить из копии…", "", true, false},
     // register
     {"Add", "BASIS", "Добавить", "Ins", true, false},
     {"Save", "BASIS", "Сохранить", "Ctrl+S", false, false},
@@ -139,7 +141,7 @@ const std::vector<MenuDef> &mainMenuDefs()
         submenu("Файл", "MenuFile",
                 {submenu("База данных КЕСТИ", "MenuDatabase",
                          {item("DBChange"), separator(), item("DBConnect"), item("DBDisconnect"),
-                          separator(), item("DBIndex")}),
+                          separator(), item("DBIndex"), separator(), item("DBBackup"), item("DBRestore")}),
                  item("DBIndex"), separator(), item("Save"), separator(), item("Exit")}),
         submenu("Редактирование", "MenuEdit",
                 {item("Add"), item("Clear"), separator(), item("Delete"), item("Cancel")}),

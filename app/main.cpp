@@ -1,5 +1,6 @@
 // КЕСТИ: the desktop program.
 #include "app/dialogs.h"
+#include "app/firststart.h"
 #include "app/mainwindow.h"
 #include "app/program.h"
 
@@ -20,6 +21,8 @@ int main(int argc, char **argv)
     // (what was posted is committed) from here on.
     EndOfRun::catchSignals();
     TApplication app(argc, argv);
+    if (!enterWorkFolder(argc, argv))   // "--home": the first start makes the working folder
+        return 1;
     // For the start-up benchmark: end as soon as the main window is shown
     // and the event loop has nothing left to do.
     bool quitWhenIdle = false;

@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/analysisactions.h"
+#include "app/backupaction.h"
 #include "app/dialogs.h"
 #include "app/entryactions.h"
 #include "app/mainwindow.h"
@@ -8,6 +9,7 @@
 #include "app/setupdialog.h"
 #include "app/valutaction.h"
 #include "data/fb.h"
+#include "data/resources.h"
 #include "data/settings.h"
 #include "data/tdb.h"
 #include "entry/calculated_lines.h"
@@ -31,7 +33,8 @@ int installRussianTranslations(QCoreApplication *app)
     // Qt's own folder first; a copy beside the program serves an
     // installation that brings its own.
     const QStringList folders{QLibraryInfo::path(QLibraryInfo::TranslationsPath),
-                              QCoreApplication::applicationDirPath() + QStringLiteral("/translations")};
+                              QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+                              resourcePath(QStringLiteral("translations"))};
     int loaded = 0;
     for (const char *catalogue : {"qtbase_ru", "qtwebengine_ru"}) {
         auto *t = new QTranslator(app);
@@ -92,6 +95,7 @@ std::unique_ptr<Program> createProgram(const std::function<void(TMAIN *)> &onMai
     p->AboutBox = new TAboutBox(conf.site, conf.support, p->MAIN.get());
     p->MAIN->setDialogs(p->OKBottomDlg, p->AboutBox);
     installValutAction(*p);
+    installBackupActions(*p);
     return p;
 }
 

@@ -4,6 +4,7 @@
 #include "data/fb.h"
 #include "data/schema.h"
 #include "data/tdb.h"
+#include "bench/support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,28 +27,7 @@ struct Fixture {
     {
         params.database = dir.filePath("bench.fdb");
         createDatabase(params);
-        fb::Attachment att = fb::Attachment::attach(params);
-        std::vector<std::string> script;
-        script.push_back(cp1251::encode(QString::fromUtf8(
-            "execute block as declare i integer = 0; begin while (i < %1) do begin "
-            "insert into BASIS (\"START\", \"END\", FIRM_NAME, ED_IZM, INDEX_INFL, RABOT, \"DECIMAL\", R_K, R_P) "
-            "values (date '2003-01-01', date '2003-12-31', 'ООО Предприятие ' || :i, 'тыс. руб.', 1.1, 100, 2, 2, 1); "
-            "i = i + 1; end end").arg(kPeriods)));
-        for (const Table *t : statementTables()) {
-            std::string cols = "\"MAS_ID\"", values = "\"MAS_ID\"";
-            int k = 0;
-            for (int c : schema::postedColumns(*t)) {
-                if (c == 0)
-                    continue;
-                const std::string name = fb::quoteName(t->columns[size_t(c)].name);
-                cols += ", " + name;
-                values += ", \"MAS_ID\" + " + std::to_string(++k) + ".25";
-            }
-            script.push_back("insert into " + fb::quoteName(t->name) + " (" + cols + ") select " + values +
-                             " from BASIS");
-        }
-        att.executeScript(script);
-        att.detach();
+        bench::fillPeriods(params, kPeriods);
         db.open(params);
     }
 };

@@ -3,6 +3,7 @@
 // returns the exit status: 0 success, 2 usage error, 1 failure (message
 // already written to standard error).
 #include <exception>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ int report(const Args &args);     // report DB MAS_ID ACTION [--workdir DIR]
 int listAnalyses(const Args &args);   // analyses
 int convert(const Args &args);    // convert DB MAS_ID --unit TEXT --start RATE --end RATE [...]
 int check(const Args &args);      // check DB MAS_ID (3: some check does not hold)
+int backup(const Args &args);     // backup DB FILE
+int restore(const Args &args);    // restore FILE DB
+int home(const Args &args);       // home [DIR]
 
 // Writes "kesti-cli: <message>" to standard error and returns 1.
 int fail(const std::string &message);
@@ -37,5 +41,10 @@ int fail(const std::exception &failure, const std::string &doing = {});
 // Writes the usage of one command to standard error and returns 2.
 int usage(const Command &command);
 const Command &command(const char *name);
+// The command table, in the order of the usage text.
+std::span<const Command> commands();
+// The manual page (roff) and the bash completion, from the command table.
+int printManual();
+int printCompletion();
 
 } // namespace kesti::cli

@@ -33,6 +33,19 @@ static const Command kCommands[] = {
      "проверяет контрольные соотношения между формами периода и печатает по строке на соотношение: "
      "текст, левая и правая части, разница, результат (через табуляцию); код 3, если какое-то не выполняется",
      check},
+    {"backup", "DB FILE",
+     "записывает резервную копию базы данных в FILE службой резервного копирования Firebird (для базы на "
+     "сервере FILE - путь на сервере); в копию входит только подтвержденное; ничего не печатает",
+     backup},
+    {"restore", "FILE DB",
+     "восстанавливает базу данных из резервной копии FILE в новый файл DB (существующий DB не заменяется); "
+     "ничего не печатает",
+     restore},
+    {"home", "[DIR]",
+     "готовит рабочую папку DIR (без DIR - $KESTI_HOME или ~/kesti), как первый запуск программы: Temp/, "
+     "Temp/Images/, Reports/, новая локальная база с демонстрационными периодами и kesti.dat, если их нет; "
+     "печатает ее полный путь",
+     home},
 };
 
 int fail(const std::string &message)
@@ -104,6 +117,8 @@ int usage(const Command &c)
     return 2;
 }
 
+std::span<const Command> commands() { return kCommands; }
+
 const Command &command(const char *name)
 {
     for (const Command &c : kCommands)
@@ -136,6 +151,11 @@ int main(int argc, char **argv)
         printUsage(stdout);
         return 0;
     }
+    // Written at build time into the manual page and the shell completion.
+    if (std::strcmp(argv[1], "--manpage") == 0)
+        return printManual();
+    if (std::strcmp(argv[1], "--bash-completion") == 0)
+        return printCompletion();
     for (const Command &c : kCommands) {
         if (std::strcmp(c.name, argv[1]) != 0)
             continue;

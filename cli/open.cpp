@@ -36,14 +36,19 @@ void limitWait(ConnectionController &c)
 {
     if (o.error)
         std::rethrow_exception(o.error);
+    raiseNoAnswer(params);
+}
+
+} // namespace
+
+void raiseNoAnswer(const ConnectParams &params)
+{
     const std::string limit = std::to_string(attachLimitSeconds());
     const std::string how = " с; сколько ждать, задает переменная окружения KESTI_ATTACH_TIMEOUT (в секундах)";
     if (fb::isRemote(params.database))
         throw Error("Нет ответа за " + limit + how, Failure::ServerUnreachable);
     throw Error("База данных не отвечает: нет ответа за " + limit + how);
 }
-
-} // namespace
 
 bool parseMasId(const std::string &text, int &masId)
 {

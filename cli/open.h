@@ -25,6 +25,8 @@ ConnectParams connectParams(const std::string &database);
 // How long kesti-cli waits for a database to answer: KESTI_ATTACH_TIMEOUT
 // seconds (0 waits for good), 30 s without it.
 int attachLimitSeconds();
+// Throws the failure of a database that gave no answer within that limit.
+[[noreturn]] void raiseNoAnswer(const ConnectParams &params);
 
 // Creates the new database PATH; throws Error as createDatabase does, and
 // when it does not answer in time.

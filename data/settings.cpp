@@ -1,5 +1,7 @@
 #include "data/settings.h"
 
+#include "data/resources.h"
+
 #include "data/codec.h"
 #include "data/error.h"
 
@@ -189,6 +191,7 @@ InstallDefaults installDefaults()
     candidates << QStringLiteral("/etc/kesti/kesti.conf");
     if (QCoreApplication::instance())
         candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/kesti.conf");
+    candidates << resourcePath(QStringLiteral("kesti.conf"));   // the installed tree's
     for (const QString &c : candidates)
         if (QFileInfo(c).isReadable())
             return installDefaultsFrom(c);

@@ -129,6 +129,7 @@ struct TDB::Impl {
     std::vector<TTable *> statements;
     RecalcHook hook;
     int serial = 0;          // counts the connections made
+    bool written = false;    // TRANS holds posted rows or deletions not yet committed
 
     explicit Impl(TDB *owner) : q(owner) {}
 
@@ -540,6 +541,7 @@ void TableObj::doPost()
     if (!inserting)
         st.in().setBytes(int(posted_.size()), buf_.dbKey);
     st.execute(tra);   // throws: the row stays in editing, nothing written
+    db_->written = true;
     if (inserting) {
         const std::string_view key = st.out().asBytes(1);
         buf_.dbKey.assign(key.data(), key.size());
@@ -605,6 +607,7 @@ void TableObj::doRemove()
     const Row &r = *rows_[size_t(cur_)];
     delete_.in().setBytes(0, r.dbKey);
     delete_.execute(db_->trans);
+    db_->written = true;
     bufActive_ = false;
     if (master_) {
         const int gone = cur_;
@@ -925,6 +928,7 @@ void TDB::openAttached(const ConnectParams &params, fb::Attachment &&attached)
         ++d->serial;
         emit afterConnect();
         d->trans.start(d->att, fb::TransactionKind::Snapshot);
+        d->written = false;
         for (auto &t : d->owned)
             t->prepare(d->att, d->trans);
         d->openAll(std::nullopt);
@@ -957,6 +961,7 @@ void TDB::close()
             abandonLost();
         throw;
     }
+    d->written = false;
     d->closeAll();   // edits never posted are dropped
     for (auto &t : d->owned)
         t->unprepare();
@@ -986,6 +991,7 @@ void TDB::refresh()
         throw Error("Нет соединения с базой данных", d->att ? Failure::Lost : Failure::Other);
     // A failed commit leaves everything as it was.
     d->trans.commit();
+    d->written = false;
     d->closeAll();   // edits never posted are dropped
     d->trans.start(d->att, fb::TransactionKind::Snapshot);
     d->openAll(std::nullopt);
@@ -998,6 +1004,7 @@ void TDB::commit()
     int period = 0;
     const bool hasPeriod = d->currentPeriod(period);
     d->trans.commit();
+    d->written = false;
     d->closeAll();   // edits never posted are dropped
     d->trans.start(d->att, fb::TransactionKind::Snapshot);
     d->openAll(hasPeriod ? std::optional<int>(period) : std::nullopt);
@@ -1007,6 +1014,8 @@ int TDB::connectionSerial() const { return d->serial; }
 
 bool TDB::connected() const { return bool(d->att) && !d->att.lost(); }
 QString TDB::databaseName() const { return d->params.database; }
+const ConnectParams &TDB::connectParams() const { return d->params; }
+bool TDB::hasUncommittedChanges() const { return connected() && d->written; }
 
 TTable &TDB::BASIS() { return *d->basis; }
 

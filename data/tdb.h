@@ -111,6 +111,11 @@ public:
     // the connection knows by it that they belong to an old one.
     int connectionSerial() const;
     QString databaseName() const;
+    // The parameters of the last connection made (a backup of it uses them).
+    const ConnectParams &connectParams() const;
+    // True while TRANS holds posted rows or deletions that no commit has
+    // made permanent yet: another connection (a backup) does not see them.
+    bool hasUncommittedChanges() const;
 
     TTable &BASIS();
     TTable &table(std::string_view name);     // throws std::out_of_range

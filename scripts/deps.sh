@@ -21,6 +21,8 @@ packages=(
   locales fonts-dejavu-core
   # the tests that look at the connections a process makes
   strace
+  # the Debian package: its checks
+  desktop-file-utils appstream lintian
 )
 
 missing=()

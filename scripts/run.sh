@@ -1,63 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, prepares the working folder of КЕСТИ
-# (${KESTI_HOME:-~/kesti}: kesti.dat naming a local database, created when
-# missing, Temp/, Temp/Images/ and Reports/) and starts the program there.
-# A new database gets the demo period. Without a display it writes every
-# analysis page of the demo period with kesti-cli report instead, each
-# also kept as Reports/<ACTION>.htm.
+# Installs what is missing, builds and starts КЕСТИ in its working folder
+# (${KESTI_HOME:-~/kesti}), which the program makes at its first start:
+# kesti.dat naming a new local database with the demo periods, Temp/,
+# Temp/Images/ and Reports/. Without a display it makes the folder the same
+# way (kesti-cli home) and writes every analysis page of the demo period
+# with kesti-cli report instead, each also kept as Reports/<ACTION>.htm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/deps.sh
 bash scripts/build.sh
 
-home=${KESTI_HOME:-$HOME/kesti}
-mkdir -p "$home/Temp/Images" "$home/Reports"
-home=$(cd "$home" && pwd)
-db="$home/kesti.fdb"
 cli="$root/build/bin/kesti-cli"
-if [ ! -e "$db" ]; then
-  "$cli" create-db "$db"
-  "$cli" import "$db" "$root/build/bin/demo/period.json" > "$home/demo-period"
-  echo "Демонстрационный период добавлен (MAS_ID $(cat "$home/demo-period"))."
-  # Two earlier years of the demo firm, for its dynamics.
-  for f in "$root"/build/bin/demo/period-*.json; do
-    [ -f "$f" ] && "$cli" import "$db" "$f" > /dev/null
-  done
-fi
-
-# One length-prefixed windows-1251 field: length byte, text, zeros up to
-# the capacity.
-field() {
-  local text=$1 capacity=$2 bytes
-  bytes=$(printf '%s' "$text" | iconv -f UTF-8 -t WINDOWS-1251 | wc -c)
-  if [ "$bytes" -gt "$capacity" ]; then
-    echo "run.sh: \"$text\" is longer than $capacity characters" >&2
-    exit 1
-  fi
-  printf "\\$(printf '%03o' "$bytes")"
-  printf '%s' "$text" | iconv -f UTF-8 -t WINDOWS-1251
-  head -c $((capacity - bytes)) /dev/zero
-}
-
-# The settings record: server, mode, path, user, password (kept empty: the
-# embedded engine needs none, and a password never goes into this file).
-if [ ! -e "$home/kesti.dat" ]; then
-  umask 077   # for its owner only
-  {
-    field "" 50
-    field "L" 1
-    field "$db" 255
-    field "SYSDBA" 50
-    field "" 50
-  } > "$home/kesti.dat.new"
-  mv "$home/kesti.dat.new" "$home/kesti.dat"
-fi
-
-if [ -f "$root/build/bin/Images/2-4.gif" ]; then
-  cp "$root/build/bin/Images/2-4.gif" "$home/Temp/Images/2-4.gif"
-fi
-
 # The program takes the decimal separator and the date format from the
 # user's locale; where that is C or POSIX (no regional settings at all), it
 # runs in Russian ones.
@@ -66,11 +20,13 @@ case "$numeric" in
   ""|C|POSIX|C.*|POSIX.*) export LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 ;;
 esac
 
-cd "$home"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  # The folder made as the program's first start makes it.
+  home=$("$cli" home)
+  db="$home/kesti.fdb"
+  cd "$home"
   echo "Нет дисплея: окно КЕСТИ не может быть показано. Вместо этого записываются страницы анализов демонстрационного периода:"
-  mas_id=$(cat "$home/demo-period" 2>/dev/null || true)
-  [ -n "$mas_id" ] || mas_id=$("$cli" list "$db" | head -n 1 | cut -f 1)
+  mas_id=$("$cli" list "$db" | head -n 1 | cut -f 1)
   if [ -z "$mas_id" ]; then
     echo "В базе $db нет ни одного периода." >&2
     exit 1
@@ -95,4 +51,5 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   cp "$home"/Temp/Images/7-01-*.png "$home/Reports/Images/" 2>/dev/null || true
   exit 0
 fi
-exec "$root/build/bin/kesti" "$@"
+# The program makes its working folder itself at the first start.
+exec "$root/build/bin/kesti" --home "$@"

@@ -171,8 +171,8 @@ protected:
 TEST_F(SummaryCli, DemoFirmDynamicsWithChartsAndItsConclusion)
 {
     const QString id = import(KESTI_DEMO_PATH);
-    import(demoFolder() + "/period-2003.json");
-    import(demoFolder() + "/period-2002.json");
+    import(demoFolder() + "/year-2003.json");
+    import(demoFolder() + "/year-2002.json");
 
     const CliRun r = report(id, "T7_01");
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
@@ -234,7 +234,7 @@ TEST_F(SummaryCli, OnePeriodAloneAndAMissingPicturesFolder)
     EXPECT_TRUE(page.contains("Для анализа динамики нужны данные не менее двух отчетных периодов фирмы."));
     EXPECT_FALSE(page.contains("<img"));
 
-    import(demoFolder() + "/period-2003.json");
+    import(demoFolder() + "/year-2003.json");
     QDir(work.filePath("Temp/Images")).removeRecursively();
     const CliRun failed = report(id, "T7_01");
     EXPECT_EQ(failed.status, 1);
@@ -281,7 +281,7 @@ TEST_F(SummaryCli, DemoFirmsYearsRunOnIntoEachOther)
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
         return QJsonDocument::fromJson(f.readAll()).object();
     };
-    const QJsonObject years[] = {load(demoFolder() + "/period-2002.json"), load(demoFolder() + "/period-2003.json"),
+    const QJsonObject years[] = {load(demoFolder() + "/year-2002.json"), load(demoFolder() + "/year-2003.json"),
                                  load(KESTI_DEMO_PATH)};
     for (int i = 0; i < 2; ++i) {
         const QJsonObject now = years[i]["tables"].toObject(), next = years[i + 1]["tables"].toObject();
@@ -290,7 +290,7 @@ TEST_F(SummaryCli, DemoFirmsYearsRunOnIntoEachOther)
         EXPECT_EQ(years[i]["period"].toObject()["FIRM_NAME"], years[2]["period"].toObject()["FIRM_NAME"]);
         EXPECT_EQ(years[i]["period"].toObject()["ED_IZM"], years[2]["period"].toObject()["ED_IZM"]);
     }
-    for (const char *year : {"/period-2002.json", "/period-2003.json"}) {
+    for (const char *year : {"/year-2002.json", "/year-2003.json"}) {
         const QString id = import(demoFolder() + year);
         for (const char *table : {"BALANS", "BALANS_OLD"}) {
             QString a300, p700;

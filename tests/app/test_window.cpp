@@ -62,6 +62,8 @@ TEST(MainWindow, EveryActionHasItsNameCaptionShortcutCategoryAndEnabling)
         {"DBDisconnect", "База данных", "Отключить", "", false},
         {"DBIndex", "База данных", "Обновить", "", false},
         {"DBChange", "База данных", "Выбрать", "", true},
+        {"DBBackup", "База данных", "Резервная копия…", "", false},
+        {"DBRestore", "База данных", "Восстановить из копии…", "", false},
         {"Add", "BASIS", "Добавить", "Ins", true},
         {"Save", "BASIS", "Сохранить", "Ctrl+S", false},
         {"Clear", "BASIS", "Очистить", "Ctrl+Space", false},
@@ -89,8 +91,8 @@ TEST(MainWindow, EveryActionHasItsNameCaptionShortcutCategoryAndEnabling)
         EXPECT_EQ(a->property("category").toString(), QString::fromUtf8(c.category));
         EXPECT_EQ(a->isEnabled(), c.enabled);
     }
-    // 44 analyses, each waiting for its handler: 63 actions in all.
-    EXPECT_EQ(actionDefs().size(), 63u);
+    // 44 analyses, each waiting for its handler, and backup and restore: 65 actions in all.
+    EXPECT_EQ(actionDefs().size(), 65u);
 
     // A handler enables an action, the further analyses as well.
     int runs = 0;
@@ -113,7 +115,8 @@ TEST(MainWindow, MenusHoldTheirEntriesInOrderAndThePopupMirrorsThem)
     EXPECT_EQ(entries(w.findChild<QMenu *>("MenuFile")),
               (QStringList{"База данных КЕСТИ>", "DBIndex", "-", "Save", "-", "Exit"}));
     EXPECT_EQ(entries(w.findChild<QMenu *>("MenuDatabase")),
-              (QStringList{"DBChange", "-", "DBConnect", "DBDisconnect", "-", "DBIndex"}));
+              (QStringList{"DBChange", "-", "DBConnect", "DBDisconnect", "-", "DBIndex", "-", "DBBackup",
+                           "DBRestore"}));
     EXPECT_EQ(entries(w.findChild<QMenu *>("MenuEdit")), (QStringList{"Add", "Clear", "-", "Delete", "Cancel"}));
     auto *input = w.findChild<QMenu *>("MenuInput");
     EXPECT_EQ(entries(input), (QStringList{"Balans_Show", "-", "Form2_Show", "Form3_Show", "Form4_Show",

@@ -23,6 +23,8 @@ TEST(CliOpen, ADatabaseThatNeverAnswersIsReportedAfterTheLimit)
         {"report", db, "1", "T2_02"},
         {"convert", db, "1", "--unit", "USD", "--start", "2", "--end", "3"},
         {"create-db", db},
+        {"backup", db, "/x.fbk"},
+        {"restore", "/x.fbk", db},
     };
     for (const QStringList &args : commands) {
         SCOPED_TRACE(args.join(' ').toStdString());

@@ -1,0 +1,11 @@
+#pragma once
+// The program started from the desktop's menu ("kesti --home") works in
+// the user's working folder, made at the first start.
+namespace kesti::app {
+
+// With "--home" among the arguments: prepares $KESTI_HOME or ~/kesti
+// (prepareWorkFolder) and makes it the working folder. False, after
+// showing why, when that failed; true otherwise, and without "--home".
+bool enterWorkFolder(int argc, char **argv);
+
+} // namespace kesti::app

@@ -1,0 +1,104 @@
+#include "data/resources.h"
+
+#include "data/connection.h"
+#include "data/error.h"
+#include "data/periodfile.h"
+#include "data/settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kesti {
+
+QString programFolder()
+{
+    // Known before any application object exists, and whatever the
+    // command line called the program.
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    const QString target = self.canonicalFilePath();
+    if (!target.isEmpty())
+        return QFileInfo(target).absolutePath();
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+}
+
+QString resourcePath(const QString &relative)
+{
+    const QDir here(programFolder());
+    const QString beside = here.filePath(relative);
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QDir::cleanPath(here.filePath(QStringLiteral("../share/kesti/") + relative));
+}
+
+QString defaultWorkFolder()
+{
+    const QString home = qEnvironmentVariable("KESTI_HOME");
+    if (!home.isEmpty())
+        return QDir(home).absolutePath();
+    return QDir::home().filePath(QStringLiteral("kesti"));
+}
+
+namespace {
+
+void makeFolder(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        throw Error("Не удалось создать папку " + path.toStdString());
+}
+
+} // namespace
+
+PreparedFolder prepareWorkFolder(const QString &folder)
+{
+    PreparedFolder w;
+    w.folder = QDir(folder).absolutePath();
+    const QDir dir(w.folder);
+    makeFolder(w.folder);
+    makeFolder(dir.filePath(QStringLiteral("Temp/Images")));
+    makeFolder(dir.filePath(QStringLiteral("Reports")));
+    // The liquidity page shows this picture from beside it.
+    const QString picture = dir.filePath(QStringLiteral("Temp/Images/2-4.gif"));
+    const QString shipped = resourcePath(QStringLiteral("Images/2-4.gif"));
+    if (!QFileInfo::exists(picture) && QFileInfo::exists(shipped) && !QFile::copy(shipped, picture))
+        throw Error("Не удалось скопировать " + shipped.toStdString() + " в " + picture.toStdString());
+
+    const QString settingsFile = dir.filePath(QStringLiteral("kesti.dat"));
+    w.database = dir.filePath(QStringLiteral("kesti.fdb"));
+    if (QFileInfo::exists(settingsFile))
+        return w;
+    if (!QFileInfo::exists(w.database)) {
+        // Read first: a damaged demo file leaves no half-filled database.
+        std::vector<std::pair<QString, PeriodData>> demo;
+        const QDir demoDir(resourcePath(QStringLiteral("demo")));
+        for (const QString &name : demoDir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+            QFile f(demoDir.filePath(name));
+            if (!f.open(QIODevice::ReadOnly))
+                throw Error("Не удалось открыть файл " + f.fileName().toStdString());
+            try {
+                demo.emplace_back(name, parsePeriodFile(f.readAll()));
+            } catch (const Error &e) {
+                throw Error(f.fileName().toStdString() + ": " + e.what());
+            }
+        }
+        const ConnectParams params{w.database, QString(), QString()};
+        createDatabase(params);
+        w.newDatabase = true;
+        try {
+            for (const auto &[name, data] : demo)
+                w.demoPeriods << insertPeriod(params, data);
+        } catch (...) {
+            QFile::remove(w.database);
+            throw;
+        }
+    }
+    ConnectionSettings s;
+    s.mode = QStringLiteral("L");
+    s.path = w.database;
+    s.user = installDefaults().user;
+    writeSettingsFile(settingsFile, s);
+    return w;
+}
+
+} // namespace kesti

@@ -1,0 +1,36 @@
+#pragma once
+// The files the programs bring with them (pictures, the demo periods, the
+// default configuration), found relative to the program's own location:
+// beside it in the build folder, in ../share/kesti once installed.
+#include <QString>
+#include <QStringList>
+
+namespace kesti {
+
+// The folder of the running program.
+QString programFolder();
+// The resource `relative` ("Images/2-4.gif", "demo"): the first of
+// <program folder>/<relative> and <program folder>/../share/kesti/<relative>
+// that exists; the installed place when neither does.
+QString resourcePath(const QString &relative);
+
+// The working folder of a user: $KESTI_HOME, or ~/kesti without it.
+QString defaultWorkFolder();
+
+// What the first start found or made in a working folder.
+struct PreparedFolder {
+    QString folder;      // absolute
+    QString database;    // the local database a new kesti.dat names
+    bool newDatabase = false;
+    QList<int> demoPeriods;   // MAS_IDs of the demo periods put into a new database
+};
+
+// Makes what is missing of a working folder: the folder itself, Temp/,
+// Temp/Images/ with the liquidity page's picture, Reports/, and, when the
+// folder has no kesti.dat, a new local database kesti.fdb holding every
+// demo period (the *.json of the demo folder, in name order) and kesti.dat
+// naming it. An existing database or settings file is never touched.
+// Throws Error with what failed.
+PreparedFolder prepareWorkFolder(const QString &folder);
+
+} // namespace kesti
