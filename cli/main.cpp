@@ -28,6 +28,12 @@ static const Command kCommands[] = {
     {"analyses", "", "печатает действия анализа, которые принимает report, по одному в строке", listAnalyses},
     {"convert", "DB MAS_ID --unit TEXT --start RATE --end RATE [--apr RATE --jul RATE --oct RATE]",
      "создает период, пересчитанный в другую валюту (деление на курсы), и печатает его MAS_ID", convert},
+    {"import-efiling", "DB FILE|FOLDER... [--dry-run]",
+     "добавляет по периоду из каждого файла бухгалтерской отчетности в формате ФНС (КНД 0710099; папка - все "
+     "ее файлы *.xml), каждый своей транзакцией; печатает по строке на файл: имя и новый MAS_ID или отказ, "
+     "для одного файла последней строкой - MAS_ID; --dry-run печатает строки таблиц и предупреждения и ничего "
+     "не записывает",
+     importEfiling},
 };
 
 int fail(const std::string &message)

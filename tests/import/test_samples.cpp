@@ -1,0 +1,162 @@
+// Both samples imported into a real database and read back against every
+// value of expected.json, the calculated lines after the import included.
+#include "data/fb.h"
+#include "data/periodfile.h"
+#include "data/schema.h"
+#include "data/tdb.h"
+#include "entry/calculated_lines.h"
+#include "import/importer.h"
+#include "tests/data/dbtest.h"
+#include "tests/import/support.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace kesti;
+
+namespace {
+
+using Stored = std::map<std::string, std::map<std::string, double>>;
+
+Stored stored(const PeriodData &p)
+{
+    Stored out;
+    for (const PeriodData::Row &r : p.rows)
+        for (const auto &[col, v] : r.lines)
+            out[std::string(r.table->name)][std::string(r.table->columns[size_t(col)].name)] = v;
+    return out;
+}
+
+Stored expectedTables(const QJsonObject &tables)
+{
+    Stored out;
+    for (auto t = tables.begin(); t != tables.end(); ++t) {
+        auto &row = out[t.key().toStdString()];
+        const QJsonObject lines = t.value().toObject();
+        for (auto l = lines.begin(); l != lines.end(); ++l)
+            row[l.key().toStdString()] = l.value().toDouble();
+    }
+    return out;
+}
+
+class Samples : public test::DbTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Samples, StoreEveryExpectedValueAndNothingElse)
+{
+    const QString path = test::samplePath(GetParam());
+    const QJsonObject want =
+        test::expected().value(QStringLiteral("files")).toObject().value(QFileInfo(path).fileName()).toObject();
+    ASSERT_FALSE(want.isEmpty());
+
+    const import::ImportPlan plan = import::planFile(path);
+    QStringList wantWarnings;
+    for (const QJsonValue &w : want.value(QStringLiteral("warnings")).toArray())
+        wantWarnings << w.toString();
+    EXPECT_EQ(plan.warnings, wantWarnings);
+
+    fb::Attachment att = fb::Attachment::attach(params());
+    const int masId = import::writePlan(att, plan);
+    const PeriodData back = readPeriod(att, masId);
+    EXPECT_EQ(stored(back), expectedTables(want.value(QStringLiteral("tables")).toObject()));
+    EXPECT_TRUE(import::periodExists(att, plan));
+    att.detach();
+
+    // The period record, read through the table objects as the register reads it.
+    TDB db;
+    installCalculatedLines(db);
+    db.open(params());
+    ASSERT_TRUE(db.BASIS().locate(masId));
+    const QJsonObject basis = want.value(QStringLiteral("basis")).toObject();
+    TTable &b = db.BASIS();
+    EXPECT_EQ(b.asText("FIRM_NAME"), basis.value(QStringLiteral("FIRM_NAME")).toString());
+    EXPECT_EQ(b.value("START").toDate(), QDate::fromString(basis.value(QStringLiteral("START")).toString(), Qt::ISODate));
+    EXPECT_EQ(b.value("END").toDate(), QDate::fromString(basis.value(QStringLiteral("END")).toString(), Qt::ISODate));
+    EXPECT_EQ(b.asText("ED_IZM"), basis.value(QStringLiteral("ED_IZM")).toString());
+    for (const char *c : {"DECIMAL", "R_K", "R_P"})
+        EXPECT_EQ(b.asInt(c), basis.value(QLatin1String(c)).toInt()) << c;
+    EXPECT_TRUE(b.isNull(b.def().indexOf("INDEX_INFL")));
+    EXPECT_TRUE(b.isNull(b.def().indexOf("RABOT")));
+
+    // The calculated lines come out as the modern totals.
+    const Stored computed = expectedTables(want.value(QStringLiteral("computed_after_import")).toObject());
+    for (const auto &[t, lines] : computed)
+        for (const auto &[line, v] : lines)
+            EXPECT_EQ(db.table(t).asDouble(line), v) << t << "." << line;
+    for (const QJsonValue &t : want.value(QStringLiteral("rows_not_created")).toArray())
+        EXPECT_TRUE(db.table(t.toString().toStdString()).isEmpty()) << t.toString().toStdString();
+    db.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFiles, Samples, ::testing::Values(1, 2));
+
+using ImportWrite = test::DbTest;
+
+// The same file in UTF-8 with its declaration changed, and with every
+// deduction written with a minus, gives the same period.
+TEST(ImportRead, EncodingAndSignsDoNotChangeTheValues)
+{
+    QTemporaryDir dir;
+    const QStringList want = import::planValues(import::planFile(test::samplePath(1)));
+    const QString name = QFileInfo(test::samplePath(1)).fileName();
+
+    QString utf8 = test::sampleText(1);
+    utf8.replace(QStringLiteral("encoding=\"windows-1251\""), QStringLiteral("encoding=\"UTF-8\""));
+    QTemporaryDir d1;
+    EXPECT_EQ(import::planValues(import::planFile(test::writeFile(d1, name, utf8.toUtf8()))), want);
+
+    QString negated = test::sampleText(1);
+    for (const char *e : {"СебестПрод", "КомРасход", "УпрРасход", "ПроцУпл", "ПрочРасход", "Платеж", "ПоставСМРУ",
+                          "ОплатТрудРаб", "ПроцДолгОбяз", "НалогПриб", "ПрочПлатеж", "ПриобрВнАктив", "ПриобрДолгЦБ",
+                          "УплДивИн", "ВыкВексКЗ"})
+        negated.replace(QRegularExpression(QStringLiteral("<%1 СумОтч=\"(\\d+)\" СумПред=\"(\\d+)\"").arg(QString::fromUtf8(e))),
+                        QStringLiteral("<%1 СумОтч=\"-\\1\" СумПред=\"-\\2\"").arg(QString::fromUtf8(e)));
+    ASSERT_NE(negated, test::sampleText(1));
+    QTemporaryDir d2;
+    EXPECT_EQ(import::planValues(import::planFile(test::writeFile(d2, name, test::windows1251(negated)))), want);
+}
+
+// The import writes in a transaction of its own: what the user posted and
+// did not yet commit is neither committed nor lost.
+TEST_F(ImportWrite, LeavesTheUsersPendingEditsAlone)
+{
+    TDB db;
+    installCalculatedLines(db);
+    db.open(params());
+    const int own = test::appendPeriod(db, {{"FIRM_NAME", QStringLiteral("Своя")}});
+    test::Raw raw(params());
+    EXPECT_EQ(raw.count("BASIS"), 0);
+
+    const int masId = import::writePlan(*db.attachment(), import::planFile(test::samplePath(2)));
+    EXPECT_EQ(raw.count("BASIS"), 1);
+    EXPECT_EQ(raw.count("BALANS", "MAS_ID = " + std::to_string(masId)), 1);
+    EXPECT_EQ(db.BASIS().asInt("MAS_ID"), own);   // still the pending one
+    db.refresh();
+    EXPECT_EQ(raw.count("BASIS"), 2);
+    EXPECT_TRUE(db.BASIS().locate(masId));
+    db.close();
+}
+
+// A failed write leaves nothing behind and says so.
+TEST_F(ImportWrite, AFailedWriteStoresNothing)
+{
+    import::ImportPlan plan = import::planFile(test::samplePath(1));
+    // A row the database refuses after BASIS and the first tables went in.
+    plan.data.rows.push_back(plan.data.rows.front());
+    fb::Attachment att = fb::Attachment::attach(params());
+    try {
+        import::writePlan(att, plan);
+        FAIL() << "a second BALANS row was accepted";
+    } catch (const Error &e) {
+        EXPECT_NE(std::string(e.what()).find("Импорт отменен; в базе ничего не изменено."), std::string::npos) << e.what();
+    }
+    att.detach();
+    test::Raw raw(params());
+    EXPECT_EQ(raw.count("BASIS"), 0);
+    EXPECT_EQ(raw.count("BALANS"), 0);
+}
+
+} // namespace
