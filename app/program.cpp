@@ -7,6 +7,8 @@
 #include "app/messages.h"
 #include "app/setupdialog.h"
 #include "app/valutaction.h"
+#include "app/importaction.h"
+#include "app/modernentry.h"
 #include "data/fb.h"
 #include "data/settings.h"
 #include "data/tdb.h"
@@ -91,6 +93,8 @@ std::unique_ptr<Program> createProgram(const std::function<void(TMAIN *)> &onMai
     p->AboutBox = new TAboutBox(conf.site, conf.support, p->MAIN.get());
     p->MAIN->setDialogs(p->OKBottomDlg, p->AboutBox);
     installValutAction(*p);
+    installImportAction(*p);
+    installModernEntryAction(*p);
     return p;
 }
 
