@@ -39,7 +39,7 @@ TModernEntry::TModernEntry(QWidget *parent) : QDialog(parent)
     InnEdit->setMaxLength(12);
     YearEdit = new QSpinBox(this);
     YearEdit->setObjectName(QStringLiteral("YearEdit"));
-    YearEdit->setRange(2011, 2100);
+    YearEdit->setRange(2000, 2100);
     YearEdit->setValue(QDate::currentDate().year() - 1);
     UnitBox = new QComboBox(this);
     UnitBox->setObjectName(QStringLiteral("UnitBox"));

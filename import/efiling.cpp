@@ -240,6 +240,9 @@ EfilingMap parseEfilingMap(std::string_view text, const std::string &version)
         const std::string where = file + ", «" + row[0] + "»";
         if (row[0] == "@enabled") {
             map.enabled = row.size() > 1 && row[1] != "no";
+        } else if (row[0] == "@years" && row.size() == 3) {
+            map.firstYear = std::atoi(row[1].c_str());
+            map.lastYear = std::atoi(row[2].c_str());
         } else if (row[0] == "@okei" && row.size() == 3) {
             map.units.emplace_back(row[1], QString::fromStdString(row[2]));
         } else if (row[0] == "@attr" && row.size() == 4) {
@@ -352,7 +355,7 @@ EfilingFile readEfiling(const QByteArray &bytes, const QString &fileName)
     const QString year = field(document, map, "year").value_or(QString());
     static const QRegularExpression yearShape(QStringLiteral("^\\d{4}$"));
     h.year = yearShape.match(year).hasMatch() ? year.toInt() : 0;
-    if (period != QLatin1String("34") || h.year < 2011 || h.year > 2100)
+    if (period != QLatin1String("34") || h.year < map.firstYear || h.year > map.lastYear)
         throw Refusal(7, QStringLiteral("Файл не содержит годовой отчетности (код периода %1, отчетный год «%2»).")
                              .arg(period, year));
     h.okei = field(document, map, "okei").value_or(QString());

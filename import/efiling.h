@@ -26,6 +26,7 @@ struct EfilingMap {
     };
     std::string version;
     bool enabled = true;
+    int firstYear = 2011, lastYear = 2100;
     std::vector<std::pair<std::string, QString>> units;   // ОКЕИ code, ED_IZM text
     std::map<std::string, std::vector<std::pair<std::string, ModernColumn>>> attributes;  // by kind
     std::map<std::string, std::string> fields;   // header item → path/@attribute

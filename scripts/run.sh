@@ -20,6 +20,9 @@ if [ ! -e "$db" ]; then
   "$cli" create-db "$db"
   "$cli" import "$db" "$root/build/bin/demo/period.json" > "$home/demo-period"
   echo "Демонстрационный период добавлен (MAS_ID $(cat "$home/demo-period"))."
+  # The demo firm's next year, as the tax service's e-filing file.
+  "$cli" import-efiling "$db" "$root/build/bin/demo" 2>/dev/null | tail -n 1 > "$home/demo-efiling"
+  echo "Период из файла отчетности в формате ФНС добавлен (MAS_ID $(cat "$home/demo-efiling"))."
 fi
 
 # One length-prefixed windows-1251 field: length byte, text, zeros up to

@@ -10,6 +10,7 @@
 #include "tests/import/support.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <gtest/gtest.h>
@@ -157,6 +158,42 @@ TEST_F(ImportWrite, AFailedWriteStoresNothing)
     test::Raw raw(params());
     EXPECT_EQ(raw.count("BASIS"), 0);
     EXPECT_EQ(raw.count("BALANS"), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The demo firm's e-filing file continues its demo period: its previous
+// year is the demo period's closing balance and results, total for total.
+TEST_F(ImportWrite, TheDemoFileContinuesTheDemoPeriod)
+{
+    const QStringList files = QDir(QStringLiteral(KESTI_DEMO)).entryList({QStringLiteral("*.xml")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const import::ImportPlan plan = import::planFile(QStringLiteral(KESTI_DEMO "/") + files[0]);
+    EXPECT_EQ(plan.warnings, QStringList({QStringLiteral("Нет отчета об изменениях капитала"),
+                                          QStringLiteral("Нет пояснений: таблицы формы № 5 не заполняются")}));
+    fb::Attachment att = fb::Attachment::attach(params());
+    const int demo = insertPeriod(att, parsePeriodFile(test::readAll(QStringLiteral(KESTI_DEMO "/period.json"))));
+    const int next = import::writePlan(att, plan);
+    att.detach();
+
+    TDB db;
+    installCalculatedLines(db);
+    db.open(params());
+    std::map<std::string, double> closing;
+    ASSERT_TRUE(db.BASIS().locate(demo));
+    for (const char *line : {"A190", "A290", "A300", "P490", "P590", "P690", "P700"})
+        closing[line] = db.table("BALANS").asDouble(line);
+    const double revenue = db.table("FORMA2").asDouble("S010"), net = db.table("FORMA2").asDouble("S190");
+    ASSERT_TRUE(db.BASIS().locate(next));
+    EXPECT_EQ(db.BASIS().asText("FIRM_NAME"), "ООО «Северный ветер»");
+    EXPECT_EQ(db.BASIS().value("START").toDate(), QDate(2005, 1, 1));
+    for (const auto &[line, v] : closing)
+        EXPECT_EQ(db.table("BALANS_OLD").asDouble(line), v) << line;
+    EXPECT_EQ(db.table("FORMA2_OLD").asDouble("S010"), revenue);
+    EXPECT_EQ(db.table("FORMA2_OLD").asDouble("S190"), net);
+    db.close();
 }
 
 } // namespace
