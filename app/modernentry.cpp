@@ -21,9 +21,32 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kesti::app {
 
 using import::ModernColumn;
+
+namespace {
+
+// A heading broken into lines of about `width` characters, so that a
+// column stays as narrow as its figures allow and its heading whole.
+QString wrapped(const QString &text, int width = 16)
+{
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+            lines << line;
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    lines << line;
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
 
 TModernEntry::TModernEntry(QWidget *parent) : QDialog(parent)
 {
@@ -59,7 +82,7 @@ TModernEntry::TModernEntry(QWidget *parent) : QDialog(parent)
         grid->setObjectName(QStringLiteral("Grid_") + QString::fromStdString(tab.form));
         QStringList headings{QStringLiteral("Код"), QStringLiteral("Наименование показателя")};
         for (const auto &[col, heading] : tab.columns)
-            headings << heading;
+            headings << wrapped(heading);
         grid->setHorizontalHeaderLabels(headings);
         grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
         grid->verticalHeader()->hide();
@@ -87,8 +110,12 @@ TModernEntry::TModernEntry(QWidget *parent) : QDialog(parent)
             }
         }
         grid->resizeColumnToContents(0);
-        for (int c = 0; c < int(tab.columns.size()); ++c)
-            grid->setColumnWidth(c + 2, 150);
+        for (int c = 0; c < int(tab.columns.size()); ++c) {
+            grid->resizeColumnToContents(c + 2);
+            // Room for twelve digits, a sign and a fraction.
+            grid->setColumnWidth(c + 2, std::max(grid->columnWidth(c + 2),
+                                                 grid->fontMetrics().horizontalAdvance(QStringLiteral("-000000000000,0000")) + 12));
+        }
         connect(grid, &QTableWidget::itemChanged, this, [this] { recompute(); });
         Pages->addTab(grid, tab.caption);
     }

@@ -218,19 +218,22 @@ MappedTables mapStatements(const ModernStatements &s, const OldMapping &m)
 {
     MappedTables out;
     for (const OldMapping::Rule &rule : m.rules) {
+        QStringList written;
         for (const OldMapping::Target &t : m.groups.at(rule.group)) {
-            const QString what = QStringLiteral("%1 %2").arg(QString::fromLatin1(t.table->name.data(), qsizetype(t.table->name.size())),
-                                                             QString::fromStdString(rule.line));
-            const std::optional<Amount> v = evaluate(s, rule.terms, t.column, what);
+            const QString name = QString::fromLatin1(t.table->name.data(), qsizetype(t.table->name.size()));
+            const std::optional<Amount> v = evaluate(s, rule.terms, t.column, name + QLatin1Char(' ') + QString::fromStdString(rule.line));
             if (!v)
                 continue;
             out.rows[t.table][t.table->indexOf(rule.line)] = *v;
-            QString merge = what + QStringLiteral(" ← ") + QString::fromStdString(rule.expression);
-            if (!rule.note.isEmpty())
-                merge += QStringLiteral(": ") + rule.note;
-            if (!out.merges.contains(merge))
-                out.merges << merge;
+            written << name;
         }
+        if (written.isEmpty())
+            continue;
+        QString merge = written.join(QStringLiteral(", ")) + QLatin1Char(' ') + QString::fromStdString(rule.line) +
+                        QStringLiteral(" ← ") + QString::fromStdString(rule.expression);
+        if (!rule.note.isEmpty())
+            merge += QStringLiteral(": ") + rule.note;
+        out.merges << merge;
     }
     for (const auto &[target, sources] : m.sums) {
         for (const Table *source : sources) {

@@ -66,7 +66,7 @@ const OldMapping &oldMapping();
 struct MappedTables {
     // Per table, its lines by catalogue column: only tables with a value.
     std::map<const Table *, std::map<int, Amount>> rows;
-    QStringList merges;   // "BALANS A150 ← 1120 + 1190: …" for lines written
+    QStringList merges;   // "BALANS, BALANS_OLD A150 ← 1120+…+1190: …" for lines written
 };
 
 // Maps, then checks the old totals against the modern ones (rule 14), the

@@ -80,7 +80,7 @@ TEST_F(ImportAction, PreviewThenTheNewPeriodIsCurrent)
     EXPECT_TRUE(messages_.texts.isEmpty()) << messages_.texts.join(" | ").toStdString();
     for (const char *part : {"Организация: ООО «Ромашка»", "ИНН: 7701234567, КПП 770101001", "Период: 01.01.2024 – 31.12.2024",
                              "Единица измерения: тыс. руб. (код по ОКЕИ 384)", "Контрольное число ИНН 7701234567 не сходится",
-                             "BALANS A150 ← 1120+1130+1140+1180+1190", "BALANS P410 ← 1310-|1320|",
+                             "BALANS, BALANS_OLD A150 ← 1120+1130+1140+1180+1190", "BALANS, BALANS_OLD P410 ← 1310-|1320|",
                              "FORMA3, FORMA3_OLD, FORMA3_POST, FORMA3_ISPOL: нет отчета об изменениях капитала"})
         EXPECT_TRUE(report.contains(QString::fromUtf8(part))) << part << "\n" << report.toStdString();
 

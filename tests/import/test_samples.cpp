@@ -197,3 +197,66 @@ TEST_F(ImportWrite, TheDemoFileContinuesTheDemoPeriod)
 }
 
 } // namespace
+
+namespace {
+
+// Sample 1 with an equity statement that closes with its balance: the
+// reporting year's rows go to the three movement tables of form 3, whose
+// closing lines come out as row 3300; one figure off refuses the file.
+const char *kEquity =
+    "<ОтчетИзмКап ОКУД=\"0710004\"><ДвиженКап>"
+    "<ПредГод><Кап31дек УстКапитал=\"100\" ДобКапитал=\"700\" РезКапитал=\"15\" НераспПриб=\"4835\" Итог=\"5650\"/></ПредГод>"
+    "<ОтчетГод>"
+    "<УвеличКапитал><УвеличКапВс НераспПриб=\"1470\" Итог=\"1470\"/><ЧистПриб НераспПриб=\"1470\" Итог=\"1470\"/></УвеличКапитал>"
+    "<УменКапитал><УменКапВс НераспПриб=\"-300\" Итог=\"-300\"/><Дивиденды НераспПриб=\"-300\" Итог=\"-300\"/></УменКапитал>"
+    "<ИзмРезервКап РезКапитал=\"5\" НераспПриб=\"-5\"/>"
+    "<Кап31дек УстКапитал=\"100\" ДобКапитал=\"700\" РезКапитал=\"20\" НераспПриб=\"6000\" Итог=\"6820\"/>"
+    "</ОтчетГод></ДвиженКап></ОтчетИзмКап>";
+
+QString withEquity()
+{
+    QString text = test::sampleText(1);
+    text.replace(QStringLiteral("<ДвижениеДен "), QString::fromUtf8(kEquity) + QStringLiteral("<ДвижениеДен "));
+    return text;
+}
+
+TEST_F(ImportWrite, AnEquityStatementFillsTheMovementTablesOfForm3)
+{
+    QTemporaryDir dir;
+    const QString name = QFileInfo(test::samplePath(1)).fileName();
+    const import::ImportPlan plan = import::planFile(test::writeFile(dir, name, test::windows1251(withEquity())));
+    EXPECT_FALSE(plan.warnings.contains(QStringLiteral("Нет отчета об изменениях капитала")));
+    fb::Attachment att = fb::Attachment::attach(params());
+    const int masId = import::writePlan(att, plan);
+    Stored got = stored(readPeriod(att, masId));
+    att.detach();
+    EXPECT_EQ(got["FORMA3_OLD"], (std::map<std::string, double>{{"S010", 100}, {"S020", 700}, {"S030", 15}, {"S050", 4835}}));
+    EXPECT_EQ(got["FORMA3_POST"], (std::map<std::string, double>{{"S030", 5}, {"S050", 1470}}));
+    EXPECT_EQ(got["FORMA3_ISPOL"], (std::map<std::string, double>{{"S050", 305}}));
+    EXPECT_EQ(got.count("FORMA3"), 0u);
+
+    TDB db;
+    installCalculatedLines(db);
+    db.open(params());
+    ASSERT_TRUE(db.BASIS().locate(masId));
+    // The closing table has no row of its own; it is computed as the analyses compute it.
+    TTable &closing = db.table("FORMA3");
+    double row[kMaxLineColumns] = {};
+    ASSERT_TRUE(evaluateCurrent(db, closing, row));
+    EXPECT_EQ(row[closing.def().indexOf("S010")], 100);
+    EXPECT_EQ(row[closing.def().indexOf("S030")], 20);
+    EXPECT_EQ(row[closing.def().indexOf("S050")], 6000);
+    db.close();
+
+    QString off = withEquity();
+    off.replace(QStringLiteral("НераспПриб=\"6000\" Итог=\"6820\""), QStringLiteral("НераспПриб=\"6001\" Итог=\"6820\""));
+    try {
+        import::planFile(test::writeFile(dir, name, test::windows1251(off)));
+        FAIL() << "imported";
+    } catch (const import::Refusal &r) {
+        EXPECT_EQ(r.rule(), 17);
+        EXPECT_STREQ(r.what(), "Отчет об изменениях капитала не сходится по графе «Нераспределенная прибыль (непокрытый убыток)».");
+    }
+}
+
+} // namespace
