@@ -195,6 +195,16 @@ import::ImportPlan TModernEntry::plan() const
     if (!h.firm.isEmpty() && !cp1251::refusal(h.firm).isEmpty())
         throw import::Refusal(16, QStringLiteral("Наименование организации: %1.").arg(cp1251::refusal(h.firm)));
     const import::ModernStatements s = import::withTotals(typed(true));
+    // The period shows as many decimals as the most precise figure typed.
+    for (const auto &[key, v] : s.values()) {
+        std::int64_t c = v.count() < 0 ? -v.count() : v.count();
+        int d = 4;
+        while (d > 0 && c % 10 == 0) {
+            c /= 10;
+            --d;
+        }
+        h.decimals = std::max(h.decimals, d);
+    }
     if (!s.value(1600, ModernColumn::Y0))
         throw import::Refusal(8, "В файле нет бухгалтерского баланса (форма по ОКУД 0710001); импорт невозможен.");
     return import::planStatements(h, s, windowTitle());

@@ -284,8 +284,12 @@ const std::map<std::string, EfilingMap> &efilingMaps()
 {
     static const std::map<std::string, EfilingMap> maps = [] {
         std::map<std::string, EfilingMap> m;
-        for (const char *version : {"5.08", "5.09"})
-            m.emplace(version, parseEfilingMap(embeddedTable("map-" + std::string(version) + ".tsv"), version));
+        // One map-<version>.tsv per format version.
+        for (std::string_view name : embeddedTables())
+            if (name.size() > 8 && name.substr(0, 4) == "map-" && name.substr(name.size() - 4) == ".tsv") {
+                const std::string version(name.substr(4, name.size() - 8));
+                m.emplace(version, parseEfilingMap(embeddedTable(name), version));
+            }
         return m;
     }();
     return maps;
@@ -302,6 +306,10 @@ QString supportedVersions()
 
 EfilingFile readEfiling(const QByteArray &bytes, const QString &fileName)
 {
+    if (bytes.size() > kMaxEfilingBytes)
+        throw Refusal(1, QStringLiteral("Не удалось прочитать файл «%1»: файл больше %2 МБ, отчетность такой не бывает.")
+                             .arg(fileName)
+                             .arg(kMaxEfilingBytes / (1024 * 1024)));
     std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
     if (!ctxt)
         throw Refusal(1, QStringLiteral("Не удалось прочитать файл «%1»: недостаточно памяти.").arg(fileName));

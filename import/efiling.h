@@ -51,6 +51,7 @@ struct StatementsHeader {
     QString okei;           // "" for typed statements
     QString version;        // format version, "" for typed statements
     int correction = 0;
+    int decimals = 0;       // DECIMAL of the period: the most decimals a figure has
 };
 
 struct EfilingFile {

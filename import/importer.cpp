@@ -82,7 +82,7 @@ ImportPlan planStatements(const StatementsHeader &header, const ModernStatements
     put("START", QDate(header.year, 1, 1));
     put("END", QDate(header.year, 12, 31));
     put("ED_IZM", header.unit);
-    put("DECIMAL", 0);
+    put("DECIMAL", header.decimals);
     put("R_K", 2);
     put("R_P", 2);
 

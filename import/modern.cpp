@@ -39,6 +39,7 @@ constexpr std::pair<ModernColumn, const char *> kColumns[] = {
     {ModernColumn::Y0, "Y0"}, {ModernColumn::Y1, "Y1"}, {ModernColumn::Y2, "Y2"},
     {ModernColumn::UK, "UK"}, {ModernColumn::SA, "SA"}, {ModernColumn::DK, "DK"},
     {ModernColumn::RK, "RK"}, {ModernColumn::NP, "NP"}, {ModernColumn::IT, "IT"},
+    {ModernColumn::Q1, "Q1"}, {ModernColumn::Q2, "Q2"}, {ModernColumn::Q3, "Q3"},
 };
 
 int parseCode(const std::string &text)
@@ -76,6 +77,17 @@ std::vector<ModernLine> loadLines()
 }
 
 } // namespace
+
+const std::vector<ModernColumn> &modernColumns()
+{
+    static const std::vector<ModernColumn> all = [] {
+        std::vector<ModernColumn> v;
+        for (const auto &[c, name] : kColumns)
+            v.push_back(c);
+        return v;
+    }();
+    return all;
+}
 
 bool parseModernColumn(std::string_view text, ModernColumn &out)
 {
@@ -161,14 +173,35 @@ QString amountText(Amount a)
     return c < 0 ? QLatin1Char('-') + text : text;
 }
 
+namespace {
+
+QString dateText(ModernColumn column, int year)
+{
+    switch (column) {
+    case ModernColumn::Y1: return QStringLiteral("31.12.%1").arg(year - 1);
+    case ModernColumn::Y2: return QStringLiteral("31.12.%1").arg(year - 2);
+    case ModernColumn::Q1: return QStringLiteral("31.03.%1").arg(year);
+    case ModernColumn::Q2: return QStringLiteral("30.06.%1").arg(year);
+    case ModernColumn::Q3: return QStringLiteral("30.09.%1").arg(year);
+    default: return QStringLiteral("31.12.%1").arg(year);
+    }
+}
+
+} // namespace
+
 QString columnText(const ModernLine &line, ModernColumn column, int year)
 {
-    const int back = column == ModernColumn::Y1 ? 1 : column == ModernColumn::Y2 ? 2 : 0;
     if (line.form == "0710001")
-        return QStringLiteral("на 31.12.%1").arg(year - back);
+        return QStringLiteral("на ") + dateText(column, year);
     if (line.form == "0710004")
         return QStringLiteral("графа %1").arg(QString::fromLatin1(columnName(column)));
-    return QStringLiteral("за %1 год").arg(year - back);
+    switch (column) {
+    case ModernColumn::Y1: return QStringLiteral("за %1 год").arg(year - 1);
+    case ModernColumn::Q1: return QStringLiteral("за 3 месяца %1 года").arg(year);
+    case ModernColumn::Q2: return QStringLiteral("за 6 месяцев %1 года").arg(year);
+    case ModernColumn::Q3: return QStringLiteral("за 9 месяцев %1 года").arg(year);
+    default: return QStringLiteral("за %1 год").arg(year);
+    }
 }
 
 void checkStatements(const ModernStatements &s, int year)
@@ -177,15 +210,15 @@ void checkStatements(const ModernStatements &s, int year)
     for (const auto &row : tableRows(embeddedTable("modern-lines.tsv")))
         if (row[0] == "@balanced" && row.size() == 3)
             balanced = {std::atoi(row[1].c_str()), std::atoi(row[2].c_str())};
-    for (ModernColumn c : {ModernColumn::Y0, ModernColumn::Y1, ModernColumn::Y2}) {
+    for (ModernColumn c : {ModernColumn::Y0, ModernColumn::Y1, ModernColumn::Y2, ModernColumn::Q1, ModernColumn::Q2,
+                           ModernColumn::Q3}) {
         const std::optional<Amount> a = s.value(balanced.first, c), p = s.value(balanced.second, c);
         if (!a && !p)
             continue;
         const Amount av = a.value_or(Amount()), pv = p.value_or(Amount());
         if (!(av == pv))
-            throw Refusal(11, QStringLiteral("Баланс не сходится на 31.12.%1: актив %2, пассив %3.")
-                                  .arg(year - (c == ModernColumn::Y1 ? 1 : c == ModernColumn::Y2 ? 2 : 0))
-                                  .arg(amountText(av), amountText(pv)));
+            throw Refusal(11, QStringLiteral("Баланс не сходится на %1: актив %2, пассив %3.")
+                                  .arg(dateText(c, year), amountText(av), amountText(pv)));
     }
     for (const ModernLine &total : modernLines()) {
         if (total.sum.empty())

@@ -18,13 +18,18 @@ namespace kesti::import {
 
 // The text of an embedded table of resources/efiling ("" when unknown).
 std::string_view embeddedTable(std::string_view name);
+// The file names of every embedded table.
+std::vector<std::string_view> embeddedTables();
 // The rows of a tab-separated table: comment lines (#) and blank lines
 // dropped, trailing empty fields kept.
 std::vector<std::vector<std::string>> tableRows(std::string_view text);
 
 // Y0 reporting date or year, Y1 the previous one, Y2 the year before;
-// the six columns of the equity statement.
-enum class ModernColumn { Y0, Y1, Y2, UK, SA, DK, RK, NP, IT };
+// the six columns of the equity statement; Q1..Q3 the interim dates (31.03,
+// 30.06, 30.09) or the 3, 6 and 9 months of the reporting year (typed only).
+enum class ModernColumn { Y0, Y1, Y2, UK, SA, DK, RK, NP, IT, Q1, Q2, Q3 };
+// Every column, in that order.
+const std::vector<ModernColumn> &modernColumns();
 bool parseModernColumn(std::string_view text, ModernColumn &out);
 const char *columnName(ModernColumn c);
 

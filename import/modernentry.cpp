@@ -75,8 +75,7 @@ ModernStatements withTotals(const ModernStatements &typed)
 {
     ModernStatements out;
     for (const ModernLine &l : modernLines()) {
-        for (ModernColumn c : {ModernColumn::Y0, ModernColumn::Y1, ModernColumn::Y2, ModernColumn::UK, ModernColumn::SA,
-                               ModernColumn::DK, ModernColumn::RK, ModernColumn::NP, ModernColumn::IT}) {
+        for (ModernColumn c : modernColumns()) {
             const std::optional<Amount> v = l.sum.empty() ? typed.value(l.code, c) : computedTotal(l, c, out);
             if (v)
                 out.add(l.code, c, *v);

@@ -60,6 +60,10 @@ TEST_F(ModernEntry, TypedLinesImportAsTheFileDoes)
     bool editable = true;
     answerModal<TModernEntry>([&](TModernEntry *e) {
         typeSample(e);
+        // An interim balance at 31 March: on its own tab.
+        e->cell(1150, import::ModernColumn::Q1)->setText(QStringLiteral("4700"));
+        e->cell(1310, import::ModernColumn::Q1)->setText(QStringLiteral("4700,5"));
+        e->cell(1370, import::ModernColumn::Q1)->setText(QStringLiteral("-0,5"));
         total1100 = e->cell(1100, import::ModernColumn::Y0)->text();
         total4500 = e->cell(4500, import::ModernColumn::Y0)->text();
         editable = e->cell(1100, import::ModernColumn::Y0)->flags() & Qt::ItemIsEditable;
@@ -78,6 +82,7 @@ TEST_F(ModernEntry, TypedLinesImportAsTheFileDoes)
                                  .value("tables").toObject();
     TDB &db = *p_->DB;
     EXPECT_EQ(db.BASIS().asText("FIRM_NAME"), "ООО «Ромашка»");
+    EXPECT_EQ(db.BASIS().asInt("DECIMAL"), 1);   // the most decimals typed
     for (auto t = want.begin(); t != want.end(); ++t) {
         TTable &table = db.table(t.key().toStdString());
         const QJsonObject lines = t.value().toObject();
@@ -85,6 +90,11 @@ TEST_F(ModernEntry, TypedLinesImportAsTheFileDoes)
             EXPECT_EQ(table.asDouble(l.key().toStdString()), l.value().toDouble()) << t.key().toStdString() << "." << l.key().toStdString();
     }
     EXPECT_EQ(db.table("BALANS").asDouble("A300"), 12300);
+    EXPECT_EQ(db.table("BALANS_04").asDouble("A122"), 4700);
+    EXPECT_EQ(db.table("BALANS_04").asDouble("P410"), 4700.5);
+    EXPECT_EQ(db.table("BALANS_04").asDouble("P460"), -0.5);
+    EXPECT_EQ(db.table("BALANS_04").asDouble("P700"), 4700);
+    EXPECT_TRUE(db.table("BALANS_07").isEmpty());
 }
 
 TEST_F(ModernEntry, ANonNumberIsRefusedAndTheWindowComesBack)
