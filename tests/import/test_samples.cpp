@@ -141,23 +141,35 @@ TEST_F(ImportWrite, LeavesTheUsersPendingEditsAlone)
     db.close();
 }
 
-// A failed write leaves nothing behind and says so.
+// A write that fails at any of its inserts leaves nothing behind, says so,
+// and leaves the user's posted edits pending as they were.
 TEST_F(ImportWrite, AFailedWriteStoresNothing)
 {
-    import::ImportPlan plan = import::planFile(test::samplePath(1));
-    // A row the database refuses after BASIS and the first tables went in.
-    plan.data.rows.push_back(plan.data.rows.front());
-    fb::Attachment att = fb::Attachment::attach(params());
-    try {
-        import::writePlan(att, plan);
-        FAIL() << "a second BALANS row was accepted";
-    } catch (const Error &e) {
-        EXPECT_NE(std::string(e.what()).find("Импорт отменен; в базе ничего не изменено."), std::string::npos) << e.what();
-    }
-    att.detach();
+    TDB db;
+    installCalculatedLines(db);
+    db.open(params());
+    const int own = test::appendPeriod(db, {{"FIRM_NAME", QStringLiteral("Своя")}});
+    const import::ImportPlan plan = import::planFile(test::samplePath(1));
     test::Raw raw(params());
-    EXPECT_EQ(raw.count("BASIS"), 0);
-    EXPECT_EQ(raw.count("BALANS"), 0);
+    for (size_t n = 1; n <= plan.data.rows.size(); ++n) {
+        // A second BALANS row, which the database refuses, as insert n + 1.
+        import::ImportPlan broken = plan;
+        broken.data.rows.insert(broken.data.rows.begin() + std::ptrdiff_t(n), plan.data.rows.front());
+        try {
+            import::writePlan(*db.attachment(), broken);
+            FAIL() << "a second BALANS row was accepted";
+        } catch (const Error &e) {
+            EXPECT_NE(std::string(e.what()).find("Импорт отменен; в базе ничего не изменено."), std::string::npos)
+                << e.what();
+        }
+        for (const Table *t : statementTables())
+            EXPECT_EQ(raw.count(std::string(t->name)), 0) << t->name << " after a failure at insert " << n + 1;
+        EXPECT_EQ(raw.count("BASIS"), 0);
+    }
+    EXPECT_EQ(db.BASIS().asInt("MAS_ID"), own);
+    db.refresh();
+    EXPECT_EQ(raw.count("BASIS"), 1);   // the user's own period, committed by the refresh
+    db.close();
 }
 
 } // namespace
