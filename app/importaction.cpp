@@ -182,6 +182,16 @@ void ImportEfilingExecute(TMAIN &main, TImportPreview &preview)
 void installImportAction(Program &program)
 {
     TMAIN *main = program.MAIN.get();
+    // The maps and the mapping are checked against the catalogue now: a
+    // broken table keeps the import off instead of failing on some file.
+    try {
+        import::efilingMaps();
+        import::oldMapping();
+    } catch (const std::exception &e) {
+        showMessage(main, MessageKind::Error,
+                    QStringLiteral("Импорт отчетности недоступен: %1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
     auto *preview = new TImportPreview(main);
     main->setHandler(QStringLiteral("ImportEfiling"), [main, preview] { ImportEfilingExecute(*main, *preview); });
     // Enabled exactly while connected, as the refresh is.

@@ -230,6 +230,14 @@ void ImportModernLinesExecute(TMAIN &main, TModernEntry &entry, TImportPreview &
 void installModernEntryAction(Program &program)
 {
     TMAIN *main = program.MAIN.get();
+    try {
+        import::oldMapping();
+        import::modernEntryTabs();
+    } catch (const std::exception &e) {
+        showMessage(main, MessageKind::Error,
+                    QStringLiteral("Ввод по новым формам недоступен: %1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
     auto *entry = new TModernEntry(main);
     auto *preview = main->findChild<TImportPreview *>(QStringLiteral("ImportPreview"));
     if (!preview)
