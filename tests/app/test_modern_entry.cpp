@@ -64,6 +64,10 @@ TEST_F(ModernEntry, TypedLinesImportAsTheFileDoes)
         e->cell(1150, import::ModernColumn::Q1)->setText(QStringLiteral("4700"));
         e->cell(1310, import::ModernColumn::Q1)->setText(QStringLiteral("4700,5"));
         e->cell(1370, import::ModernColumn::Q1)->setText(QStringLiteral("-0,5"));
+        // Costs by element, from the explanations.
+        e->cell(5610, import::ModernColumn::Y0)->setText(QStringLiteral("7000"));
+        e->cell(5650, import::ModernColumn::Y0)->setText(QStringLiteral("500"));
+        e->cell(5620, import::ModernColumn::Y1)->setText(QStringLiteral("3000"));
         total1100 = e->cell(1100, import::ModernColumn::Y0)->text();
         total4500 = e->cell(4500, import::ModernColumn::Y0)->text();
         editable = e->cell(1100, import::ModernColumn::Y0)->flags() & Qt::ItemIsEditable;
@@ -95,6 +99,9 @@ TEST_F(ModernEntry, TypedLinesImportAsTheFileDoes)
     EXPECT_EQ(db.table("BALANS_04").asDouble("P460"), -0.5);
     EXPECT_EQ(db.table("BALANS_04").asDouble("P700"), 4700);
     EXPECT_TRUE(db.table("BALANS_07").isEmpty());
+    EXPECT_EQ(db.table("FORMA5_6").asDouble("S610"), 7000);
+    EXPECT_EQ(db.table("FORMA5_6").asDouble("S660"), 7500);
+    EXPECT_EQ(db.table("FORMA5_6_OLD").asDouble("S620"), 3000);
 }
 
 TEST_F(ModernEntry, ANonNumberIsRefusedAndTheWindowComesBack)
