@@ -35,6 +35,8 @@ constexpr ActionDef kActions[] = {
     {"BalansGod_Show", "Ввод", "Баланс", "", true, false},
     {"Form2_God_Show", "Ввод", "Форма № 2", "", true, false},
     {"Valut", "", "Валютизация", "Ctrl+Alt+V", true, false},
+    {"ImportEfiling", "BASIS", "Импорт отчетности (формат ФНС)…", "", false, false},
+    {"ImportModernLines", "BASIS", "Ввод по новым формам…", "", false, false},
     {"About", "", "О программе", "", true, false},
     // analyses
     {"T2_02", kT2, "Сравнительный аналитический баланс", "", true, false},
@@ -150,7 +152,8 @@ const std::vector<MenuDef> &mainMenuDefs()
                  item("Form4_Show"), item("Form5_Show"), separator(),
                  submenu("Внутригодовые", "MenuInputQuarterly",
                          {item("BalansGod_Show"), item("Form2_God_Show")}),
-                 separator(), item("Valut")}),
+                 separator(), item("Valut"),
+                 item("ImportEfiling"), item("ImportModernLines")}),
         submenu("Анализ", "MenuAnalysis", analysisSubmenus("MenuAnalysis")),
         submenu("?", "MenuHelp",
                 {MenuDef{nullptr, "Справка", "MenuHelpContents", {}}, separator(), item("About")}),
@@ -170,6 +173,8 @@ const std::vector<MenuDef> &popupMenuDefs()
         submenu("Внутригодовые", "PopupQuarterly", {item("BalansGod_Show"), item("Form2_God_Show")}),
         separator(),
         item("Valut"),
+        item("ImportEfiling"),
+        item("ImportModernLines"),
     };
     return menu;
 }

@@ -3,6 +3,7 @@
 #include "app/messages.h"
 #include "data/error.h"
 #include "data/resources.h"
+#include "import/importer.h"
 
 #include <QDir>
 #include <cstring>
@@ -18,7 +19,7 @@ bool enterWorkFolder(int argc, char **argv)
         return true;
     const QString folder = defaultWorkFolder();
     try {
-        const PreparedFolder w = prepareWorkFolder(folder);
+        const PreparedFolder w = prepareWorkFolder(folder, import::demoReaders());
         if (!QDir::setCurrent(w.folder))
             throw Error("Не удалось перейти в папку " + w.folder.toStdString());
     } catch (const std::exception &e) {

@@ -8,6 +8,8 @@
 #include "app/messages.h"
 #include "app/setupdialog.h"
 #include "app/valutaction.h"
+#include "app/importaction.h"
+#include "app/modernentry.h"
 #include "data/fb.h"
 #include "data/resources.h"
 #include "data/settings.h"
@@ -96,6 +98,8 @@ std::unique_ptr<Program> createProgram(const std::function<void(TMAIN *)> &onMai
     p->MAIN->setDialogs(p->OKBottomDlg, p->AboutBox);
     installValutAction(*p);
     installBackupActions(*p);
+    installImportAction(*p);
+    installModernEntryAction(*p);
     return p;
 }
 

@@ -30,6 +30,7 @@ int check(const Args &args);      // check DB MAS_ID (3: some check does not hol
 int backup(const Args &args);     // backup DB FILE
 int restore(const Args &args);    // restore FILE DB
 int home(const Args &args);       // home [DIR]
+int importEfiling(const Args &args);  // import-efiling DB FILE|FOLDER... [--dry-run]
 
 // Writes "kesti-cli: <message>" to standard error and returns 1.
 int fail(const std::string &message);

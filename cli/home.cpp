@@ -2,6 +2,7 @@
 // first start makes it.
 #include "cli/commands.h"
 #include "data/resources.h"
+#include "import/importer.h"
 
 #include <QString>
 #include <cstdio>
@@ -15,7 +16,7 @@ int home(const Args &args)
     const QString folder = args.empty() ? defaultWorkFolder() : QString::fromLocal8Bit(args[0].c_str());
     PreparedFolder w;
     try {
-        w = prepareWorkFolder(folder);
+        w = prepareWorkFolder(folder, import::demoReaders());
     } catch (const std::exception &e) {
         return fail(e, "не удалось подготовить рабочую папку " + folder.toStdString());
     }

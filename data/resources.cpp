@@ -50,7 +50,7 @@ void makeFolder(const QString &path)
 
 } // namespace
 
-PreparedFolder prepareWorkFolder(const QString &folder)
+PreparedFolder prepareWorkFolder(const QString &folder, const std::vector<DemoReader> &others)
 {
     PreparedFolder w;
     w.folder = QDir(folder).absolutePath();
@@ -80,6 +80,16 @@ PreparedFolder prepareWorkFolder(const QString &folder)
                 demo.emplace_back(name, parsePeriodFile(f.readAll()));
             } catch (const Error &e) {
                 throw Error(f.fileName().toStdString() + ": " + e.what());
+            }
+        }
+        for (const DemoReader &reader : others) {
+            for (const QString &name : demoDir.entryList({reader.pattern}, QDir::Files, QDir::Name)) {
+                const QString path = demoDir.filePath(name);
+                try {
+                    demo.emplace_back(name, reader.read(path));
+                } catch (const std::exception &e) {
+                    throw Error(path.toStdString() + ": " + e.what());
+                }
             }
         }
         const ConnectParams params{w.database, QString(), QString()};

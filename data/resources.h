@@ -2,8 +2,12 @@
 // The files the programs bring with them (pictures, the demo periods, the
 // default configuration), found relative to the program's own location:
 // beside it in the build folder, in ../share/kesti once installed.
+#include "data/periodfile.h"
+
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <vector>
 
 namespace kesti {
 
@@ -30,7 +34,13 @@ struct PreparedFolder {
 // folder has no kesti.dat, a new local database kesti.fdb holding every
 // demo period (the *.json of the demo folder, in name order) and kesti.dat
 // naming it. An existing database or settings file is never touched.
+// Demo files of other kinds (the tax service's e-filing files) follow the
+// *.json ones, each kind in name order, read by the reader given for it.
 // Throws Error with what failed.
-PreparedFolder prepareWorkFolder(const QString &folder);
+struct DemoReader {
+    QString pattern;                                  // "*.xml"
+    std::function<PeriodData(const QString &path)> read;   // throws Error
+};
+PreparedFolder prepareWorkFolder(const QString &folder, const std::vector<DemoReader> &others = {});
 
 } // namespace kesti

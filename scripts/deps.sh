@@ -15,6 +15,8 @@ packages=(
   libreoffice-writer-nogui libreoffice-calc-nogui
   # LibreOffice's UNO API: C++ runtime headers, libraries and cppumaker
   libreoffice-dev
+  # the tax service's e-filing XML files
+  libxml2-dev
   # tests, benchmarks, fuzzing, headless desktop
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth dbus dbus-x11 gnome-keyring imagemagick

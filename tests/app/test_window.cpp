@@ -74,6 +74,8 @@ TEST(MainWindow, EveryActionHasItsNameCaptionShortcutCategoryAndEnabling)
         {"Form4_Show", "Ввод", "Форма № 4", "Alt+F4", false},
         {"Form2_God_Show", "Ввод", "Форма № 2", "", false},
         {"Valut", "", "Валютизация", "Ctrl+Alt+V", false},
+        {"ImportEfiling", "BASIS", "Импорт отчетности (формат ФНС)…", "", false},
+        {"ImportModernLines", "BASIS", "Ввод по новым формам…", "", false},
         {"About", "", "О программе", "", true},
         {"T2_02", "Вывод T2", "Сравнительный аналитический баланс", "", false},
         {"T6_07_2", "Вывод T6", "Состояние дебиторской и кредиторской задолженности - Метод №2", "", false},
@@ -91,8 +93,8 @@ TEST(MainWindow, EveryActionHasItsNameCaptionShortcutCategoryAndEnabling)
         EXPECT_EQ(a->property("category").toString(), QString::fromUtf8(c.category));
         EXPECT_EQ(a->isEnabled(), c.enabled);
     }
-    // 44 analyses, each waiting for its handler, and backup and restore: 65 actions in all.
-    EXPECT_EQ(actionDefs().size(), 65u);
+    // 44 analyses, each waiting for its handler, backup and restore, and the two imports: 67 actions in all.
+    EXPECT_EQ(actionDefs().size(), 67u);
 
     // A handler enables an action, the further analyses as well.
     int runs = 0;
@@ -120,7 +122,8 @@ TEST(MainWindow, MenusHoldTheirEntriesInOrderAndThePopupMirrorsThem)
     EXPECT_EQ(entries(w.findChild<QMenu *>("MenuEdit")), (QStringList{"Add", "Clear", "-", "Delete", "Cancel"}));
     auto *input = w.findChild<QMenu *>("MenuInput");
     EXPECT_EQ(entries(input), (QStringList{"Balans_Show", "-", "Form2_Show", "Form3_Show", "Form4_Show",
-                                           "Form5_Show", "-", "Внутригодовые>", "-", "Valut"}));
+                                           "Form5_Show", "-", "Внутригодовые>", "-", "Valut",
+                                           "ImportEfiling", "ImportModernLines"}));
     EXPECT_EQ(input->defaultAction(), w.action("Balans_Show"));
     EXPECT_EQ(entries(w.findChild<QMenu *>("MenuAnalysis")),
               (QStringList{"Баланс>", "-", "Форма № 2>", "Форма № 3>", "Форма № 4>", "Форма № 5>", "-",
@@ -138,7 +141,8 @@ TEST(MainWindow, MenusHoldTheirEntriesInOrderAndThePopupMirrorsThem)
 
     EXPECT_EQ(entries(w.PopupMenu1),
               (QStringList{"Анализ>", "-", "Balans_Show", "-", "Form2_Show", "Form3_Show", "Form4_Show",
-                           "Form5_Show", "-", "Внутригодовые>", "-", "Valut"}));
+                           "Form5_Show", "-", "Внутригодовые>", "-", "Valut",
+                           "ImportEfiling", "ImportModernLines"}));
     EXPECT_EQ(entries(w.findChild<QMenu *>("PopupAnalysisForm2")),
               entries(w.findChild<QMenu *>("MenuAnalysisForm2")));
     EXPECT_EQ(w.PopupMenu1->defaultAction(), w.action("Balans_Show"));

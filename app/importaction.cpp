@@ -1,0 +1,204 @@
+#include "app/importaction.h"
+
+#include "app/mainwindow.h"
+#include "app/messages.h"
+#include "app/program.h"
+#include "data/connectioncontroller.h"
+#include "data/tdb.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDate>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kesti::app {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Импорт отчетности (формат ФНС)");
+
+
+QString periodField(const import::ImportPlan &plan, std::string_view column)
+{
+    const Table &basis = table("BASIS");
+    for (const auto &[col, v] : plan.data.period)
+        if (basis.columns[size_t(col)].name == column)
+            return v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : v.toString();
+    return {};
+}
+
+} // namespace
+
+TImportPreview::TImportPreview(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ImportPreview"));
+    setWindowTitle(kTitle);
+    setModal(true);
+    resize(820, 560);
+    Report = new QPlainTextEdit(this);
+    Report->setObjectName(QStringLiteral("Report"));
+    Report->setReadOnly(true);
+    Report->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    ImportButton = new QPushButton(QStringLiteral("Импортировать"), this);
+    ImportButton->setObjectName(QStringLiteral("ImportButton"));
+    ImportButton->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    connect(ImportButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ImportButton);
+    buttons->addWidget(CancelButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Report);
+    layout->addLayout(buttons);
+}
+
+void TImportPreview::setReport(const QString &text, bool anythingToImport)
+{
+    Report->setPlainText(text);
+    ImportButton->setEnabled(anythingToImport);
+}
+
+void importFiles(TMAIN &main, TImportPreview &preview, const QStringList &files)
+{
+    std::vector<ImportItem> chosen;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (const QString &f : files) {
+        ImportItem c{f, std::nullopt, {}, 0};
+        try {
+            c.plan = import::planFile(f);
+        } catch (const std::exception &e) {
+            c.refusal = QString::fromUtf8(e.what());
+        }
+        chosen.push_back(std::move(c));
+    }
+    QApplication::restoreOverrideCursor();
+    importPlans(main, preview, std::move(chosen));
+}
+
+void importPlans(TMAIN &main, TImportPreview &preview, std::vector<ImportItem> chosen)
+{
+    TDB *db = main.database();
+    if (!db || !db->connected()) {
+        showMessage(&main, MessageKind::Error, QStringLiteral("Нет соединения с базой данных"));
+        return;
+    }
+    if (chosen.size() == 1 && !chosen[0].plan) {
+        showMessage(&main, MessageKind::Error, chosen[0].refusal);
+        return;
+    }
+
+    QString report;
+    int importable = 0;
+    for (const ImportItem &c : chosen) {
+        if (chosen.size() > 1)
+            report += QStringLiteral("=== %1\n").arg(QFileInfo(c.name).fileName());
+        if (c.plan) {
+            report += import::planReport(*c.plan);
+            ++importable;
+        } else {
+            report += QStringLiteral("Отказ: %1\n").arg(c.refusal);
+        }
+        report += QLatin1Char('\n');
+    }
+    preview.setReport(report, importable > 0);
+    if (preview.exec() != QDialog::Accepted)
+        return;
+
+    int last = 0;
+    for (ImportItem &c : chosen) {
+        if (!c.plan)
+            continue;
+        try {
+            if (import::periodExists(*db->attachment(), *c.plan)
+                && showMessage(&main, MessageKind::Question,
+                               QStringLiteral("Период %1 – %2 для «%3» уже есть. Создать еще один?")
+                                   .arg(periodField(*c.plan, "START"), periodField(*c.plan, "END"),
+                                        periodField(*c.plan, "FIRM_NAME")),
+                               QMessageBox::Yes | QMessageBox::No)
+                       != QMessageBox::Yes) {
+                c.refusal = QStringLiteral("не импортирован: такой период уже есть");
+                continue;
+            }
+            c.masId = last = import::writePlan(*db->attachment(), *c.plan);
+        } catch (const std::exception &e) {
+            c.refusal = main.connection() ? main.connection()->noteFailure(e) : QString::fromUtf8(e.what());
+            if (!db->connected())
+                break;
+        }
+    }
+    if (last && db->connected()) {
+        try {
+            main.NewMode();
+            db->refresh();
+            db->BASIS().locate(last);
+        } catch (const std::exception &e) {
+            showMessage(&main, MessageKind::Error,
+                        main.connection() ? main.connection()->noteFailure(e) : QString::fromUtf8(e.what()));
+            return;
+        }
+    }
+    if (chosen.size() == 1) {
+        if (!chosen[0].masId && !chosen[0].refusal.isEmpty() && !chosen[0].refusal.startsWith(QStringLiteral("не импортирован")))
+            showMessage(&main, MessageKind::Error, chosen[0].refusal);
+        return;
+    }
+    int done = 0;
+    QString summary;
+    for (const ImportItem &c : chosen) {
+        const QString name = QFileInfo(c.name).fileName();
+        if (c.masId) {
+            ++done;
+            summary += QStringLiteral("%1: период %2\n").arg(name).arg(c.masId);
+        } else {
+            summary += QStringLiteral("%1: %2\n").arg(name, c.refusal.isEmpty() ? QStringLiteral("не импортирован")
+                                                                                  : c.refusal);
+        }
+    }
+    showMessage(&main, done == int(chosen.size()) ? MessageKind::Information : MessageKind::Warning,
+                QStringLiteral("Импортировано файлов: %1 из %2.\n\n%3").arg(done).arg(chosen.size()).arg(summary.trimmed()));
+}
+
+void ImportEfilingExecute(TMAIN &main, TImportPreview &preview)
+{
+    QFileDialog dialog(&main, kTitle);
+    dialog.setObjectName(QStringLiteral("ImportFileDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilter(QStringLiteral("Бухгалтерская отчетность в формате ФНС (*.xml *.XML)"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    importFiles(main, preview, dialog.selectedFiles());
+}
+
+void installImportAction(Program &program)
+{
+    TMAIN *main = program.MAIN.get();
+    // The maps and the mapping are checked against the catalogue now: a
+    // broken table keeps the import off instead of failing on some file.
+    try {
+        import::efilingMaps();
+        import::oldMapping();
+    } catch (const std::exception &e) {
+        showMessage(main, MessageKind::Error,
+                    QStringLiteral("Импорт отчетности недоступен: %1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    auto *preview = new TImportPreview(main);
+    main->setHandler(QStringLiteral("ImportEfiling"), [main, preview] { ImportEfilingExecute(*main, *preview); });
+    // Enabled exactly while connected, as the refresh is.
+    QAction *import = main->action(QStringLiteral("ImportEfiling"));
+    QAction *refresh = main->action(QStringLiteral("DBIndex"));
+    import->setEnabled(refresh->isEnabled());
+    QObject::connect(refresh, &QAction::changed, import, [import, refresh] { import->setEnabled(refresh->isEnabled()); });
+}
+
+} // namespace kesti::app

@@ -1,0 +1,54 @@
+#pragma once
+// The import of statements in the tax service's e-filing format from the
+// main window: the ImportEfiling action, its file dialog, the preview and
+// the summary.
+#include "import/importer.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+class QPlainTextEdit;
+class QPushButton;
+
+namespace kesti::app {
+
+class TMAIN;
+struct Program;
+
+// What would be imported, shown before anything is written.
+class TImportPreview : public QDialog {
+    Q_OBJECT
+public:
+    explicit TImportPreview(QWidget *parent);
+    void setReport(const QString &text, bool anythingToImport);
+
+    QPlainTextEdit *Report;
+    QPushButton *ImportButton;
+    QPushButton *CancelButton;
+};
+
+// Gives the ImportEfiling action its work; it is enabled while a database
+// is connected.
+void installImportAction(Program &program);
+
+// ImportEfilingExecute: the file dialog (several files), the preview, the
+// duplicate question per file, then each file a period of its own in its
+// own transaction; the last one imported becomes current. One summary when
+// several files were chosen. Failures are shown.
+void ImportEfilingExecute(TMAIN &main, TImportPreview &preview);
+// The same for files already chosen.
+void importFiles(TMAIN &main, TImportPreview &preview, const QStringList &files);
+
+// One file or typed set: its plan, or why it is refused.
+struct ImportItem {
+    QString name;
+    std::optional<import::ImportPlan> plan;
+    QString refusal;
+    int masId = 0;
+};
+// The preview of every item, then the write of each accepted one.
+void importPlans(TMAIN &main, TImportPreview &preview, std::vector<ImportItem> items);
+
+} // namespace kesti::app

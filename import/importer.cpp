@@ -1,0 +1,207 @@
+#include "import/importer.h"
+
+#include "data/codec.h"
+#include "data/fb.h"
+#include "data/schema.h"
+
+#include <QDate>
+#include <QVariant>
+
+namespace kesti::import {
+
+namespace {
+
+QString name(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+
+// A balance without its previous date, as a firm in its first year writes
+// it: no line has that date and every total there is 0.
+bool withoutPreviousBalance(const ModernStatements &s)
+{
+    for (const auto &[key, v] : s.values()) {
+        if (key.second != ModernColumn::Y1)
+            continue;
+        const ModernLine *line = modernLine(key.first);
+        if (!line || line->form != "0710001")
+            continue;
+        if (line->sum.empty() || v.count() != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ImportPlan planStatements(const StatementsHeader &header, const ModernStatements &given, const QString &source)
+{
+    ImportPlan plan;
+    plan.source = source;
+    plan.header = header;
+    ModernStatements s;
+    const bool noPrevious = withoutPreviousBalance(given);
+    for (const auto &[key, v] : given.values()) {
+        const ModernLine *line = modernLine(key.first);
+        if (noPrevious && key.second == ModernColumn::Y1 && line && line->form == "0710001")
+            continue;
+        s.add(key.first, key.second, v);
+    }
+    checkStatements(s, header.year);
+    MappedTables mapped = mapStatements(s);
+    plan.merges = mapped.merges;
+
+    if (noPrevious)
+        plan.warnings << QStringLiteral("Нет баланса на 31.12.%1: таблица BALANS_OLD не заполняется").arg(header.year - 1);
+    if (!s.hasForm("0710004"))
+        plan.warnings << QStringLiteral("Нет отчета об изменениях капитала");
+    if (!s.hasForm("0710005"))
+        plan.warnings << QStringLiteral("Нет отчета о движении денежных средств");
+    bool form5 = false;
+    for (const auto &[t, lines] : mapped.rows)
+        form5 = form5 || t->set >= ColumnSet::Form5_1;
+    if (!form5)
+        plan.warnings << QStringLiteral("Нет пояснений: таблицы формы № 5 не заполняются");
+    if (const auto fx = s.value(4490, ModernColumn::Y0); fx && fx->count() != 0)
+        plan.warnings << QStringLiteral("Влияние изменения курса (4490 = %1) отнесено на FORMA4 %2; графы по видам "
+                                        "деятельности не включают его")
+                             .arg(amountText(*fx),
+                                  fx->count() < 0 ? QStringLiteral("S120 и S250") : QStringLiteral("S020 и S110"));
+
+    // The period record.
+    const Table &basis = table("BASIS");
+    QString firm = header.firm.isEmpty() ? header.inn : header.firm;
+    const int length = basis.column("FIRM_NAME").length;
+    if (firm.size() > length) {
+        firm.truncate(length);
+        plan.warnings << QStringLiteral("Наименование организации сокращено до %1 символов").arg(length);
+    }
+    if (!cp1251::refusal(firm).isEmpty())
+        plan.warnings << QStringLiteral("В наименовании организации есть символы вне кодировки windows-1251; они "
+                                        "заменены знаком «?»");
+    firm = cp1251::decode(cp1251::encode(firm));
+    auto put = [&](const char *column, const QVariant &v) { plan.data.period.emplace_back(basis.indexOf(column), v); };
+    put("FIRM_NAME", firm);
+    put("START", QDate(header.year, 1, 1));
+    put("END", QDate(header.year, 12, 31));
+    put("ED_IZM", header.unit);
+    put("DECIMAL", header.decimals);
+    put("R_K", 2);
+    put("R_P", 2);
+
+    for (const Table *t : statementTables()) {
+        const auto row = mapped.rows.find(t);
+        if (row == mapped.rows.end())
+            continue;
+        PeriodData::Row r{t, {}};
+        for (const auto &[col, v] : row->second)
+            r.lines.emplace_back(col, v.toDouble());
+        plan.data.rows.push_back(std::move(r));
+    }
+    for (const OldMapping::Empty &e : oldMapping().empties) {
+        QStringList left;
+        for (const std::string &t : e.tables)
+            if (!mapped.rows.count(findTable(t)))
+                left << QString::fromStdString(t);
+        if (!left.isEmpty())
+            plan.emptyTables << left.join(QStringLiteral(", ")) + QStringLiteral(": ") + e.meaning;
+    }
+    return plan;
+}
+
+ImportPlan planFile(const QString &path)
+{
+    EfilingFile file = readEfilingFile(path);
+    ImportPlan plan = planStatements(file.header, file.statements, path);
+    plan.warnings = file.warnings + plan.warnings;
+    plan.notes = file.notes;
+    return plan;
+}
+
+QStringList planValues(const ImportPlan &plan)
+{
+    QStringList out;
+    const Table &basis = table("BASIS");
+    for (const auto &[col, v] : plan.data.period) {
+        const Column &c = basis.columns[size_t(col)];
+        const QString text = c.type == ColumnType::Date ? v.toDate().toString(QStringLiteral("yyyy-MM-dd")) : v.toString();
+        out << QStringLiteral("BASIS %1 %2").arg(name(c.name), text);
+    }
+    for (const PeriodData::Row &r : plan.data.rows)
+        for (const auto &[col, v] : r.lines)
+            out << QStringLiteral("%1 %2 %3").arg(name(r.table->name), name(r.table->columns[size_t(col)].name),
+                                                  amountText(Amount::fromDouble(v)));
+    return out;
+}
+
+QString planReport(const ImportPlan &plan)
+{
+    const StatementsHeader &h = plan.header;
+    QString text;
+    text += QStringLiteral("Организация: %1\n").arg(h.firm);
+    text += QStringLiteral("ИНН: %1%2\n").arg(h.inn, h.kpp.isEmpty() ? QString() : QStringLiteral(", КПП ") + h.kpp);
+    text += QStringLiteral("Период: 01.01.%1 – 31.12.%1\n").arg(h.year);
+    text += QStringLiteral("Единица измерения: %1%2\n")
+                .arg(h.unit, h.okei.isEmpty() ? QString() : QStringLiteral(" (код по ОКЕИ %1)").arg(h.okei));
+    if (!h.version.isEmpty())
+        text += QStringLiteral("Версия формата: %1\n").arg(h.version);
+    QStringList tables;
+    for (const PeriodData::Row &r : plan.data.rows)
+        tables << QStringLiteral("%1 (%2)").arg(name(r.table->name)).arg(r.lines.size());
+    text += QStringLiteral("Заполняемые таблицы (строк): %1\n").arg(tables.join(QStringLiteral(", ")));
+    auto section = [&](const QString &title, const QStringList &lines) {
+        if (lines.isEmpty())
+            return;
+        text += QLatin1Char('\n') + title + QLatin1Char('\n');
+        for (const QString &l : lines)
+            text += QStringLiteral("  %1\n").arg(l);
+    };
+    section(QStringLiteral("Предупреждения:"), plan.warnings);
+    section(QStringLiteral("Сопоставление строк (старая строка ← новые коды):"), plan.merges);
+    section(QStringLiteral("Остаются пустыми:"), plan.emptyTables);
+    section(QStringLiteral("Не считаны:"), plan.notes);
+    return text;
+}
+
+bool periodExists(fb::Attachment &att, const ImportPlan &plan)
+{
+    fb::Transaction tra;
+    tra.start(att, fb::TransactionKind::Default);
+    fb::Statement st;
+    st.prepare(att, tra,
+               "select count(*) from BASIS where upper(trim(FIRM_NAME)) = upper(trim(cast(? as varchar(100)))) "
+               "and \"START\" = ? and \"END\" = ?");
+    QString firm;
+    QDate start, end;
+    const Table &basis = table("BASIS");
+    for (const auto &[col, v] : plan.data.period) {
+        const std::string_view n = basis.columns[size_t(col)].name;
+        if (n == "FIRM_NAME")
+            firm = v.toString();
+        else if (n == "START")
+            start = v.toDate();
+        else if (n == "END")
+            end = v.toDate();
+    }
+    st.in().setBytes(0, cp1251::encode(firm.trimmed()));
+    st.in().setJulianDay(1, int(start.toJulianDay()));
+    st.in().setJulianDay(2, int(end.toJulianDay()));
+    st.open(tra);
+    const bool found = st.fetch() && st.out().asInt(0) > 0;
+    st.free();
+    tra.commit();
+    return found;
+}
+
+int writePlan(fb::Attachment &att, const ImportPlan &plan)
+{
+    try {
+        return insertPeriod(att, plan.data);
+    } catch (const Error &e) {
+        throw Error(describeFailure(e) + "\nИмпорт отменен; в базе ничего не изменено.", e.kind());
+    }
+}
+
+std::vector<DemoReader> demoReaders()
+{
+    return {{QStringLiteral("*.xml"), [](const QString &path) { return planFile(path).data; }}};
+}
+
+} // namespace kesti::import

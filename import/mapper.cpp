@@ -1,0 +1,307 @@
+#include "import/mapper.h"
+
+#include "entry/calculated_lines.h"
+
+#include <array>
+#include <cstdlib>
+#include <set>
+
+namespace kesti::import {
+
+namespace {
+
+using Term = OldMapping::Term;
+
+std::vector<std::string> splitOn(const std::string &text, char sep)
+{
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (true) {
+        const size_t at = text.find(sep, pos);
+        out.push_back(text.substr(pos, at == std::string::npos ? std::string::npos : at - pos));
+        if (at == std::string::npos)
+            return out;
+        pos = at + 1;
+    }
+}
+
+// "3200.UK-|3200.SA|+pos(4490)".
+std::vector<Term> parseExpression(const std::string &text, const std::string &where)
+{
+    std::vector<Term> terms;
+    size_t i = 0;
+    auto fail = [&] { throw Error(where + ": выражение «" + text + "» не разобрано"); };
+    while (i < text.size()) {
+        Term t;
+        if (text[i] == '+' || text[i] == '-')
+            t.negative = text[i++] == '-';
+        else if (!terms.empty())
+            fail();
+        std::string close;
+        if (text.compare(i, 1, "|") == 0) {
+            t.kind = Term::Kind::Magnitude;
+            close = "|";
+            i += 1;
+        } else if (text.compare(i, 4, "pos(") == 0) {
+            t.kind = Term::Kind::Positive;
+            close = ")";
+            i += 4;
+        } else if (text.compare(i, 4, "neg(") == 0) {
+            t.kind = Term::Kind::Negative;
+            close = ")";
+            i += 4;
+        }
+        if (i + 4 > text.size() || text.substr(i, 4).find_first_not_of("0123456789") != std::string::npos)
+            fail();
+        t.code = std::atoi(text.substr(i, 4).c_str());
+        if (!modernLine(t.code))
+            throw Error(where + ": нет строки " + std::to_string(t.code) + " в modern-lines.tsv");
+        i += 4;
+        if (i < text.size() && text[i] == '.') {
+            ModernColumn c;
+            if (i + 3 > text.size() || !parseModernColumn(text.substr(i + 1, 2), c))
+                fail();
+            t.column = c;
+            i += 3;
+        }
+        if (!close.empty()) {
+            if (text.compare(i, 1, close) != 0)
+                fail();
+            ++i;
+        }
+        terms.push_back(t);
+    }
+    if (terms.empty())
+        fail();
+    return terms;
+}
+
+const Table &knownTable(const std::string &name, const std::string &where)
+{
+    const Table *t = findTable(name);
+    if (!t || t->set == ColumnSet::Basis)
+        throw Error(where + ": неизвестная таблица «" + name + "»");
+    return *t;
+}
+
+int column(const Table &t, const std::string &line, const std::string &where)
+{
+    const int c = t.indexOf(line);
+    if (c < 0)
+        throw Error(where + ": в таблице " + std::string(t.name) + " нет строки " + line);
+    return c;
+}
+
+// The value of a term, and whether it counts as given.
+std::optional<Amount> termValue(const ModernStatements &s, const Term &t, std::optional<ModernColumn> groupColumn)
+{
+    const std::optional<ModernColumn> col = t.column ? t.column : groupColumn;
+    if (!col)
+        return std::nullopt;
+    std::optional<Amount> v = s.value(t.code, *col);
+    if (!v)
+        return std::nullopt;
+    const std::int64_t c = v->count();
+    switch (t.kind) {
+    case Term::Kind::Value: break;
+    case Term::Kind::Magnitude: v = Amount::fromCount(c < 0 ? -c : c); break;
+    case Term::Kind::Positive:
+        if (c <= 0)
+            return std::nullopt;
+        break;
+    case Term::Kind::Negative:
+        if (c >= 0)
+            return std::nullopt;
+        v = Amount::fromCount(-c);
+        break;
+    }
+    return v;
+}
+
+std::optional<Amount> evaluate(const ModernStatements &s, const std::vector<Term> &terms,
+                               std::optional<ModernColumn> groupColumn, const QString &what)
+{
+    std::optional<Amount> sum;
+    for (const Term &t : terms) {
+        const std::optional<Amount> v = termValue(s, t, groupColumn);
+        if (!v)
+            continue;
+        Amount r = sum.value_or(Amount());
+        if (!(t.negative ? Amount::trySub(r, *v, r) : Amount::tryAdd(r, *v, r)))
+            throw Refusal(15, QStringLiteral("Сумма %1 слишком велика.").arg(what));
+        sum = r;
+    }
+    return sum;
+}
+
+} // namespace
+
+OldMapping parseOldMapping(std::string_view text)
+{
+    OldMapping m;
+    for (const auto &row : tableRows(text)) {
+        const std::string where = "modern-to-old.tsv, «" + row[0] + (row.size() > 1 ? "\t" + row[1] : "") + "»";
+        if (row[0] == "@group" && row.size() >= 3) {
+            auto &targets = m.groups[row[1]];
+            for (size_t i = 2; i < row.size(); ++i) {
+                const size_t eq = row[i].find('=');
+                if (eq == std::string::npos)
+                    throw Error(where + ": ожидается ТАБЛИЦА=ГРАФА");
+                OldMapping::Target t{&knownTable(row[i].substr(0, eq), where), std::nullopt};
+                const std::string col = row[i].substr(eq + 1);
+                ModernColumn c;
+                if (col != "-") {
+                    if (!parseModernColumn(col, c))
+                        throw Error(where + ": неизвестная графа «" + col + "»");
+                    t.column = c;
+                }
+                targets.push_back(t);
+            }
+        } else if (row[0] == "@sum" && row.size() == 3) {
+            const Table *target = &knownTable(row[1], where);
+            for (const std::string &name : splitOn(row[2], '+'))
+                m.sums[target].push_back(&knownTable(name, where));
+        } else if (row[0] == "@check" && row.size() == 4) {
+            OldMapping::Check c{&knownTable(row[1], where), row[2], {}};
+            const Column &col = c.table->columns[size_t(column(*c.table, row[2], where))];
+            if (!isCalculated(col.kind))
+                throw Error(where + ": строка " + row[2] + " не вычисляется");
+            const std::vector<Term> t = parseExpression(row[3], where);
+            if (t.size() != 1 || !t[0].column)
+                throw Error(where + ": ожидается КОД.ГРАФА");
+            c.total = t[0];
+            m.checks.push_back(c);
+        } else if (row[0] == "@closing" && row.size() == 5) {
+            const std::vector<std::string> plus = splitOn(row[1], '+');
+            const std::vector<std::string> minus = plus.size() == 2 ? splitOn(plus[1], '-') : std::vector<std::string>{};
+            if (minus.size() != 2)
+                throw Error(where + ": ожидается НАЧАЛО+ПОСТУПИЛО-ВЫБЫЛО");
+            OldMapping::Closing c{&knownTable(plus[0], where), &knownTable(minus[0], where),
+                                  &knownTable(minus[1], where), row[2], parseExpression(row[3], where),
+                                  QString::fromStdString(row[4])};
+            for (const Table *t : {c.open, c.increase, c.decrease})
+                column(*t, c.line, where);
+            m.closings.push_back(std::move(c));
+        } else if (row[0] == "@empty" && row.size() == 3) {
+            OldMapping::Empty e{splitOn(row[1], ' '), QString::fromStdString(row[2])};
+            for (const std::string &t : e.tables)
+                knownTable(t, where);
+            m.empties.push_back(std::move(e));
+        } else if (row[0].front() == '@') {
+            throw Error(where + ": неизвестное указание");
+        } else {
+            if (row.size() < 3 || row.size() > 4)
+                throw Error(where + ": строка не из трех или четырех граф");
+            const auto g = m.groups.find(row[0]);
+            if (g == m.groups.end())
+                throw Error(where + ": группа «" + row[0] + "» не объявлена");
+            for (const OldMapping::Target &t : g->second) {
+                const Column &c = t.table->columns[size_t(column(*t.table, row[1], where))];
+                if (c.kind != ColumnKind::Entered)
+                    throw Error(where + ": строка " + row[1] + " таблицы " + std::string(t.table->name) +
+                                " не вводится (вычисляется, не предлагается или остается пустой)");
+            }
+            m.rules.push_back({row[0], row[1], parseExpression(row[2], where), row[2],
+                               row.size() > 3 ? QString::fromStdString(row[3]) : QString()});
+        }
+    }
+    return m;
+}
+
+const OldMapping &oldMapping()
+{
+    static const OldMapping m = parseOldMapping(embeddedTable("modern-to-old.tsv"));
+    return m;
+}
+
+MappedTables mapStatements(const ModernStatements &s, const OldMapping &m)
+{
+    MappedTables out;
+    for (const OldMapping::Rule &rule : m.rules) {
+        QStringList written;
+        for (const OldMapping::Target &t : m.groups.at(rule.group)) {
+            const QString name = QString::fromLatin1(t.table->name.data(), qsizetype(t.table->name.size()));
+            const std::optional<Amount> v = evaluate(s, rule.terms, t.column, name + QLatin1Char(' ') + QString::fromStdString(rule.line));
+            if (!v)
+                continue;
+            out.rows[t.table][t.table->indexOf(rule.line)] = *v;
+            written << name;
+        }
+        if (written.isEmpty())
+            continue;
+        QString merge = written.join(QStringLiteral(", ")) + QLatin1Char(' ') + QString::fromStdString(rule.line) +
+                        QStringLiteral(" ← ") + QString::fromStdString(rule.expression);
+        if (!rule.note.isEmpty())
+            merge += QStringLiteral(": ") + rule.note;
+        out.merges << merge;
+    }
+    for (const auto &[target, sources] : m.sums) {
+        for (const Table *source : sources) {
+            const auto row = out.rows.find(source);
+            if (row == out.rows.end())
+                continue;
+            for (const auto &[col, v] : row->second) {
+                const int tc = target->indexOf(source->columns[size_t(col)].name);
+                if (tc < 0 || target->columns[size_t(tc)].kind != ColumnKind::Entered)
+                    throw Refusal(14, QStringLiteral("Внутренняя ошибка сопоставления строк: строки %1 нет среди вводимых "
+                                                     "строк таблицы %2.")
+                                          .arg(QString::fromLatin1(source->columns[size_t(col)].name.data()),
+                                               QString::fromLatin1(target->name.data())));
+                Amount &sum = out.rows[target][tc];
+                if (!Amount::tryAdd(sum, v, sum))
+                    throw Refusal(15, QStringLiteral("Сумма %1 слишком велика.").arg(QString::fromLatin1(target->name.data())));
+            }
+        }
+    }
+
+    // The old totals, computed as the entry windows compute them.
+    std::map<const Table *, std::array<double, kMaxLineColumns>> computed;
+    for (const auto &[t, lines] : out.rows) {
+        auto &row = computed[t];
+        row.fill(0);
+        for (const auto &[col, v] : lines)
+            row[size_t(col)] = v.toDouble();
+        if (const CompiledLines *cl = calculatedLines(t->name); cl && !cl->isClosing()) {
+            try {
+                computeLines(*cl, row.data());
+            } catch (const Error &e) {
+                throw Refusal(15, QString::fromUtf8(e.what()));
+            }
+        }
+    }
+    for (const OldMapping::Check &c : m.checks) {
+        const auto row = computed.find(c.table);
+        const std::optional<Amount> total = termValue(s, c.total, std::nullopt);
+        if (row == computed.end() || !total)
+            continue;
+        const double old = row->second[size_t(c.table->indexOf(c.line))];
+        Amount oldAmount;
+        if (!Amount::tryFromDouble(old, oldAmount) || !(oldAmount == *total))
+            throw Refusal(14, QStringLiteral("Внутренняя ошибка сопоставления строк: %1.%2 = %3, а строка %4 = %5.")
+                                  .arg(QString::fromLatin1(c.table->name.data()), QString::fromStdString(c.line),
+                                       amountText(oldAmount))
+                                  .arg(c.total.code)
+                                  .arg(amountText(*total)));
+    }
+    for (const OldMapping::Closing &c : m.closings) {
+        const std::optional<Amount> closing = evaluate(s, c.terms, std::nullopt, c.name);
+        auto line = [&](const Table *t) {
+            const auto r = out.rows.find(t);
+            if (r == out.rows.end())
+                return Amount();
+            const auto v = r->second.find(t->indexOf(c.line));
+            return v == r->second.end() ? Amount() : v->second;
+        };
+        const bool any = closing || out.rows.count(c.open) || out.rows.count(c.increase) || out.rows.count(c.decrease);
+        if (!any)
+            continue;
+        Amount sum;
+        if (!Amount::tryAdd(line(c.open), line(c.increase), sum) || !Amount::trySub(sum, line(c.decrease), sum))
+            throw Refusal(15, QStringLiteral("Сумма по графе «%1» слишком велика.").arg(c.name));
+        if (!(sum == closing.value_or(Amount())))
+            throw Refusal(17, QStringLiteral("Отчет об изменениях капитала не сходится по графе «%1».").arg(c.name));
+    }
+    return out;
+}
+
+} // namespace kesti::import

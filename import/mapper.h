@@ -1,0 +1,77 @@
+#pragma once
+// From the modern lines to the program's tables, driven by
+// resources/efiling/modern-to-old.tsv: which old line each modern line
+// feeds, the merges, the signs, the totals that must come out the same.
+#include "data/catalogue.h"
+#include "import/modern.h"
+
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kesti::import {
+
+struct OldMapping {
+    struct Term {
+        enum class Kind { Value, Magnitude, Positive, Negative };
+        int code = 0;
+        std::optional<ModernColumn> column;   // the group's column when none
+        Kind kind = Kind::Value;
+        bool negative = false;
+    };
+    struct Target {
+        const Table *table;
+        std::optional<ModernColumn> column;
+    };
+    struct Rule {
+        std::string group;
+        std::string line;
+        std::vector<Term> terms;
+        std::string expression;
+        QString note;
+    };
+    struct Check {
+        const Table *table;
+        std::string line;
+        Term total;
+    };
+    struct Closing {
+        const Table *open, *increase, *decrease;
+        std::string line;
+        std::vector<Term> terms;
+        QString name;
+    };
+    struct Empty {
+        std::vector<std::string> tables;
+        QString meaning;
+    };
+    std::map<std::string, std::vector<Target>> groups;
+    std::vector<Rule> rules;
+    std::map<const Table *, std::vector<const Table *>> sums;
+    std::vector<Check> checks;
+    std::vector<Closing> closings;
+    std::vector<Empty> empties;
+};
+
+// Parses and checks a mapping against the table catalogue: a target that
+// is not an entered column of its table (a calculated line, a column no
+// window offers or one left empty) is refused. Throws Error.
+OldMapping parseOldMapping(std::string_view text);
+// The mapping shipped with the program (loaded and checked once).
+const OldMapping &oldMapping();
+
+struct MappedTables {
+    // Per table, its lines by catalogue column: only tables with a value.
+    std::map<const Table *, std::map<int, Amount>> rows;
+    QStringList merges;   // "BALANS, BALANS_OLD A150 ← 1120+…+1190: …" for lines written
+};
+
+// Maps, then checks the old totals against the modern ones (rule 14), the
+// equity statement's closing (rule 17) and the range of every line (15).
+// Throws Refusal.
+MappedTables mapStatements(const ModernStatements &s, const OldMapping &m = oldMapping());
+
+} // namespace kesti::import

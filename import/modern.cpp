@@ -1,0 +1,250 @@
+#include "import/modern.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace kesti::import {
+
+std::vector<std::vector<std::string>> tableRows(std::string_view text)
+{
+    std::vector<std::vector<std::string>> rows;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty() || line.front() == '#')
+            continue;
+        std::vector<std::string> fields;
+        size_t f = 0;
+        while (true) {
+            const size_t tab = line.find('\t', f);
+            fields.emplace_back(line.substr(f, tab == std::string_view::npos ? std::string_view::npos : tab - f));
+            if (tab == std::string_view::npos)
+                break;
+            f = tab + 1;
+        }
+        rows.push_back(std::move(fields));
+    }
+    return rows;
+}
+
+namespace {
+
+constexpr std::pair<ModernColumn, const char *> kColumns[] = {
+    {ModernColumn::Y0, "Y0"}, {ModernColumn::Y1, "Y1"}, {ModernColumn::Y2, "Y2"},
+    {ModernColumn::UK, "UK"}, {ModernColumn::SA, "SA"}, {ModernColumn::DK, "DK"},
+    {ModernColumn::RK, "RK"}, {ModernColumn::NP, "NP"}, {ModernColumn::IT, "IT"},
+    {ModernColumn::Q1, "Q1"}, {ModernColumn::Q2, "Q2"}, {ModernColumn::Q3, "Q3"},
+};
+
+int parseCode(const std::string &text)
+{
+    if (text.size() != 4 || text.find_first_not_of("0123456789") != std::string::npos)
+        throw Error("modern-lines.tsv: код строки «" + text + "» не из четырех цифр");
+    return std::atoi(text.c_str());
+}
+
+std::vector<ModernLine> loadLines()
+{
+    std::vector<ModernLine> lines;
+    for (const auto &row : tableRows(embeddedTable("modern-lines.tsv"))) {
+        if (row[0].front() == '@')
+            continue;
+        if (row.size() != 5)
+            throw Error("modern-lines.tsv: строка " + row[0] + " не из пяти граф");
+        ModernLine l;
+        l.code = parseCode(row[0]);
+        l.deduction = row[1] == "-";
+        l.form = row[2];
+        l.name = QString::fromStdString(row[4]);
+        const std::string &sum = row[3];
+        size_t i = 0;
+        while (i < sum.size()) {
+            bool negative = false;
+            if (sum[i] == '+' || sum[i] == '-')
+                negative = sum[i++] == '-';
+            l.sum.push_back({parseCode(sum.substr(i, 4)), negative});
+            i += 4;
+        }
+        lines.push_back(std::move(l));
+    }
+    return lines;
+}
+
+} // namespace
+
+const std::vector<ModernColumn> &modernColumns()
+{
+    static const std::vector<ModernColumn> all = [] {
+        std::vector<ModernColumn> v;
+        for (const auto &[c, name] : kColumns)
+            v.push_back(c);
+        return v;
+    }();
+    return all;
+}
+
+bool parseModernColumn(std::string_view text, ModernColumn &out)
+{
+    for (const auto &[c, name] : kColumns)
+        if (text == name) {
+            out = c;
+            return true;
+        }
+    return false;
+}
+
+const char *columnName(ModernColumn c)
+{
+    for (const auto &[col, name] : kColumns)
+        if (col == c)
+            return name;
+    return "?";
+}
+
+const std::vector<ModernLine> &modernLines()
+{
+    static const std::vector<ModernLine> lines = loadLines();
+    return lines;
+}
+
+const ModernLine *modernLine(int code)
+{
+    for (const ModernLine &l : modernLines())
+        if (l.code == code)
+            return &l;
+    return nullptr;
+}
+
+void ModernStatements::add(int code, ModernColumn column, Amount value)
+{
+    auto [it, fresh] = values_.try_emplace({code, column}, value);
+    if (!fresh) {
+        Amount sum;
+        if (!Amount::tryAdd(it->second, value, sum))
+            throw Refusal(15, "Сумма строки " + std::to_string(code) + " слишком велика.");
+        it->second = sum;
+    }
+}
+
+std::optional<Amount> ModernStatements::value(int code, ModernColumn column) const
+{
+    const auto it = values_.find({code, column});
+    if (it == values_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::optional<Amount> ModernStatements::checked(int code, ModernColumn column) const
+{
+    std::optional<Amount> v = value(code, column);
+    const ModernLine *line = modernLine(code);
+    if (v && line && line->deduction && v->count() < 0)
+        v = Amount::fromCount(-v->count());
+    return v;
+}
+
+bool ModernStatements::hasForm(std::string_view form) const
+{
+    for (const auto &[key, v] : values_) {
+        const ModernLine *line = modernLine(key.first);
+        if (line && line->form == form)
+            return true;
+    }
+    return false;
+}
+
+QString amountText(Amount a)
+{
+    const std::int64_t c = a.count();
+    const std::uint64_t m = c < 0 ? 0 - std::uint64_t(c) : std::uint64_t(c);
+    QString text = QString::number(m / Amount::kScale);
+    if (const std::uint64_t frac = m % Amount::kScale) {
+        QString f = QString::number(frac).rightJustified(4, QLatin1Char('0'));
+        while (f.endsWith(QLatin1Char('0')))
+            f.chop(1);
+        text += QLatin1Char(',') + f;
+    }
+    return c < 0 ? QLatin1Char('-') + text : text;
+}
+
+namespace {
+
+QString dateText(ModernColumn column, int year)
+{
+    switch (column) {
+    case ModernColumn::Y1: return QStringLiteral("31.12.%1").arg(year - 1);
+    case ModernColumn::Y2: return QStringLiteral("31.12.%1").arg(year - 2);
+    case ModernColumn::Q1: return QStringLiteral("31.03.%1").arg(year);
+    case ModernColumn::Q2: return QStringLiteral("30.06.%1").arg(year);
+    case ModernColumn::Q3: return QStringLiteral("30.09.%1").arg(year);
+    default: return QStringLiteral("31.12.%1").arg(year);
+    }
+}
+
+} // namespace
+
+QString columnText(const ModernLine &line, ModernColumn column, int year)
+{
+    if (line.form == "0710001")
+        return QStringLiteral("на ") + dateText(column, year);
+    if (line.form == "0710004")
+        return QStringLiteral("графа %1").arg(QString::fromLatin1(columnName(column)));
+    switch (column) {
+    case ModernColumn::Y1: return QStringLiteral("за %1 год").arg(year - 1);
+    case ModernColumn::Q1: return QStringLiteral("за 3 месяца %1 года").arg(year);
+    case ModernColumn::Q2: return QStringLiteral("за 6 месяцев %1 года").arg(year);
+    case ModernColumn::Q3: return QStringLiteral("за 9 месяцев %1 года").arg(year);
+    default: return QStringLiteral("за %1 год").arg(year);
+    }
+}
+
+void checkStatements(const ModernStatements &s, int year)
+{
+    std::pair<int, int> balanced{0, 0};
+    for (const auto &row : tableRows(embeddedTable("modern-lines.tsv")))
+        if (row[0] == "@balanced" && row.size() == 3)
+            balanced = {std::atoi(row[1].c_str()), std::atoi(row[2].c_str())};
+    for (ModernColumn c : {ModernColumn::Y0, ModernColumn::Y1, ModernColumn::Y2, ModernColumn::Q1, ModernColumn::Q2,
+                           ModernColumn::Q3}) {
+        const std::optional<Amount> a = s.value(balanced.first, c), p = s.value(balanced.second, c);
+        if (!a && !p)
+            continue;
+        const Amount av = a.value_or(Amount()), pv = p.value_or(Amount());
+        if (!(av == pv))
+            throw Refusal(11, QStringLiteral("Баланс не сходится на %1: актив %2, пассив %3.")
+                                  .arg(dateText(c, year), amountText(av), amountText(pv)));
+    }
+    for (const ModernLine &total : modernLines()) {
+        if (total.sum.empty())
+            continue;
+        for (const auto &[col, name] : kColumns) {
+            bool present = s.value(total.code, col).has_value();
+            Amount sum;
+            for (const ModernLine::Term &t : total.sum) {
+                const std::optional<Amount> v = s.checked(t.code, col);
+                if (!v)
+                    continue;
+                present = true;
+                if (!(t.negative ? Amount::trySub(sum, *v, sum) : Amount::tryAdd(sum, *v, sum)))
+                    throw Refusal(15, QStringLiteral("Сумма %1 (%2) слишком велика.")
+                                          .arg(total.code).arg(total.name));
+            }
+            if (!present)
+                continue;
+            const Amount own = s.checked(total.code, col).value_or(Amount());
+            if (!(own == sum))
+                throw Refusal(12, QStringLiteral("Строка %1 «%2» (%3) равна %4, а сумма составляющих её строк — %5.")
+                                      .arg(total.code)
+                                      .arg(total.name, columnText(total, col, year), amountText(own),
+                                           amountText(sum)));
+        }
+    }
+}
+
+} // namespace kesti::import

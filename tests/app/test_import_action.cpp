@@ -1,0 +1,143 @@
+// The ImportEfiling action of the main window: the file dialog, the
+// preview, the new period current in the register, several files at once.
+#include "support.h"
+
+#include "app/importaction.h"
+#include "tests/data/dbtest.h"
+#include "tests/import/support.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+
+using namespace kesti;
+using namespace kesti::app;
+using kesti::test::answerModal;
+using kesti::test::Messages;
+
+namespace {
+
+class ImportAction : public kesti::test::ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
+        main_->show();
+    }
+    double periods() { return test::Raw(db_).count("BASIS"); }
+    // Chooses files in the real file dialog, as a user types their names.
+    void choose(const QStringList &files)
+    {
+        answerModal<QFileDialog>([files](QFileDialog *d) {
+            d->setDirectory(QFileInfo(files.front()).absolutePath());
+            QStringList names;
+            for (const QString &f : files)
+                names << QLatin1Char('"') + QFileInfo(f).fileName() + QLatin1Char('"');
+            d->findChild<QLineEdit *>()->setText(names.join(QLatin1Char(' ')));
+            QMetaObject::invokeMethod(d, "accept");
+        });
+    }
+    void answerPreview(bool import, QString *report = nullptr, bool *enabled = nullptr)
+    {
+        answerModal<TImportPreview>([=](TImportPreview *p) {
+            if (report)
+                *report = p->Report->toPlainText();
+            if (enabled)
+                *enabled = p->ImportButton->isEnabled();
+            (import ? p->ImportButton : p->CancelButton)->click();
+        });
+    }
+    QAction *action() { return main_->action("ImportEfiling"); }
+
+    Messages messages_;
+};
+
+TEST_F(ImportAction, InTheInputMenuAndThePopupWhileConnected)
+{
+    EXPECT_EQ(action()->text(), "Импорт отчетности (формат ФНС)…");
+    EXPECT_TRUE(action()->isEnabled());
+    EXPECT_TRUE(main_->PopupMenu1->actions().contains(action()));
+    auto *input = main_->findChild<QMenu *>("MenuInput");
+    ASSERT_TRUE(input);
+    EXPECT_TRUE(input->actions().contains(action()));
+    main_->action("DBDisconnect")->trigger();
+    EXPECT_FALSE(action()->isEnabled());
+    main_->action("DBConnect")->trigger();
+    EXPECT_TRUE(action()->isEnabled());
+}
+
+TEST_F(ImportAction, PreviewThenTheNewPeriodIsCurrent)
+{
+    choose({test::samplePath(1)});
+    QString report;
+    answerPreview(true, &report);
+    action()->trigger();
+    EXPECT_TRUE(messages_.texts.isEmpty()) << messages_.texts.join(" | ").toStdString();
+    for (const char *part : {"Организация: ООО «Ромашка»", "ИНН: 7701234567, КПП 770101001", "Период: 01.01.2024 – 31.12.2024",
+                             "Единица измерения: тыс. руб. (код по ОКЕИ 384)", "Контрольное число ИНН 7701234567 не сходится",
+                             "BALANS, BALANS_OLD A150 ← 1120+1130+1140+1180+1190", "BALANS, BALANS_OLD P410 ← 1310-|1320|",
+                             "FORMA3, FORMA3_OLD, FORMA3_POST, FORMA3_ISPOL: нет отчета об изменениях капитала"})
+        EXPECT_TRUE(report.contains(QString::fromUtf8(part))) << part << "\n" << report.toStdString();
+
+    TTable &b = p_->DB->BASIS();
+    EXPECT_EQ(periods(), 1);
+    EXPECT_EQ(b.asText("FIRM_NAME"), "ООО «Ромашка»");
+    EXPECT_EQ(main_->DBGrid1->currentIndex().row(), b.recNo());
+    EXPECT_EQ(p_->DB->table("BALANS").asDouble("A111"), 120);
+    EXPECT_EQ(p_->DB->table("BALANS").asDouble("A300"), 12300);
+
+    // The same file again: the question, "Нет" changes nothing.
+    messages_.answer = QMessageBox::No;
+    choose({test::samplePath(1)});
+    answerPreview(true);
+    action()->trigger();
+    ASSERT_EQ(messages_.texts.size(), 1);
+    EXPECT_EQ(messages_.texts[0], "Период 01.01.2024 – 31.12.2024 для «ООО «Ромашка»» уже есть. Создать еще один?");
+    EXPECT_EQ(periods(), 1);
+}
+
+TEST_F(ImportAction, CancelStoresNothingAndARefusedFileIsShown)
+{
+    choose({test::samplePath(2)});
+    answerPreview(false);
+    action()->trigger();
+    EXPECT_EQ(periods(), 0);
+
+    QTemporaryDir dir;
+    QString text = test::sampleText(2);
+    text.replace(QStringLiteral("ВерсФорм=\"5.09\""), QStringLiteral("ВерсФорм=\"5.01\""));
+    const QString bad = test::writeFile(dir, QStringLiteral("old.xml"), test::windows1251(text));
+    choose({bad});
+    answerModal<TImportPreview>([](TImportPreview *) {}, 0);
+    action()->trigger();
+    ASSERT_EQ(messages_.texts.size(), 1);
+    EXPECT_EQ(messages_.texts[0], "Версия формата 5.01 не поддерживается. Поддерживаются: 5.09.");
+    EXPECT_EQ(periods(), 0);
+}
+
+TEST_F(ImportAction, SeveralFilesOneSummary)
+{
+    QTemporaryDir dir;
+    QFile::copy(test::samplePath(1), dir.filePath("a.xml"));
+    QString text = test::sampleText(1);
+    text.replace(QStringLiteral("<Пассив СумОтч=\"12300\""), QStringLiteral("<Пассив СумОтч=\"12400\""));
+    test::writeFile(dir, QStringLiteral("b.xml"), test::windows1251(text));
+    QFile::copy(test::samplePath(2), dir.filePath("c.xml"));
+    choose({dir.filePath("a.xml"), dir.filePath("b.xml"), dir.filePath("c.xml")});
+    QString report;
+    answerPreview(true, &report);
+    action()->trigger();
+    EXPECT_TRUE(report.contains("=== b.xml\nОтказ: Баланс не сходится на 31.12.2024: актив 12300, пассив 12400.")) << report.toStdString();
+    ASSERT_EQ(messages_.texts.size(), 1);
+    EXPECT_TRUE(messages_.texts[0].startsWith("Импортировано файлов: 2 из 3.")) << messages_.texts[0].toStdString();
+    EXPECT_TRUE(messages_.texts[0].contains("b.xml: Баланс не сходится")) << messages_.texts[0].toStdString();
+    EXPECT_EQ(periods(), 2);
+    EXPECT_EQ(p_->DB->BASIS().asText("FIRM_NAME"), "АО «Лютик»");
+}
+
+} // namespace

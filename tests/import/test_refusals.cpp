@@ -1,0 +1,148 @@
+// Every refusal, as one-change variants of sample 1; hostile files; the
+// mapping's own checks against the table catalogue.
+#include "import/importer.h"
+#include "tests/import/support.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace kesti;
+
+namespace {
+
+struct Variant {
+    const char *what;
+    const char *from;   // the text changed: its first occurrence, or every one after "*"
+    const char *to;
+    int rule;
+    const char *message;
+};
+
+// The mutations of expected.json ("refusals_from_sample_1") and the rules
+// they have no sample for.
+const Variant kVariants[] = {
+    {"last line deleted", "</Файл>", "", 2, "не является корректным XML-документом"},
+    {"KOI8-R declared", "encoding=\"windows-1251\"", "encoding=\"KOI8-R\"", 3, "не поддерживается; ожидается windows-1251"},
+    {"unknown encoding declared", "encoding=\"windows-1251\"", "encoding=\"x-nothing\"", 3, "ожидается windows-1251"},
+    {"root renamed", "*Файл", "Файлы", 4, "нет элемента «Файл»"},
+    {"another document", "КНД=\"0710099\"", "КНД=\"1151006\"", 5, "Файл содержит документ КНД 1151006"},
+    {"simplified statements", "КНД=\"0710099\"", "КНД=\"0710096\"", 5,
+     "Упрощенная бухгалтерская отчетность (КНД 0710096) пока не поддерживается"},
+    {"format 5.04", "ВерсФорм=\"5.09\"", "ВерсФорм=\"5.04\"", 6, "Версия формата 5.04 не поддерживается. Поддерживаются: 5.09."},
+    {"format 5.08 (map not checked yet)", "ВерсФорм=\"5.09\"", "ВерсФорм=\"5.08\"", 6, "Версия формата 5.08 не поддерживается"},
+    {"quarter", "Период=\"34\"", "Период=\"21\"", 7, "не содержит годовой отчетности"},
+    {"year out of range", "ОтчетГод=\"2024\"", "ОтчетГод=\"1999\"", 7, "отчетный год «1999»"},
+    {"no balance", "*Баланс", "Баланс_", 8, "В файле нет бухгалтерского баланса"},
+    {"fraction", "<ОснСр СумОтч=\"4800\"", "<ОснСр СумОтч=\"4800.5\"", 9, "не является числом"},
+    {"letters O", "<ОснСр СумОтч=\"4800\"", "<ОснСр СумОтч=\"48OO\"", 9, "не является числом"},
+    {"13 digits", "<ОснСр СумОтч=\"4800\"", "<ОснСр СумОтч=\"1234567890123\"", 9, "«1234567890123» (ОснСр, строка формы 1150"},
+    {"unit 999", "ОКЕИ=\"384\"", "ОКЕИ=\"999\"", 10, "Недопустимая единица измерения (код по ОКЕИ «999»)"},
+    {"unit 385 in 5.09", "ОКЕИ=\"384\"", "ОКЕИ=\"385\"", 10,
+     "Недопустимая единица измерения (код по ОКЕИ «385») для версии формата 5.09. Допустимы: 384."},
+    {"liabilities differ", "<Пассив СумОтч=\"12300\"", "<Пассив СумОтч=\"12400\"", 11,
+     "Баланс не сходится на 31.12.2024: актив 12300, пассив 12400."},
+    {"line off its total", "<ОснСр СумОтч=\"4800\" СумПрдщ=\"4500\" СумПрдшв=\"4200\"",
+     "<ОснСр СумОтч=\"4900\" СумПрдщ=\"4500\" СумПрдшв=\"4200\"", 12,
+     "Строка 1100 «Итого по разделу I» (на 31.12.2024) равна 5800, а сумма составляющих её строк — 5900."},
+    {"year before off", "<ОснСр СумОтч=\"4800\" СумПрдщ=\"4500\" СумПрдшв=\"4200\"",
+     "<ОснСр СумОтч=\"4800\" СумПрдщ=\"4500\" СумПрдшв=\"4201\"", 12, "(на 31.12.2022)"},
+    {"closing cash", "<ОстКонОтч СумОтч=\"710\"", "<ОстКонОтч СумОтч=\"700\"", 12, "Строка 4500"},
+    {"payment off its total", "<ПоставСМРУ СумОтч=\"13000\"", "<ПоставСМРУ СумОтч=\"13001\"", 12, "Строка 4120"},
+    {"unknown line with a figure", "<ОснСр ", "<НеизвПоказ СумОтч=\"10\"/><ОснСр ", 13,
+     "Показатель «НеизвПоказ» (Баланс/Актив/ВнеОбА/НеизвПоказ"},
+    {"non-profit section III", "<КапРез ", "<ЦелевФин СумОтч=\"1\"/><КапРез ", 13, "«ЦелевФин»"},
+    {"no firm", "НаимОрг=\"ООО «Ромашка»\" ИННЮЛ=\"7701234567\"", "", 16, "не указаны ни наименование, ни ИНН"},
+    {"doctype", "<Файл ", "<!DOCTYPE Файл [<!ENTITY x \"1\">]><Файл ", 2, "DOCTYPE"},
+    {"external entity", "<Файл ", "<!DOCTYPE Файл SYSTEM \"http://127.0.0.1:1/x.dtd\"><Файл ", 2, "DOCTYPE"},
+};
+
+void PrintTo(const Variant &v, std::ostream *os) { *os << v.what; }
+
+class Refusals : public ::testing::TestWithParam<Variant> {};
+
+TEST_P(Refusals, RefuseWithTheirMessage)
+{
+    const Variant &v = GetParam();
+    QString text = test::sampleText(1);
+    // "*X": every X, else the first.
+    const bool all = v.from[0] == '*';
+    const QString from = QString::fromUtf8(v.from + (all ? 1 : 0));
+    ASSERT_TRUE(text.contains(from)) << v.what;
+    if (all)
+        text.replace(from, QString::fromUtf8(v.to));
+    else
+        text.replace(text.indexOf(from), from.size(), QString::fromUtf8(v.to));
+    QTemporaryDir dir;
+    const QString path = test::writeFile(dir, QFileInfo(test::samplePath(1)).fileName(), test::windows1251(text));
+    try {
+        import::planFile(path);
+        FAIL() << v.what << ": imported";
+    } catch (const import::Refusal &r) {
+        EXPECT_EQ(r.rule(), v.rule) << v.what << ": " << r.what();
+        EXPECT_NE(std::string(r.what()).find(v.message), std::string::npos) << v.what << ": " << r.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneChange, Refusals, ::testing::ValuesIn(kVariants));
+
+import::Refusal refusalOf(const QString &path)
+{
+    try {
+        import::planFile(path);
+    } catch (const import::Refusal &r) {
+        return r;
+    }
+    return import::Refusal(0, "imported");
+}
+
+// A file too large is refused before it is read; one nested far deeper than
+// any statement stops at the parser's own limit.
+TEST(HostileFiles, LargeAndDeepFilesAreRefused)
+{
+    QTemporaryDir dir;
+    QString big = test::sampleText(1);
+    big.replace(QStringLiteral("<ОснСр "), QStringLiteral("<!--%1--><ОснСр ").arg(QString(5 * 1024 * 1024, QLatin1Char('x'))));
+    const import::Refusal large = refusalOf(test::writeFile(dir, QStringLiteral("big.xml"), test::windows1251(big)));
+    EXPECT_EQ(large.rule(), 1) << large.what();
+    EXPECT_NE(std::string(large.what()).find("больше 4 МБ"), std::string::npos) << large.what();
+
+    QByteArray deep = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    for (int i = 0; i < 10000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 10000; ++i)
+        deep += "</a>";
+    const import::Refusal nested = refusalOf(test::writeFile(dir, QStringLiteral("deep.xml"), deep));
+    EXPECT_EQ(nested.rule(), 2) << nested.what();
+
+    // The same depth inside a statement of a real file.
+    QString inside = test::sampleText(1);
+    inside.replace(QStringLiteral("<ОснСр "), QString::fromUtf8("<ВПокОПП>").repeated(10000) +
+                                                  QString::fromUtf8("</ВПокОПП>").repeated(10000) +
+                                                  QStringLiteral("<ОснСр "));
+    EXPECT_EQ(refusalOf(test::writeFile(dir, QStringLiteral("deep2.xml"), test::windows1251(inside))).rule(), 2);
+
+    EXPECT_EQ(refusalOf(dir.filePath(QStringLiteral("missing.xml"))).rule(), 1);
+    EXPECT_EQ(refusalOf(test::writeFile(dir, QStringLiteral("empty.xml"), QByteArray())).rule(), 2);
+}
+
+// A mapping row may only write a line that is entered: never a calculated
+// line, a column no window offers, nor one left empty.
+TEST(Mapping, RowsTargetingLinesThatAreNotEnteredAreRefusedAtLoad)
+{
+    const std::string head = "@group\tbalance\tBALANS=Y0\tBALANS_OLD=Y1\n@group\tosn\tFORMA4_OSN=Y0\n"
+                             "@group\tclosing\tFORMA3=-\n";
+    EXPECT_NO_THROW(import::parseOldMapping(head + "balance\tA111\t1110\n"));
+    for (const char *row : {"balance\tA190\t1100\n",      // calculated
+                            "balance\tA114\t1110\n",      // stored, not offered
+                            "balance\tP470\t1370\n",      // not offered in BALANS_OLD
+                            "osn\tS140\t|4122|\n",        // not offered in an activity table
+                            "closing\tS010\t3300.UK\n",   // left empty, computed
+                            "balance\tA999\t1110\n",      // no such line
+                            "balance\tA111\t9999\n",      // no such modern line
+                            "nogroup\tA111\t1110\n"})
+        EXPECT_THROW(import::parseOldMapping(head + row), Error) << row;
+    EXPECT_NO_THROW(import::oldMapping());
+    EXPECT_EQ(import::supportedVersions(), QStringLiteral("5.09"));
+}
+
+} // namespace

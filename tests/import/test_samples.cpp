@@ -1,0 +1,274 @@
+// Both samples imported into a real database and read back against every
+// value of expected.json, the calculated lines after the import included.
+#include "data/fb.h"
+#include "data/periodfile.h"
+#include "data/schema.h"
+#include "data/tdb.h"
+#include "entry/calculated_lines.h"
+#include "import/importer.h"
+#include "tests/data/dbtest.h"
+#include "tests/import/support.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace kesti;
+
+namespace {
+
+using Stored = std::map<std::string, std::map<std::string, double>>;
+
+Stored stored(const PeriodData &p)
+{
+    Stored out;
+    for (const PeriodData::Row &r : p.rows)
+        for (const auto &[col, v] : r.lines)
+            out[std::string(r.table->name)][std::string(r.table->columns[size_t(col)].name)] = v;
+    return out;
+}
+
+Stored expectedTables(const QJsonObject &tables)
+{
+    Stored out;
+    for (auto t = tables.begin(); t != tables.end(); ++t) {
+        auto &row = out[t.key().toStdString()];
+        const QJsonObject lines = t.value().toObject();
+        for (auto l = lines.begin(); l != lines.end(); ++l)
+            row[l.key().toStdString()] = l.value().toDouble();
+    }
+    return out;
+}
+
+class Samples : public test::DbTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Samples, StoreEveryExpectedValueAndNothingElse)
+{
+    const QString path = test::samplePath(GetParam());
+    const QJsonObject want =
+        test::expected().value(QStringLiteral("files")).toObject().value(QFileInfo(path).fileName()).toObject();
+    ASSERT_FALSE(want.isEmpty());
+
+    const import::ImportPlan plan = import::planFile(path);
+    QStringList wantWarnings;
+    for (const QJsonValue &w : want.value(QStringLiteral("warnings")).toArray())
+        wantWarnings << w.toString();
+    EXPECT_EQ(plan.warnings, wantWarnings);
+
+    fb::Attachment att = fb::Attachment::attach(params());
+    const int masId = import::writePlan(att, plan);
+    const PeriodData back = readPeriod(att, masId);
+    EXPECT_EQ(stored(back), expectedTables(want.value(QStringLiteral("tables")).toObject()));
+    EXPECT_TRUE(import::periodExists(att, plan));
+    att.detach();
+
+    // The period record, read through the table objects as the register reads it.
+    TDB db;
+    installCalculatedLines(db);
+    db.open(params());
+    ASSERT_TRUE(db.BASIS().locate(masId));
+    const QJsonObject basis = want.value(QStringLiteral("basis")).toObject();
+    TTable &b = db.BASIS();
+    EXPECT_EQ(b.asText("FIRM_NAME"), basis.value(QStringLiteral("FIRM_NAME")).toString());
+    EXPECT_EQ(b.value("START").toDate(), QDate::fromString(basis.value(QStringLiteral("START")).toString(), Qt::ISODate));
+    EXPECT_EQ(b.value("END").toDate(), QDate::fromString(basis.value(QStringLiteral("END")).toString(), Qt::ISODate));
+    EXPECT_EQ(b.asText("ED_IZM"), basis.value(QStringLiteral("ED_IZM")).toString());
+    for (const char *c : {"DECIMAL", "R_K", "R_P"})
+        EXPECT_EQ(b.asInt(c), basis.value(QLatin1String(c)).toInt()) << c;
+    EXPECT_TRUE(b.isNull(b.def().indexOf("INDEX_INFL")));
+    EXPECT_TRUE(b.isNull(b.def().indexOf("RABOT")));
+
+    // The calculated lines come out as the modern totals.
+    const Stored computed = expectedTables(want.value(QStringLiteral("computed_after_import")).toObject());
+    for (const auto &[t, lines] : computed)
+        for (const auto &[line, v] : lines)
+            EXPECT_EQ(db.table(t).asDouble(line), v) << t << "." << line;
+    for (const QJsonValue &t : want.value(QStringLiteral("rows_not_created")).toArray())
+        EXPECT_TRUE(db.table(t.toString().toStdString()).isEmpty()) << t.toString().toStdString();
+    db.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFiles, Samples, ::testing::Values(1, 2));
+
+using ImportWrite = test::DbTest;
+
+// The same file in UTF-8 with its declaration changed, and with every
+// deduction written with a minus, gives the same period.
+TEST(ImportRead, EncodingAndSignsDoNotChangeTheValues)
+{
+    QTemporaryDir dir;
+    const QStringList want = import::planValues(import::planFile(test::samplePath(1)));
+    const QString name = QFileInfo(test::samplePath(1)).fileName();
+
+    QString utf8 = test::sampleText(1);
+    utf8.replace(QStringLiteral("encoding=\"windows-1251\""), QStringLiteral("encoding=\"UTF-8\""));
+    QTemporaryDir d1;
+    EXPECT_EQ(import::planValues(import::planFile(test::writeFile(d1, name, utf8.toUtf8()))), want);
+
+    QString negated = test::sampleText(1);
+    for (const char *e : {"СебестПрод", "КомРасход", "УпрРасход", "ПроцУпл", "ПрочРасход", "Платеж", "ПоставСМРУ",
+                          "ОплатТрудРаб", "ПроцДолгОбяз", "НалогПриб", "ПрочПлатеж", "ПриобрВнАктив", "ПриобрДолгЦБ",
+                          "УплДивИн", "ВыкВексКЗ"})
+        negated.replace(QRegularExpression(QStringLiteral("<%1 СумОтч=\"(\\d+)\" СумПред=\"(\\d+)\"").arg(QString::fromUtf8(e))),
+                        QStringLiteral("<%1 СумОтч=\"-\\1\" СумПред=\"-\\2\"").arg(QString::fromUtf8(e)));
+    ASSERT_NE(negated, test::sampleText(1));
+    QTemporaryDir d2;
+    EXPECT_EQ(import::planValues(import::planFile(test::writeFile(d2, name, test::windows1251(negated)))), want);
+}
+
+// The import writes in a transaction of its own: what the user posted and
+// did not yet commit is neither committed nor lost.
+TEST_F(ImportWrite, LeavesTheUsersPendingEditsAlone)
+{
+    TDB db;
+    installCalculatedLines(db);
+    db.open(params());
+    const int own = test::appendPeriod(db, {{"FIRM_NAME", QStringLiteral("Своя")}});
+    test::Raw raw(params());
+    EXPECT_EQ(raw.count("BASIS"), 0);
+
+    const int masId = import::writePlan(*db.attachment(), import::planFile(test::samplePath(2)));
+    EXPECT_EQ(raw.count("BASIS"), 1);
+    EXPECT_EQ(raw.count("BALANS", "MAS_ID = " + std::to_string(masId)), 1);
+    EXPECT_EQ(db.BASIS().asInt("MAS_ID"), own);   // still the pending one
+    db.refresh();
+    EXPECT_EQ(raw.count("BASIS"), 2);
+    EXPECT_TRUE(db.BASIS().locate(masId));
+    db.close();
+}
+
+// A write that fails at any of its inserts leaves nothing behind, says so,
+// and leaves the user's posted edits pending as they were.
+TEST_F(ImportWrite, AFailedWriteStoresNothing)
+{
+    TDB db;
+    installCalculatedLines(db);
+    db.open(params());
+    const int own = test::appendPeriod(db, {{"FIRM_NAME", QStringLiteral("Своя")}});
+    const import::ImportPlan plan = import::planFile(test::samplePath(1));
+    test::Raw raw(params());
+    for (size_t n = 1; n <= plan.data.rows.size(); ++n) {
+        // A second BALANS row, which the database refuses, as insert n + 1.
+        import::ImportPlan broken = plan;
+        broken.data.rows.insert(broken.data.rows.begin() + std::ptrdiff_t(n), plan.data.rows.front());
+        try {
+            import::writePlan(*db.attachment(), broken);
+            FAIL() << "a second BALANS row was accepted";
+        } catch (const Error &e) {
+            EXPECT_NE(std::string(e.what()).find("Импорт отменен; в базе ничего не изменено."), std::string::npos)
+                << e.what();
+        }
+        for (const Table *t : statementTables())
+            EXPECT_EQ(raw.count(std::string(t->name)), 0) << t->name << " after a failure at insert " << n + 1;
+        EXPECT_EQ(raw.count("BASIS"), 0);
+    }
+    EXPECT_EQ(db.BASIS().asInt("MAS_ID"), own);
+    db.refresh();
+    EXPECT_EQ(raw.count("BASIS"), 1);   // the user's own period, committed by the refresh
+    db.close();
+}
+
+} // namespace
+
+namespace {
+
+// The demo firm's e-filing file continues its demo period: its previous
+// year is the demo period's closing balance and results, total for total.
+TEST_F(ImportWrite, TheDemoFileContinuesTheDemoPeriod)
+{
+    const QStringList files = QDir(QStringLiteral(KESTI_DEMO)).entryList({QStringLiteral("*.xml")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const import::ImportPlan plan = import::planFile(QStringLiteral(KESTI_DEMO "/") + files[0]);
+    EXPECT_EQ(plan.warnings, QStringList({QStringLiteral("Нет отчета об изменениях капитала"),
+                                          QStringLiteral("Нет пояснений: таблицы формы № 5 не заполняются")}));
+    fb::Attachment att = fb::Attachment::attach(params());
+    const int demo = insertPeriod(att, parsePeriodFile(test::readAll(QStringLiteral(KESTI_DEMO "/period.json"))));
+    const int next = import::writePlan(att, plan);
+    att.detach();
+
+    TDB db;
+    installCalculatedLines(db);
+    db.open(params());
+    std::map<std::string, double> closing;
+    ASSERT_TRUE(db.BASIS().locate(demo));
+    for (const char *line : {"A190", "A290", "A300", "P490", "P590", "P690", "P700"})
+        closing[line] = db.table("BALANS").asDouble(line);
+    const double revenue = db.table("FORMA2").asDouble("S010"), net = db.table("FORMA2").asDouble("S190");
+    ASSERT_TRUE(db.BASIS().locate(next));
+    EXPECT_EQ(db.BASIS().asText("FIRM_NAME"), "ООО «Северный ветер»");
+    EXPECT_EQ(db.BASIS().value("START").toDate(), QDate(2005, 1, 1));
+    for (const auto &[line, v] : closing)
+        EXPECT_EQ(db.table("BALANS_OLD").asDouble(line), v) << line;
+    EXPECT_EQ(db.table("FORMA2_OLD").asDouble("S010"), revenue);
+    EXPECT_EQ(db.table("FORMA2_OLD").asDouble("S190"), net);
+    db.close();
+}
+
+} // namespace
+
+namespace {
+
+// Sample 1 with an equity statement that closes with its balance: the
+// reporting year's rows go to the three movement tables of form 3, whose
+// closing lines come out as row 3300; one figure off refuses the file.
+const char *kEquity =
+    "<ОтчетИзмКап ОКУД=\"0710004\"><ДвиженКап>"
+    "<ПредГод><Кап31дек УстКапитал=\"100\" ДобКапитал=\"700\" РезКапитал=\"15\" НераспПриб=\"4835\" Итог=\"5650\"/></ПредГод>"
+    "<ОтчетГод>"
+    "<УвеличКапитал><УвеличКапВс НераспПриб=\"1470\" Итог=\"1470\"/><ЧистПриб НераспПриб=\"1470\" Итог=\"1470\"/></УвеличКапитал>"
+    "<УменКапитал><УменКапВс НераспПриб=\"-300\" Итог=\"-300\"/><Дивиденды НераспПриб=\"-300\" Итог=\"-300\"/></УменКапитал>"
+    "<ИзмРезервКап РезКапитал=\"5\" НераспПриб=\"-5\"/>"
+    "<Кап31дек УстКапитал=\"100\" ДобКапитал=\"700\" РезКапитал=\"20\" НераспПриб=\"6000\" Итог=\"6820\"/>"
+    "</ОтчетГод></ДвиженКап></ОтчетИзмКап>";
+
+QString withEquity()
+{
+    QString text = test::sampleText(1);
+    text.replace(QStringLiteral("<ДвижениеДен "), QString::fromUtf8(kEquity) + QStringLiteral("<ДвижениеДен "));
+    return text;
+}
+
+TEST_F(ImportWrite, AnEquityStatementFillsTheMovementTablesOfForm3)
+{
+    QTemporaryDir dir;
+    const QString name = QFileInfo(test::samplePath(1)).fileName();
+    const import::ImportPlan plan = import::planFile(test::writeFile(dir, name, test::windows1251(withEquity())));
+    EXPECT_FALSE(plan.warnings.contains(QStringLiteral("Нет отчета об изменениях капитала")));
+    fb::Attachment att = fb::Attachment::attach(params());
+    const int masId = import::writePlan(att, plan);
+    Stored got = stored(readPeriod(att, masId));
+    att.detach();
+    EXPECT_EQ(got["FORMA3_OLD"], (std::map<std::string, double>{{"S010", 100}, {"S020", 700}, {"S030", 15}, {"S050", 4835}}));
+    EXPECT_EQ(got["FORMA3_POST"], (std::map<std::string, double>{{"S030", 5}, {"S050", 1470}}));
+    EXPECT_EQ(got["FORMA3_ISPOL"], (std::map<std::string, double>{{"S050", 305}}));
+    EXPECT_EQ(got.count("FORMA3"), 0u);
+
+    TDB db;
+    installCalculatedLines(db);
+    db.open(params());
+    ASSERT_TRUE(db.BASIS().locate(masId));
+    // The closing table has no row of its own; it is computed as the analyses compute it.
+    TTable &closing = db.table("FORMA3");
+    double row[kMaxLineColumns] = {};
+    ASSERT_TRUE(evaluateCurrent(db, closing, row));
+    EXPECT_EQ(row[closing.def().indexOf("S010")], 100);
+    EXPECT_EQ(row[closing.def().indexOf("S030")], 20);
+    EXPECT_EQ(row[closing.def().indexOf("S050")], 6000);
+    db.close();
+
+    QString off = withEquity();
+    off.replace(QStringLiteral("НераспПриб=\"6000\" Итог=\"6820\""), QStringLiteral("НераспПриб=\"6001\" Итог=\"6820\""));
+    try {
+        import::planFile(test::writeFile(dir, name, test::windows1251(off)));
+        FAIL() << "imported";
+    } catch (const import::Refusal &r) {
+        EXPECT_EQ(r.rule(), 17);
+        EXPECT_STREQ(r.what(), "Отчет об изменениях капитала не сходится по графе «Нераспределенная прибыль (непокрытый убыток)».");
+    }
+}
+
+} // namespace
