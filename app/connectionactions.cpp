@@ -155,8 +155,11 @@ void TMAIN::DBConnectExecute()
             WaitCursor wait;
             o = conn_->connect(settingsFile());
         }
-        if (o.ok)
+        if (o.ok) {
+            if (!o.warning.isEmpty())
+                showMessage(this, MessageKind::Warning, o.warning);
             break;
+        }
         if (o.abandoned) {
             // The user chose to quit, or the program is ending.
             abandon_ = true;
