@@ -19,6 +19,7 @@ class QTableView;
 
 namespace kesti {
 class ConnectionController;
+struct ConnectionOutcome;
 class TDB;
 class TTable;
 } // namespace kesti
@@ -108,7 +109,13 @@ private:
     void showConnectionState(bool connected);
     void setUpConnection();
     bool fillSetupDialog();     // false when the settings file cannot be read
-    bool changeSettings();      // the dialog; false when writing the file failed
+    // The setup dialog until a choice connects (then written to the
+    // settings file) or the user cancels; true when connected by it.
+    // Without a data module the choice is only written.
+    bool chooseDatabase();
+    // Says what a connect's outcome asks to say; true when it connected or
+    // was given up (nothing more to try).
+    bool connectSettled(const ConnectionOutcome &o);
     QString passwordFor(const QString &file, const QString &fromFile, bool remote);
     bool keepPassword(const QString &file, const QString &password, bool remote);
     void keyringTrouble(const QString &error);
