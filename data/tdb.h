@@ -118,6 +118,9 @@ public:
     // Installed by the calculated lines; called whenever a row is read,
     // an entered line changes, a row goes into editing or is posted.
     void setRecalcHook(RecalcHook hook);
+    // Before an opening: false makes a connection and its transaction but
+    // opens no table (a reader of its own, such as kesti-cli list).
+    void setOpenTables(bool open);
 
     // The connection, for the query module that shares it; nullptr while
     // disconnected.
