@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -284,6 +285,10 @@ void TDB::openAttached(const ConnectParams &params, fb::Attachment &&attached)
         close();
     if (d->att)   // a connection that was lost: abandon what is left of it
         abandonLost();
+    // What was typed before a connection was lost comes back with it.
+    const bool restore = !d->kept.empty() && d->keptDatabase == params.database;
+    if (!restore)
+        dropKeptEdits();
     d->params = params;
     try {
         d->att = attached ? std::move(attached) : fb::Attachment::attach(params);
@@ -292,7 +297,9 @@ void TDB::openAttached(const ConnectParams &params, fb::Attachment &&attached)
         d->trans.start(d->att, fb::TransactionKind::Snapshot);
         for (auto &t : d->owned)
             t->prepare(d->att, d->trans);
-        d->openAll(std::nullopt);
+        d->openAll(restore ? d->keptPeriod : std::nullopt);
+        if (restore)
+            d->restoreEdits();
     } catch (...) {
         // Nothing was changed: end without a commit.
         const bool wasAttached = bool(d->att);
@@ -323,6 +330,7 @@ void TDB::close()
         throw;
     }
     d->closeAll();   // edits never posted are dropped
+    dropKeptEdits();
     for (auto &t : d->owned)
         t->unprepare();
     try {
@@ -337,6 +345,8 @@ void TDB::abandonLost()
 {
     if (!d->att && !d->trans.active())
         return;
+    d->keepEdits();
+    d->keptDatabase = d->params.database;
     d->closeAll();
     for (auto &t : d->owned)
         t->unprepare();
@@ -360,12 +370,46 @@ void TDB::commit()
 {
     if (!connected())
         throw Error("Нет соединения с базой данных", d->att ? Failure::Lost : Failure::Other);
-    int period = 0;
-    const bool hasPeriod = d->currentPeriod(period);
-    d->trans.commit();
-    d->closeAll();   // edits never posted are dropped
+    d->trans.commit();   // a failure leaves everything as it was
+    d->keepEdits();
+    const std::optional<int> period = d->keptPeriod;
+    d->closeAll();
     d->trans.start(d->att, fb::TransactionKind::Snapshot);
-    d->openAll(hasPeriod ? std::optional<int>(period) : std::nullopt);
+    d->openAll(period);
+    d->restoreEdits();
+}
+
+void TDB::rollback()
+{
+    if (!connected())
+        throw Error("Нет соединения с базой данных", d->att ? Failure::Lost : Failure::Other);
+    try {
+        d->trans.rollback();
+    } catch (const Error &) {
+        if (!connected())
+            abandonLost();
+        throw;
+    }
+    d->keepEdits();
+    const std::optional<int> period = d->keptPeriod;
+    d->closeAll();
+    d->trans.start(d->att, fb::TransactionKind::Snapshot);
+    d->openAll(period);
+    d->restoreEdits();
+}
+
+bool TDB::hasUnsavedEdits() const
+{
+    return std::any_of(d->owned.begin(), d->owned.end(), [](const auto &t) { return t->isModified(); });
+}
+
+bool TDB::hasKeptEdits() const { return !d->kept.empty(); }
+
+void TDB::dropKeptEdits()
+{
+    d->kept.clear();
+    d->keptPeriod.reset();
+    d->keptDatabase.clear();
 }
 
 int TDB::connectionSerial() const { return d->serial; }

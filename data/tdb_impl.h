@@ -121,6 +121,18 @@ struct TDB::Impl {
     void openAll(const std::optional<int> &keep);   // BASIS on that period, else its first
     void closeAll();
     void postPending();
+    // Edits not posted, kept over the end of a transaction or of a lost
+    // connection (by table, with the period they belong to).
+    struct KeptEdit {
+        TableObj *table;
+        TTable::State state;
+        Row buffer;
+    };
+    std::vector<KeptEdit> kept;
+    std::optional<int> keptPeriod;
+    QString keptDatabase;
+    void keepEdits();
+    void restoreEdits();
     // Ends the connection after a failure: statements freed, the
     // transaction rolled back if it still can be, the attachment dropped.
     void abandon();

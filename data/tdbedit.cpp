@@ -3,6 +3,7 @@
 // follows.
 #include "data/tdb_impl.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kesti {
@@ -203,6 +204,84 @@ void TDB::Impl::follow()
     for (TTable *s : statements) {
         TableObj &t = impl(s);
         callHook(t, RecalcReason::Read);
+        emit t.afterScroll();
+    }
+}
+
+bool TTable::isModified() const
+{
+    const TableObj &t = impl(this);
+    if (!t.bufActive_ || (t.state_ != State::Edit && t.state_ != State::Insert))
+        return false;
+    const bool inserting = t.state_ == State::Insert;
+    for (int c : t.posted_) {
+        const size_t i = size_t(c);
+        if (t.def_.columns[i].kind == ColumnKind::Key)
+            continue;
+        const bool empty = t.buf_.null[i];
+        if (inserting) {
+            if (!empty)
+                return true;
+            continue;
+        }
+        if (empty != bool(t.row_.null[i]))
+            return true;
+        if (!empty && (t.def_.columns[i].type == ColumnType::Text ? t.buf_.text[i] != t.row_.text[i]
+                                                                   : t.buf_.num[i] != t.row_.num[i]))
+            return true;
+    }
+    return false;
+}
+
+void TDB::Impl::keepEdits()
+{
+    kept.clear();
+    keptPeriod.reset();
+    int masId = 0;
+    if (currentPeriod(masId))
+        keptPeriod = masId;
+    for (auto &t : owned)
+        if (t->bufActive_ && (t->state_ == TTable::State::Edit || t->state_ == TTable::State::Insert))
+            kept.push_back({t.get(), t->state_, t->buf_});
+}
+
+// After the tables were opened again on the kept period: each kept edit
+// goes back into its table, over the row as it is stored now (a row gone
+// meanwhile is inserted anew). A statement edit of another period, or of
+// none, is not brought back.
+void TDB::Impl::restoreEdits()
+{
+    std::vector<KeptEdit> edits = std::move(kept);
+    kept.clear();
+    keptPeriod.reset();
+    keptDatabase.clear();
+    if (basis->state_ == TTable::State::Inactive)
+        return;
+    // The period record first: a new one is the master of no statements yet.
+    std::stable_partition(edits.begin(), edits.end(), [this](const KeptEdit &k) { return k.table == basis; });
+    for (KeptEdit &k : edits) {
+        TableObj &t = *k.table;
+        int masId = 0;
+        const bool has = currentPeriod(masId);
+        const bool master = &t == basis;
+        if ((!master || k.state == TTable::State::Edit)
+            && (!has || k.buffer.null[0] || int(k.buffer.num[0]) != masId))
+            continue;
+        TTable::State state = k.state;
+        if (state == TTable::State::Edit && t.cur_ < 0) {
+            state = TTable::State::Insert;
+            k.buffer.dbKey.clear();
+        } else if (state == TTable::State::Edit) {
+            k.buffer.dbKey = t.row_.dbKey;
+        }
+        t.buf_ = std::move(k.buffer);
+        t.bufActive_ = true;
+        t.setState(state);
+        if (master && state == TTable::State::Insert) {
+            emit t.afterScroll();
+            follow();
+        }
+        callHook(t, RecalcReason::Edit);
         emit t.afterScroll();
     }
 }
