@@ -162,6 +162,20 @@ void TMAIN::DBConnectExecute()
     showConnectionState(db_->connected());
 }
 
+bool TMAIN::reconnect()
+{
+    if (!db_ || !conn_ || abandon_)
+        return false;
+    ConnectionOutcome o;
+    {
+        WaitCursor wait;
+        o = conn_->connect(settingsFile());
+    }
+    connectSettled(o);
+    showConnectionState(db_->connected());
+    return db_->connected();
+}
+
 bool TMAIN::connectSettled(const ConnectionOutcome &o)
 {
     if (o.ok) {
@@ -185,7 +199,7 @@ bool TMAIN::connectSettled(const ConnectionOutcome &o)
 
 void TMAIN::DBDisconnectExecute()
 {
-    if (!db_)
+    if (!db_ || !settleUnsaved())
         return;
     const ConnectionOutcome o = conn_->disconnect();
     if (!o.ok)
@@ -196,7 +210,7 @@ void TMAIN::DBDisconnectExecute()
 
 void TMAIN::DBIndexExecute()
 {
-    if (!db_)
+    if (!db_ || !settleUnsaved())
         return;
     ConnectionOutcome o;
     {
@@ -301,6 +315,8 @@ bool TMAIN::chooseDatabase()
 
 void TMAIN::DBChangeExecute()
 {
+    if (!settleUnsaved())
+        return;
     const bool wasConnected = db_ && db_->connected();
     if (wasConnected) {
         DBDisconnectExecute();

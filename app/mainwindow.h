@@ -63,6 +63,10 @@ public:
     void DBDisconnectExecute();
     void DBIndexExecute();
     void DBChangeExecute();
+    // Connects again from the settings file, without the setup dialog (a
+    // window that lost its connection); a failure is said. True when
+    // connected.
+    bool reconnect();
     void AddStatus();
 
     // Register actions.
@@ -84,6 +88,11 @@ public:
     // and may not wait for the program to quit).
     void commitForSession();
 
+    // Where the register or a table holds a change not saved, asks
+    // "Сохранить изменения?": "Да" posts it, "Нет" drops it, and both go
+    // on (true); "Отмена" leaves everything as it was (false).
+    bool settleUnsaved();
+
     QString settingsFile() const;   // "kesti.dat" in the working folder
     ConnectionController *connection() const { return conn_; }
     // How long an attach may take before the user is asked whether to quit.
@@ -100,7 +109,11 @@ public:
 signals:
     void connectedToDatabase();
 
+protected:
+    void closeEvent(QCloseEvent *e) override;   // asks about changes not saved
+
 private:
+    bool postRegister();        // the register's post of Save; false when refused (said so)
     void buildActions();
     void buildMenus();
     void buildRegister();
