@@ -192,8 +192,11 @@ bool TMAIN::connectSettled(const ConnectionOutcome &o)
     const QString text = ConnectionController::connectFailureText(o);
     showMessage(this, MessageKind::Error, text);
     // What is wrong stays in sight while the program works without a database.
+    // The reason's first line, the Russian one; the database's own text is
+    // in the message.
+    const QString reason = o.message.section(QLatin1Char('\n'), 0, 0);
     status_->setText(QStringLiteral("НЕТ СОЕДИНЕНИЯ С БАЗОЙ ДАННЫХ КЕСТИ: ") +
-                     QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+                     (reason.isEmpty() ? text.section(QLatin1Char('\n'), 0, 0) : reason));
     return false;
 }
 

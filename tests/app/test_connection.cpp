@@ -3,7 +3,9 @@
 // Firebird server where the test environment names one).
 #include "support.h"
 #include "../data/server.h"
+#include "../data/fulldisk.h"
 
+#include <cstring>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -15,6 +17,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTableView>
 #include <QTest>
@@ -292,7 +295,7 @@ TEST_F(Connection, CancelAtStartWorksOnDisconnectedAndExitEnds)
     EXPECT_TRUE(m.texts[0].startsWith(kBad)) << m.texts[0].toStdString();
     EXPECT_FALSE(p->DB->connected());
     expectConnected(p->MAIN.get(), false);
-    EXPECT_TRUE(statusText(p->MAIN.get()).contains("Файл базы данных не найден")) << statusText(p->MAIN.get()).toStdString();
+    EXPECT_EQ(statusText(p->MAIN.get()), "НЕТ СОЕДИНЕНИЯ С БАЗОЙ ДАННЫХ КЕСТИ: Файл базы данных не найден.");
     EXPECT_EQ(parseSettings(settingsBytes()).path, bad);
 
     // "Подключить" tries the file again, with the dialog once more.
@@ -309,6 +312,43 @@ TEST_F(Connection, CancelAtStartWorksOnDisconnectedAndExitEnds)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(p->MAIN.get()));
     p->MAIN->action("Exit")->trigger();
     EXPECT_TRUE(test::waitFor([&] { return !p->MAIN->isVisible(); }));
+}
+
+// "Выбрать › Применить" with the working folder on a full disk: the new
+// database is connected, the settings file keeps its old record whole, and
+// the message says that the settings were not saved, and why.
+TEST_F(Connection, ApplyingOnAFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    QTemporaryDir work;
+    const QString file = work.filePath("kesti.dat");
+    test::FullDisk disk(work.path(), [&] { writeSettingsFile(file, {"", "L", db_.database, "SYSDBA", ""}); });
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (the database needs its own writes)";
+    ConnectParams second;
+    second.database = path("second.fdb");
+    createDatabase(second);
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    struct Back {
+        QString folder;
+        ~Back() { QDir::setCurrent(folder); }
+    } back{dir_.path()};
+    Messages m;
+    auto p = createProgram();
+    ASSERT_TRUE(p->DB->connected()) << m.texts.join("\n").toStdString();
+    answerModal<TFSetup>([&](TFSetup *d) {
+        d->Edit1->setText(second.database);
+        apply(d);
+    });
+    p->MAIN->action("DBChange")->trigger();
+    ASSERT_EQ(m.texts.size(), 1) << m.texts.join("\n").toStdString();
+    EXPECT_TRUE(m.texts[0].contains("настройки соединения не сохранены")) << m.texts[0].toStdString();
+    EXPECT_TRUE(m.texts[0].contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << m.texts[0].toStdString();
+    EXPECT_TRUE(p->DB->connected());
+    EXPECT_EQ(p->DB->databaseName(), second.database);
+    const std::optional<ConnectionSettings> kept = readSettingsFile(file);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->path, db_.database);
+    EXPECT_EQ(QFileInfo(file).size(), 411);
 }
 
 TEST_F(Connection, RemoteModeShowsServerHidesBrowseAndIsWrittenAsS)
