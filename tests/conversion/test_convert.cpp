@@ -228,19 +228,29 @@ TEST_F(Conversion, ConvertsWhatWasSavedInTheEntryWindowsAndReadsAfreshEachTime)
     EXPECT_EQ(db.table("FORMA2").asDouble("S011"), 200);
 }
 
-// A conversion is stored whole or not at all: a failure at any table
-// (here an overflow, first in a table of its own, then inside the cash flow
-// tables posted together) leaves no new period and no row of one, keeps
+// A conversion is stored whole or not at all: a failure at any table (an
+// overflow in a table of its own, one inside the cash flow tables posted
+// together, the database refusing the last row) leaves no new period and
+// no row of one, keeps
 // the source current, and the message says that nothing was written.
 TEST_F(Conversion, AFailureAnywhereStoresNothingAndSaysSo)
 {
     const struct {
-        const char *table;   // where the quotient overflows
-        const char *line;
-    } cases[] = {{"BALANS_OLD", "A112"}, {"FORMA4_INVEST", "S020"}};
+        const char *table;   // where it fails
+        const char *line;    // the quotient that overflows; nullptr: the database refuses the row
+    } cases[] = {{"BALANS_OLD", "A112"}, {"FORMA4_INVEST", "S020"}, {"FORMA5_6", nullptr}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.table);
         test::TempDatabase fresh;
+        if (!c.line) {
+            // The last table of all refuses any row but the source's.
+            fb::Attachment admin = fb::Attachment::attach(fresh.params());
+            admin.executeScript({"create exception NO_ROW 'row refused'",
+                                 std::string("create trigger REFUSE for ") + c.table +
+                                     " before insert as begin if (new.MAS_ID > (select min(MAS_ID) from BASIS)) then "
+                                                  "exception NO_ROW; end"});
+            admin.detach();
+        }
         TDB d;
         installCalculatedLines(d);
         d.open(fresh.params());
@@ -249,7 +259,8 @@ TEST_F(Conversion, AFailureAnywhereStoresNothingAndSaysSo)
         test::enter(d, "BALANS", {{"A111", 10}});
         test::enter(d, "FORMA3_ISPOL", {{"S010", 10}});
         test::enter(d, "FORMA4", {{"S020", 10}});
-        test::enter(d, c.table, {{c.line, 900000000000000.0}});
+        if (c.line)
+            test::enter(d, c.table, {{c.line, 900000000000000.0}});
         d.refresh();
         ASSERT_TRUE(d.BASIS().locate(source));
 
@@ -259,12 +270,13 @@ TEST_F(Conversion, AFailureAnywhereStoresNothingAndSaysSo)
         r.rates = {0.5, 0.5, 1, 1, 1};
         try {
             convertPeriod(d, q, r);
-            ADD_FAILURE() << "no overflow reported";
+            ADD_FAILURE() << "no failure reported";
         } catch (const Error &e) {
             const QString m = QString::fromUtf8(e.what());
             EXPECT_TRUE(m.contains(c.table)) << e.what();
-            EXPECT_TRUE(m.contains(c.line)) << e.what();
-            EXPECT_TRUE(m.contains("выходит за пределы допустимого диапазона")) << e.what();
+            EXPECT_TRUE(m.contains(c.line ? c.line : "row refused")) << e.what();
+            if (c.line)
+                EXPECT_TRUE(m.contains("выходит за пределы допустимого диапазона")) << e.what();
             EXPECT_TRUE(m.contains("ничего не записано")) << e.what();
             EXPECT_FALSE(m.contains("сохранены")) << e.what();
         }
