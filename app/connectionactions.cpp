@@ -147,33 +147,62 @@ void TMAIN::showConnectionState(bool connected)
 
 void TMAIN::DBConnectExecute()
 {
-    if (!db_)
+    if (!db_ || abandon_)
         return;
-    while (!abandon_) {
-        ConnectionOutcome o;
-        {
-            WaitCursor wait;
-            o = conn_->connect(settingsFile());
-        }
-        if (o.ok)
-            break;
-        if (o.abandoned) {
-            // The user chose to quit, or the program is ending.
-            abandon_ = true;
-            QCoreApplication::exit(0);
-            break;
-        }
-        showMessage(this, MessageKind::Error, ConnectionController::connectFailureText(o));
-        if (abandon_)
-            break;
-        changeSettings();
+    ConnectionOutcome o;
+    {
+        WaitCursor wait;
+        o = conn_->connect(settingsFile());
     }
+    // The file names a database that does not open: the setup dialog,
+    // until a choice connects or the user cancels (and works on without a
+    // database).
+    if (!connectSettled(o) && !abandon_)
+        chooseDatabase();
     showConnectionState(db_->connected());
+}
+
+bool TMAIN::reconnect()
+{
+    if (!db_ || !conn_ || abandon_)
+        return false;
+    ConnectionOutcome o;
+    {
+        WaitCursor wait;
+        o = conn_->connect(settingsFile());
+    }
+    connectSettled(o);
+    showConnectionState(db_->connected());
+    return db_->connected();
+}
+
+bool TMAIN::connectSettled(const ConnectionOutcome &o)
+{
+    if (o.ok) {
+        if (!o.warning.isEmpty())
+            showMessage(this, MessageKind::Warning, o.warning);
+        return true;
+    }
+    if (o.abandoned) {
+        // The user chose to quit, or the program is ending.
+        abandon_ = true;
+        QCoreApplication::exit(0);
+        return true;
+    }
+    const QString text = ConnectionController::connectFailureText(o);
+    showMessage(this, MessageKind::Error, text);
+    // What is wrong stays in sight while the program works without a database.
+    // The reason's first line, the Russian one; the database's own text is
+    // in the message.
+    const QString reason = o.message.section(QLatin1Char('\n'), 0, 0);
+    status_->setText(QStringLiteral("НЕТ СОЕДИНЕНИЯ С БАЗОЙ ДАННЫХ КЕСТИ: ") +
+                     (reason.isEmpty() ? text.section(QLatin1Char('\n'), 0, 0) : reason));
+    return false;
 }
 
 void TMAIN::DBDisconnectExecute()
 {
-    if (!db_)
+    if (!db_ || !settleUnsaved())
         return;
     const ConnectionOutcome o = conn_->disconnect();
     if (!o.ok)
@@ -184,7 +213,7 @@ void TMAIN::DBDisconnectExecute()
 
 void TMAIN::DBIndexExecute()
 {
-    if (!db_)
+    if (!db_ || !settleUnsaved())
         return;
     ConnectionOutcome o;
     {
@@ -226,17 +255,20 @@ bool TMAIN::fillSetupDialog()
     return true;
 }
 
-bool TMAIN::changeSettings()
+bool TMAIN::chooseDatabase()
 {
     if (!setup_)
         return false;
     fillSetupDialog();
     const QString folder = QDir::currentPath();
-    bool written = true;
+    bool connected = false;
     for (;;) {
         setup_->SetupResult = QStringLiteral("0");
         if (!abandon_)
             setup_->exec();
+        // The file picker may have moved the working folder; reports and
+        // the settings file are relative to it.
+        QDir::setCurrent(folder);
         if (setup_->SetupResult != QLatin1String("1") || abandon_)
             break;
         const QString file = QDir(folder).absoluteFilePath(kSettingsName);
@@ -252,32 +284,59 @@ bool TMAIN::changeSettings()
             continue;
         }
         const QString password = setup_->Edit3->text().left(kPasswordField.capacity);
+        const bool remote = s.mode != QLatin1String("L");
+        if (db_) {
+            // The choice is tried before it is written: a path that does
+            // not open never replaces one that did. A failure brings the
+            // dialog back with what was typed.
+            ConnectionOutcome o;
+            {
+                WaitCursor wait;
+                o = conn_->open({connectionDatabaseName(s), s.user, password});
+            }
+            if (!connectSettled(o))
+                continue;
+            if (!o.ok)
+                break;   // given up while it waited
+            connected = true;
+        }
         try {
             writeSettingsFile(file, s);   // the password never goes into the file
         } catch (const std::exception &e) {
-            showMessage(this, MessageKind::Error, QString::fromUtf8(e.what()));
-            written = false;
+            const QString why = QString::fromUtf8(e.what());
+            showMessage(this, MessageKind::Error,
+                        connected ? QStringLiteral("База данных подключена, но настройки соединения не сохранены: "
+                                                   "при следующем запуске будут прочитаны прежние.\n") + why
+                                  : why);
+            break;
         }
-        if (written)
-            keepPassword(file, password, s.mode != QLatin1String("L"));
+        keepPassword(file, password, remote);
         break;
     }
-    // The file picker may have moved the working folder; reports and the
-    // settings file are relative to it.
-    QDir::setCurrent(folder);
-    return written;
+    return connected;
 }
 
 void TMAIN::DBChangeExecute()
 {
-    if (db_ && db_->connected()) {
+    if (!settleUnsaved())
+        return;
+    const bool wasConnected = db_ && db_->connected();
+    if (wasConnected) {
         DBDisconnectExecute();
         if (db_->connected())
             return;   // closing failed: said so, and nothing changes
     }
-    if (!changeSettings())
-        return;
-    DBConnectExecute();
+    if (!chooseDatabase() && db_ && wasConnected && !abandon_) {
+        // Cancelled: back to the database of before, from the unchanged file.
+        ConnectionOutcome o;
+        {
+            WaitCursor wait;
+            o = conn_->connect(settingsFile());
+        }
+        connectSettled(o);
+    }
+    if (db_)
+        showConnectionState(db_->connected());
 }
 
 void TMAIN::commitAtEnd(bool quiet)

@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "app/messages.h"
+#include "data/connectioncontroller.h"
 #include "entry/layouts.h"
 #include "entry/ui/entrywindow.h"
 
@@ -17,6 +18,11 @@ void installEntryWindows(TMAIN *main)
             return showMessage(parent, MessageKind::Question, text, QMessageBox::Yes | QMessageBox::No)
                    == QMessageBox::Yes;
         });
+        w->setConnectionLost([main](const std::exception &e) {
+            if (main->connection())
+                main->connection()->noteFailure(e);
+        });
+        w->setReconnect([main] { return main->reconnect(); });
         // The data module comes after the windows; each opening takes the current one.
         main->setHandler(QString::fromUtf8(layout.showAction.data(), qsizetype(layout.showAction.size())),
                          [main, w] {

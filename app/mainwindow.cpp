@@ -332,6 +332,15 @@ void TMAIN::setDatabase(TDB *db)
     fields_->setTable(&basis);
 }
 
+void TMAIN::closeEvent(QCloseEvent *e)
+{
+    if (!abandon_ && !settleUnsaved()) {
+        e->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(e);
+}
+
 void TMAIN::AddStatus()
 {
     status_->setText(QStringLiteral("АКТИВНАЯ БАЗА ДАННЫХ КЕСТИ: \"%1\"").arg(db_ ? db_->databaseName() : QString()));

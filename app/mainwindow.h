@@ -19,6 +19,7 @@ class QTableView;
 
 namespace kesti {
 class ConnectionController;
+struct ConnectionOutcome;
 class TDB;
 class TTable;
 } // namespace kesti
@@ -62,6 +63,10 @@ public:
     void DBDisconnectExecute();
     void DBIndexExecute();
     void DBChangeExecute();
+    // Connects again from the settings file, without the setup dialog (a
+    // window that lost its connection); a failure is said. True when
+    // connected.
+    bool reconnect();
     void AddStatus();
 
     // Register actions.
@@ -83,6 +88,11 @@ public:
     // and may not wait for the program to quit).
     void commitForSession();
 
+    // Where the register or a table holds a change not saved, asks
+    // "Сохранить изменения?": "Да" posts it, "Нет" drops it, and both go
+    // on (true); "Отмена" leaves everything as it was (false).
+    bool settleUnsaved();
+
     QString settingsFile() const;   // "kesti.dat" in the working folder
     ConnectionController *connection() const { return conn_; }
     // How long an attach may take before the user is asked whether to quit.
@@ -99,7 +109,11 @@ public:
 signals:
     void connectedToDatabase();
 
+protected:
+    void closeEvent(QCloseEvent *e) override;   // asks about changes not saved
+
 private:
+    bool postRegister();        // the register's post of Save; false when refused (said so)
     void buildActions();
     void buildMenus();
     void buildRegister();
@@ -108,7 +122,13 @@ private:
     void showConnectionState(bool connected);
     void setUpConnection();
     bool fillSetupDialog();     // false when the settings file cannot be read
-    bool changeSettings();      // the dialog; false when writing the file failed
+    // The setup dialog until a choice connects (then written to the
+    // settings file) or the user cancels; true when connected by it.
+    // Without a data module the choice is only written.
+    bool chooseDatabase();
+    // Says what a connect's outcome asks to say; true when it connected or
+    // was given up (nothing more to try).
+    bool connectSettled(const ConnectionOutcome &o);
     QString passwordFor(const QString &file, const QString &fromFile, bool remote);
     bool keepPassword(const QString &file, const QString &password, bool remote);
     void keyringTrouble(const QString &error);

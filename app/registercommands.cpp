@@ -98,21 +98,21 @@ void TMAIN::AddExecute()
     Change_Date();
 }
 
-void TMAIN::SaveExecute()
+bool TMAIN::postRegister()
 {
     if (!db_ || !db_->BASIS().isOpen())
-        return;
+        return false;
     TTable &basis = db_->BASIS();
     // After a picker change alone the record is still only browsed.
     if (!beginEdit() || !flushFields())
-        return;
+        return false;
     // A date as typed, or none: never the one the field would make of it.
     for (QDateEdit *picker : {DateTimePicker1, DateTimePicker2}) {
         const QString why = static_cast<DateField *>(picker)->refusal();
         if (!why.isEmpty()) {
             picker->setFocus();
             showMessage(this, MessageKind::Error, why + QStringLiteral(". Период не сохранен"));
-            return;
+            return false;
         }
     }
     if (DateTimePicker1->date() > DateTimePicker2->date()) {
@@ -121,7 +121,7 @@ void TMAIN::SaveExecute()
                     QStringLiteral("Дата начала периода %1 позже даты его конца %2. Период не сохранен")
                         .arg(DateTimePicker1->date().toString(QStringLiteral("dd.MM.yyyy")),
                              DateTimePicker2->date().toString(QStringLiteral("dd.MM.yyyy"))));
-        return;
+        return false;
     }
     try {
         basis.setValue("START", DateTimePicker1->date());
@@ -129,10 +129,58 @@ void TMAIN::SaveExecute()
         basis.post();
     } catch (const std::exception &e) {
         reportFailure(e);
-        return;
+        return false;
     }
+    return true;
+}
+
+void TMAIN::SaveExecute()
+{
+    if (!postRegister())
+        return;
     NewMode();
     DBIndexExecute();
+}
+
+bool TMAIN::settleUnsaved()
+{
+    if (!db_ || !db_->connected())
+        return true;
+    const bool period = action(QStringLiteral("Save"))->isEnabled();   // the register is being edited
+    if (!period && !db_->hasUnsavedEdits())
+        return true;
+    const QMessageBox::StandardButton answer =
+        showMessage(this, MessageKind::Question, QStringLiteral("Сохранить изменения?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes) {
+        // Typed statement lines first: posting a new period moves the
+        // register, which would take them along.
+        for (TTable *t : db_->statementTables()) {
+            if (!t->isModified())
+                continue;
+            try {
+                t->post();
+            } catch (const std::exception &e) {
+                reportFailure(e);
+                return false;
+            }
+        }
+        if (period) {
+            if (!postRegister())
+                return false;
+            NewMode();
+        }
+        return true;
+    }
+    if (answer == QMessageBox::No) {
+        for (TTable *t : db_->statementTables())
+            if (t->isModified())
+                t->cancel();
+        if (period)
+            CancelExecute();
+        return true;
+    }
+    return false;
 }
 
 void TMAIN::ClearExecute()

@@ -12,7 +12,12 @@
 #include <QString>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <map>
 #include <string>
 
@@ -59,16 +64,85 @@ void checkTotals(const PeriodData &data)
     }
 }
 
+// A text of a listing line: control characters (a line break in a firm
+// name would make two lines, a tab another column) are written as \n, \r,
+// \t or \xHH; everything else as stored.
+QString listed(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u != 0x7f) {
+            out += c;
+            continue;
+        }
+        switch (u) {
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        default: out += QStringLiteral("\\x%1").arg(unsigned(u), 2, 16, QLatin1Char('0')); break;
+        }
+    }
+    return out;
+}
+
+// No period file comes near this; anything bigger is not one.
+constexpr qint64 kMaxPeriodFile = 16 * 1024 * 1024;
+
+// A regular file of at most kMaxPeriodFile bytes, read whole: a device or a
+// FIFO would give no end or no start. Empty with `why` set on refusal.
+QByteArray readPeriodBytes(const std::string &name, std::string &why)
+{
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        why = "не удалось открыть файл " + name + ": " + std::strerror(errno);
+        return {};
+    }
+    struct stat st {};
+    QByteArray bytes;
+    if (::fstat(fd, &st) != 0) {
+        why = "не удалось открыть файл " + name + ": " + std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        why = name + ": не обычный файл (устройство, канал или папка); ничего не записано";
+    } else if (st.st_size > kMaxPeriodFile) {
+        why = name + ": файл больше 16 МБ, это не файл периода; ничего не записано";
+    } else {
+        // The size may change meanwhile: never more than the limit is read.
+        bytes.resize(qsizetype(kMaxPeriodFile) + 1);
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                why = "не удалось прочитать файл " + name + ": " + std::strerror(errno);
+                break;
+            }
+            if (n == 0)
+                break;
+            got += n;
+        }
+        bytes.truncate(got);
+        if (why.empty() && got > kMaxPeriodFile)
+            why = name + ": файл больше 16 МБ, это не файл периода; ничего не записано";
+    }
+    ::close(fd);
+    if (!why.empty())
+        return {};
+    return bytes;
+}
+
 } // namespace
 
 int importPeriod(const Args &args)
 {
     if (args.size() != 2)
         return usage(command("import"));
-    QFile f(QString::fromLocal8Bit(args[1].c_str()));
-    if (!f.open(QIODevice::ReadOnly))
-        return fail("не удалось открыть файл " + args[1] + ": " + f.errorString().toStdString());
-    const QByteArray text = f.readAll();
+    std::string why;
+    const QByteArray text = readPeriodBytes(args[1], why);
+    if (!why.empty())
+        return fail(why);
     PeriodData data;
     try {
         data = parsePeriodFile(text);
@@ -108,7 +182,8 @@ int listPeriods(const Args &args)
         b.moveTo(i);
         auto date = [&](const char *c) { return b.value(c).toDate().toString(QStringLiteral("yyyy-MM-dd")); };
         out += (QString::number(b.asInt("MAS_ID")) + QLatin1Char('\t') + date("START") + QLatin1Char('\t') +
-                date("END") + QLatin1Char('\t') + b.asText("FIRM_NAME") + QLatin1Char('\t') + b.asText("ED_IZM") +
+                date("END") + QLatin1Char('\t') + listed(b.asText("FIRM_NAME")) + QLatin1Char('\t') +
+                listed(b.asText("ED_IZM")) +
                 QLatin1Char('\n'))
                    .toLocal8Bit();
     }

@@ -115,6 +115,12 @@ int convertPeriod(TDB &db, TDBQuery &query, const ValutRequest &request, const s
     // Figures saved in the entry windows are posted but not yet committed;
     // the refresh below commits them to the source anyway, so they are
     // committed first and the new period is converted from them too.
+    // A new period posts what its statement tables hold first (as moving
+    // the register does); posted here, that is not undone with a failed
+    // conversion.
+    for (TTable *t : db.statementTables())
+        if (t->isEditing())
+            t->post();
     db.commit();
     TTable &basis = db.BASIS();
     const int sourceId = basis.asInt("MAS_ID");
@@ -141,17 +147,29 @@ int convertPeriod(TDB &db, TDBQuery &query, const ValutRequest &request, const s
         throw;
     }
     const QVariant id = basis.value("MAS_ID");
-    if (id.isNull())
-        throw Error("База данных не назначила идентификатор новому периоду");
+    if (id.isNull()) {
+        db.rollback();
+        throw Error("База данных не назначила идентификатор новому периоду; ничего не записано");
+    }
     const int newId = id.toInt();
 
-    if (refresh)
-        refresh();
-    else
-        db.refresh();
-    if (!basis.locate(newId))
-        throw Error("Новый период (MAS_ID " + std::to_string(newId) + ") не найден после обновления");
-
+    // The new period and all its rows go into one transaction, committed
+    // once at the end: stored whole or not at all. The statement tables
+    // follow the new period, current since its post.
+    const Table *at = nullptr;   // the table being worked on, for the message
+    auto undo = [&](const std::exception &e) {
+        try {
+            db.rollback();
+        } catch (const std::exception &) {
+            // A connection gone takes its uncommitted writes with it.
+        }
+        const auto *error = dynamic_cast<const Error *>(&e);
+        return Error(QStringLiteral("Валютизация прервана%1: %2\nНовый период не создан, ничего не записано.")
+                         .arg(at ? QStringLiteral(" на таблице ") + tableText(*at) : QString(),
+                              QString::fromUtf8(e.what()))
+                         .toStdString(),
+                     error ? error->kind() : Failure::Other);   // a lost connection stays one
+    };
     const std::span<const ConvertedTable> all = kTables;
     for (size_t i = 0; i < all.size();) {
         if (all[i].intraYear && !request.intraYear) {
@@ -171,7 +189,6 @@ int convertPeriod(TDB &db, TDBQuery &query, const ValutRequest &request, const s
             order.push_back(all[i].name);
 
         std::vector<TTable *> editing;
-        const Table *at = nullptr;   // the table being worked on, for the message
         try {
             for (std::string_view name : order) {
                 TTable &t = db.table(name);
@@ -193,15 +210,33 @@ int convertPeriod(TDB &db, TDBQuery &query, const ValutRequest &request, const s
             for (TTable *t : editing)
                 if (t->isEditing())
                     t->cancel();
-            const auto *error = dynamic_cast<const Error *>(&e);
-            throw Error(QStringLiteral("Валютизация прервана на таблице %1: %2\nНовый период (MAS_ID %3) создан; "
-                                       "таблицы, перенесенные до этой, сохранены.")
-                            .arg(at ? tableText(*at) : QString(), QString::fromUtf8(e.what()))
-                            .arg(newId)
-                            .toStdString(),
-                        error ? error->kind() : Failure::Other);   // a lost connection stays one
+            throw undo(e);
         }
         i += n;
+    }
+    at = nullptr;
+    try {
+        db.commit();
+    } catch (const std::exception &e) {
+        throw undo(e);
+    }
+
+    // Stored; the register starts again on its first period, and the new
+    // one is made current.
+    try {
+        if (refresh)
+            refresh();
+        else
+            db.refresh();
+        if (!basis.locate(newId))
+            throw Error("период не найден после обновления");
+    } catch (const std::exception &e) {
+        const auto *error = dynamic_cast<const Error *>(&e);
+        throw Error(QStringLiteral("Новый период (MAS_ID %1) сохранен полностью, но не открыт: %2")
+                        .arg(newId)
+                        .arg(QString::fromUtf8(e.what()))
+                        .toStdString(),
+                    error ? error->kind() : Failure::Other);
     }
     return newId;
 }

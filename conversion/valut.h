@@ -45,11 +45,12 @@ void checkConvertible(TDB &db);
 
 // Converts the current period of db: commits what was posted in db (the
 // figures saved in the entry windows), reads the stored figures through
-// query in a fresh snapshot, adds and posts the new BASIS row, runs refresh (which
-// commits; db.refresh() when none is given), makes the new period current
-// again and writes each converted table's row. Returns the new MAS_ID.
-// Throws Error; once the new period is committed it stays, with the tables
-// posted before the failure, and the one being written is dropped.
+// query in a fresh snapshot, adds and posts the new BASIS row and each
+// converted table's row in the one transaction, commits them together,
+// then runs refresh (db.refresh() when none is given) and makes the new
+// period current again. Returns the new MAS_ID. Throws Error: a failure
+// before the commit undoes every write of the conversion (nothing of the
+// new period is stored, and the message says so).
 int convertPeriod(TDB &db, TDBQuery &query, const ValutRequest &request,
                   const std::function<void()> &refresh = {});
 

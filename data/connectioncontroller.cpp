@@ -108,17 +108,18 @@ ConnectionOutcome ConnectionController::connect(const QString &settingsFile)
         return opened;
     // An older file's password goes elsewhere, and the file is written
     // again without it.
+    ConnectionOutcome o;
+    o.ok = true;
     if (!s->password.isEmpty() && passwordKeeper_ && passwordKeeper_(settingsFile, s->password, remote)) {
         ConnectionSettings rewritten = *s;
         rewritten.password.clear();
         try {
             writeSettingsFile(settingsFile, rewritten);
-        } catch (const std::exception &) {
-            // The file stays as it was; it still connects.
+        } catch (const std::exception &e) {
+            // The file stays as it was, password and all; it still connects.
+            o.warning = QStringLiteral("Пароль не удален из файла настроек.\n") + QString::fromUtf8(e.what());
         }
     }
-    ConnectionOutcome o;
-    o.ok = true;
     return o;
 }
 

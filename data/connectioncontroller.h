@@ -28,6 +28,7 @@ struct ConnectionOutcome {
     bool noSettings = false;   // the settings file could not be read
     bool abandoned = false;    // given up while it waited (the user quit, the limit passed)
     std::exception_ptr error;  // the failure itself, for a caller that passes it on
+    QString warning;           // connected, but something to tell (a settings file not rewritten)
 };
 
 class ConnectionController : public QObject {

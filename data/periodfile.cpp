@@ -65,6 +65,36 @@ QVariant basisValue(const Column &c, const QJsonValue &v)
     return {};
 }
 
+// What the register's own fields never let through: a precision outside
+// its list, a negative count of decimals, a period without both dates or
+// ending before it starts.
+void checkRegisterFields(const PeriodData &data)
+{
+    const Table &basis = table("BASIS");
+    auto given = [&](const char *name) -> QVariant {
+        const int col = basis.indexOf(name);
+        for (const auto &[c, v] : data.period)
+            if (c == col)
+                return v;
+        return {};
+    };
+    const QVariant decimal = given("DECIMAL");
+    if (!decimal.isNull() && (decimal.toInt() < 0 || decimal.toInt() > 3))
+        throw Error("period.DECIMAL: точность должна быть от 0 до 3 знаков");
+    for (const char *name : {"R_K", "R_P"}) {
+        const QVariant v = given(name);
+        if (!v.isNull() && v.toInt() < 0)
+            throw Error("period." + std::string(name) + ": число знаков после запятой не может быть отрицательным");
+    }
+    const QVariant start = given("START"), end = given("END");
+    if (start.isNull())
+        throw Error("period.START: не указана дата начала отчетного периода");
+    if (end.isNull())
+        throw Error("period.END: не указана дата конца отчетного периода");
+    if (end.toDate() < start.toDate())
+        throw Error("period.END: дата конца отчетного периода раньше даты начала");
+}
+
 } // namespace
 
 PeriodData parsePeriodFile(const QByteArray &json)
@@ -135,6 +165,7 @@ PeriodData parsePeriodFile(const QByteArray &json)
             if (r.table == t)
                 ordered.push_back(std::move(r));
     out.rows = std::move(ordered);
+    checkRegisterFields(out);
     return out;
 }
 

@@ -36,7 +36,9 @@ struct PeriodData {
 // Parses and checks a period file. Throws Error naming the first thing
 // refused: malformed JSON, an unknown key, table or column, a calculated or
 // never-written line, MAS_ID, a value that is not a number (or an integer,
-// or a text that fits its column in windows-1251), a malformed date.
+// or a text that fits its column in windows-1251), a malformed date, and
+// what the register's fields refuse: DECIMAL outside 0 to 3, a negative
+// R_K or R_P, a missing START or END, an END before the START.
 PeriodData parsePeriodFile(const QByteArray &json);
 
 // The JSON form of a period (indented, UTF-8).

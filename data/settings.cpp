@@ -9,11 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,21 +124,66 @@ QString settingsRefusal(const ConnectionSettings &s)
     return {};
 }
 
+namespace {
+
+[[noreturn]] void throwWriteError(const char *what, const QString &path, int err)
+{
+    throw Error(QStringLiteral("%1 \"%2\": %3")
+                    .arg(QString::fromUtf8(what), QDir::toNativeSeparators(path),
+                         QString::fromLocal8Bit(std::strerror(err)))
+                    .toStdString());
+}
+
+} // namespace
+
 void writeSettingsFile(const QString &path, const ConnectionSettings &settings)
 {
-    QSaveFile f(path);
-    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(owner))
-        throw Error(QStringLiteral("Не удалось создать файл \"%1\": %2")
-                        .arg(QDir::toNativeSeparators(path), f.errorString())
-                        .toStdString());
+    // A link is followed: the file it names is the one replaced.
+    QString target = path;
+    const QFileInfo info(path);
+    if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
+        target = info.canonicalFilePath();
+    // The record goes to a new file beside the old one, which it replaces
+    // only once it is whole and on the disk: a full disk or a failed write
+    // leaves the old file as it was.
+    const QFileInfo t(target);
+    QByteArray temp = QFile::encodeName(t.absolutePath() + QStringLiteral("/.") + t.fileName() +
+                                        QStringLiteral(".%1.XXXXXX").arg(::getpid()));
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);   // readable by its owner only
+    if (fd < 0)
+        throwWriteError("Не удалось создать файл", path, errno);
+    auto fail = [&](int err) {
+        ::unlink(temp.constData());
+        throwWriteError("Не удалось записать файл", path, err);
+    };
     const QByteArray record = serializeSettings(settings);
-    if (f.write(record) != record.size() || !f.commit())
-        throw Error(QStringLiteral("Не удалось записать файл \"%1\": %2")
-                        .arg(QDir::toNativeSeparators(path), f.errorString())
-                        .toStdString());
-    // Only its owner reads it (an older file may have held a password).
-    QFile::setPermissions(path, owner);
+    qsizetype done = 0;
+    while (done < record.size()) {
+        const ssize_t n = ::write(fd, record.constData() + done, size_t(record.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            fail(err);
+        }
+        done += n;
+    }
+    if (::fsync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        fail(err);
+    }
+    if (::close(fd) != 0)
+        fail(errno);
+    if (::rename(temp.constData(), QFile::encodeName(target).constData()) != 0)
+        fail(errno);
+    // The new name on the disk too; the file itself is there already.
+    const int dir = ::open(QFile::encodeName(t.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
 }
 
 QString connectionDatabaseName(const ConnectionSettings &s)

@@ -38,8 +38,9 @@ QByteArray serializeSettings(const ConnectionSettings &settings);
 // std::nullopt when the file cannot be opened for reading or is not a
 // regular file (a FIFO, a device, a folder).
 std::optional<ConnectionSettings> readSettingsFile(const QString &path);
-// Creates the file anew with one record, readable by its owner only;
-// throws Error on failure.
+// Replaces the file by one with one record, readable by its owner only:
+// written beside it, on the disk, then renamed over it. On failure throws
+// Error with the system's reason, and the old file stays as it was.
 void writeSettingsFile(const QString &path, const ConnectionSettings &settings);
 // Why settings cannot be written as typed: a field with a character that
 // windows-1251 cannot hold, or longer than its place in the file. Empty

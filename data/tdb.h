@@ -70,6 +70,9 @@ public:
     void post();            // writes the posted columns; on failure throws Error and stays in editing
     void cancel();
     void remove();          // deletes the current row; throws Error when there is none
+    // In editing with a change not posted: a value of the buffer differs
+    // from the stored row, or a new row holds a value beside its MAS_ID.
+    bool isModified() const;
 
 signals:
     void beforeEdit();
@@ -97,15 +100,28 @@ public:
     // As open, on an attachment already made (off the window's thread).
     void openAttached(const ConnectParams &params, fb::Attachment &&attachment);
     // Only what was posted is committed: an edit never posted is dropped
-    // when the tables close (close, refresh, commit, the end of TDB).
+    // when the tables close (close, refresh, the end of TDB).
     // Commit TRANS, close every table, detach. When the commit fails the
     // connection, the tables and their edits stay as they were (throws).
     void close();
     void refresh();             // commit, reopen everything, BASIS on its first row
-    void commit();              // commit TRANS and keep working (tables reopened, period kept)
+    // Commits TRANS and starts it again (a new snapshot, so the engine can
+    // collect what it no longer needs): the tables reopened on the same
+    // period, every edit not posted kept in its table as it was.
+    void commit();
+    // Undoes everything since the last commit, as commit keeps the rest:
+    // the period kept when it is still there, the edits not posted kept.
+    void rollback();
+    // Some table holds a change not posted (TTable::isModified).
+    bool hasUnsavedEdits() const;
     // Ends what is left of a connection found lost, without a request to
-    // the server; nothing when there is none.
+    // the server; nothing when there is none. The edits not posted are
+    // kept aside with the period, and come back into their tables when the
+    // same database is opened again.
     void abandonLost();
+    // Edits kept from a lost connection wait for a reopening.
+    bool hasKeptEdits() const;
+    void dropKeptEdits();
     bool connected() const;
     // Changes with every connection made: a consumer holding statements of
     // the connection knows by it that they belong to an old one.
@@ -124,6 +140,9 @@ public:
     // Installed by the calculated lines; called whenever a row is read,
     // an entered line changes, a row goes into editing or is posted.
     void setRecalcHook(RecalcHook hook);
+    // Before an opening: false makes a connection and its transaction but
+    // opens no table (a reader of its own, such as kesti-cli list).
+    void setOpenTables(bool open);
 
     // The connection, for the query module that shares it; nullptr while
     // disconnected.

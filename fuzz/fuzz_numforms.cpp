@@ -11,6 +11,16 @@
 #include <string>
 #include <vector>
 
+// The reference is not what is fuzzed: its loops, run thousands of times
+// per input on long limb strings, are kept out of the coverage that guides
+// the fuzzer (counted, they took most of the run and steered it to inputs
+// new only to the reference).
+#if defined(__clang__)
+#define REFERENCE_CODE __attribute__((no_sanitize("coverage")))
+#else
+#define REFERENCE_CODE
+#endif
+
 namespace {
 
 using kestirep::Form;
@@ -18,12 +28,13 @@ using kestirep::Form;
 // ---- reference: exact decimal expansion on base-10^9 limbs ----------------
 constexpr uint32_t kBase = 1000000000u;
 
-void multiply(std::vector<uint32_t> &limbs, uint32_t factor) // factor < 2^31
+REFERENCE_CODE void multiply(std::vector<uint32_t> &limbs, uint64_t factor) // factor <= 2^32
 {
     uint64_t carry = 0;
-    for (uint32_t &l : limbs) {
-        const uint64_t p = static_cast<uint64_t>(l) * factor + carry;
-        l = static_cast<uint32_t>(p % kBase);
+    uint32_t *l = limbs.data();
+    for (uint32_t *const end = l + limbs.size(); l != end; ++l) {
+        const uint64_t p = *l * factor + carry;   // below 2^63
+        *l = static_cast<uint32_t>(p % kBase);
         carry = p / kBase;
     }
     while (carry) {
@@ -32,7 +43,7 @@ void multiply(std::vector<uint32_t> &limbs, uint32_t factor) // factor < 2^31
     }
 }
 
-std::string digitsOf(const std::vector<uint32_t> &limbs)
+REFERENCE_CODE std::string digitsOf(const std::vector<uint32_t> &limbs)
 {
     std::string s = std::to_string(limbs.back());
     for (size_t i = limbs.size() - 1; i-- > 0;) {
@@ -43,7 +54,7 @@ std::string digitsOf(const std::vector<uint32_t> &limbs)
 }
 
 // Adds one to the decimal digit string; may make it one digit longer.
-void increment(std::string &digits)
+REFERENCE_CODE void increment(std::string &digits)
 {
     for (size_t i = digits.size(); i-- > 0;) {
         if (digits[i] != '9') {
@@ -55,7 +66,7 @@ void increment(std::string &digits)
     digits.insert(digits.begin(), '1');
 }
 
-std::string reference(const unsigned char raw[10], int digitsWanted, Form form, char sep)
+REFERENCE_CODE std::string reference(const unsigned char raw[10], int digitsWanted, Form form, char sep)
 {
     uint64_t m = 0;
     for (int i = 7; i >= 0; --i)
@@ -84,6 +95,13 @@ std::string reference(const unsigned char raw[10], int digitsWanted, Form form, 
 
     // value = m * 2^e2 = D * 10^E exactly
     const int e2 = (ex == 0 ? 1 : ex) - 16383 - 63;
+    // Below 2^(64 + e2) <= 2^-68, about 3.4e-21: no 18-digit rounding can
+    // lift it to half of the last of at most 18 decimals, so it is zero
+    // with the sign dropped, whatever its digits.
+    if (e2 < -131) {
+        const std::string text = d ? "0" + std::string(1, sep) + std::string(static_cast<size_t>(d), '0') : "0";
+        return !negative && form == Form::Signed ? "+" + text : text;
+    }
     std::vector<uint32_t> limbs;
     uint64_t mm = m;
     while (mm) {
@@ -92,8 +110,8 @@ std::string reference(const unsigned char raw[10], int digitsWanted, Form form, 
     }
     int E = 0;
     if (e2 >= 0) {
-        for (int left = e2; left > 0; left -= 30)
-            multiply(limbs, 1u << std::min(left, 30));
+        for (int left = e2; left > 0; left -= 32)
+            multiply(limbs, uint64_t(1) << std::min(left, 32));
     } else {
         for (int left = -e2; left > 0; left -= 13) {
             uint32_t f = 1;
@@ -170,9 +188,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int digits = static_cast<int8_t>(data[10]);
     const Form form = static_cast<Form>(data[11] % 3);
     const char sep = (data[12] & 1) ? ',' : '.';
-    if (data[12] & 2) {
-        // Most of the exponent range is far from any balance; spend half of
-        // the runs on magnitudes from about 1e-25 to 1e25.
+    if (data[12] & 6) {
+        // Most of the exponent range is far from any balance, and a value
+        // beyond 2^64 takes the long exact path of both conversions (a
+        // millisecond each): spend three runs in four on magnitudes from
+        // about 1e-25 to 1e25.
         const int ex = 16383 - 84 + (raw[8] % 168);
         raw[8] = static_cast<unsigned char>(ex & 0xff);
         raw[9] = static_cast<unsigned char>((raw[9] & 0x80) | (ex >> 8));

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -551,10 +553,46 @@ constexpr std::string_view kTitle6 =
     "баланса:<br></font><b><font size=\"2\">";
 constexpr std::string_view kTitle8 = "</font></b></td></tr></table><br>";
 
+// Pages half written by processes that were killed: ".<page>.<pid>.<n>.<n>.new"
+// in Temp/ whose process no longer runs. A pid used again by another
+// process keeps its file until that one ends too.
+void removeLeftoversOfEndedProcesses()
+{
+    DIR *dir = ::opendir("Temp");
+    if (!dir)
+        return;
+    while (const dirent *e = ::readdir(dir)) {
+        const std::string_view name(e->d_name);
+        constexpr std::string_view tail = ".new";
+        if (name.size() < 2 + tail.size() || name[0] != '.' || name.substr(name.size() - tail.size()) != tail)
+            continue;
+        // Back from the end: attempt, serial, then the pid.
+        std::string_view rest = name.substr(0, name.size() - tail.size());
+        long pid = 0;
+        bool shaped = true;
+        for (int field = 0; field < 3 && shaped; ++field) {
+            const size_t dot = rest.rfind('.');
+            const std::string_view digits = dot == std::string_view::npos ? std::string_view() : rest.substr(dot + 1);
+            shaped = dot != std::string_view::npos && dot > 0 && !digits.empty() &&
+                     std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (shaped && field == 2)
+                pid = std::strtol(std::string(digits).c_str(), nullptr, 10);
+            rest = shaped ? rest.substr(0, dot) : rest;
+        }
+        if (!shaped || pid <= 0 || pid == long(::getpid()))
+            continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        ::unlinkat(::dirfd(dir), e->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 } // namespace
 
 Page::Page(const char *name) : path_(std::string("Temp/") + name)
 {
+    removeLeftoversOfEndedProcesses();
     // The page is written under a fresh name beside its own and renamed
     // over it at the end: nobody sees half a page, a failed run leaves the
     // earlier page as it was, and a link or FIFO planted under the page's

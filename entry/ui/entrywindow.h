@@ -60,9 +60,13 @@ public:
     void setMainWindow(QWidget *main) { main_ = main; }
     // Where failures are shown; without one, a message box.
     void setMessenger(std::function<void(QWidget *, const QString &)> messenger) { messenger_ = std::move(messenger); }
-    // Where yes-or-no questions are asked; true for yes. Without one, a
-    // message box.
+    // A question answered yes or no; without one, a message box.
     void setAsker(std::function<bool(QWidget *, const QString &)> asker) { asker_ = std::move(asker); }
+    // What a connection found lost is given to (the window's connection
+    // turns disconnected; the edits are kept aside), and how to connect
+    // again (true when connected; a failure is said by it).
+    void setConnectionLost(std::function<void(const std::exception &)> lost) { lost_ = std::move(lost); }
+    void setReconnect(std::function<bool()> reconnect) { reconnect_ = std::move(reconnect); }
 
     // The opening sequence after DBDecimal: the window is shown, its
     // tables are put into editing in the layout's order (a period without
@@ -108,12 +112,21 @@ private:
     void showBalance(const Table &t, bool hasRow, const double *row, const std::vector<char> &uncomputed);
     bool confirmUnbalanced();
     QString headingOf(std::string_view table) const;
+    // A failed post or commit: a lost connection offers to connect again,
+    // a conflict offers to read the other user's data; anything else is
+    // said as it is.
+    void postFailed(TTable *table, const std::exception &e);
+    bool offerReconnect(const QString &text);
+    bool ask(const QString &text);
+    void startEditingAll();
 
     const EntryLayout &layout_;
     TDB *db_ = nullptr;
     QPointer<QWidget> main_;
     std::function<void(QWidget *, const QString &)> messenger_;
     std::function<bool(QWidget *, const QString &)> asker_;
+    std::function<void(const std::exception &)> lost_;
+    std::function<bool()> reconnect_;
     std::unique_ptr<EntryCells> cells_;
     QTabWidget *tabs_ = nullptr;
     std::vector<std::pair<QLabel *, const EntryColumn *>> headings_;

@@ -6,9 +6,12 @@
 #include "tests/data/server.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace kesti;
 using test::CliRun;
@@ -176,10 +179,20 @@ TEST_F(CliFile, RefusedFilesNameTheirFaultAndWriteNothing)
         {R"({"period": {"ED_IZM": "слишком длинная единица"}})", "ED_IZM"},
         {R"({"period": {"FIRM_NAME": "日本"}})", "FIRM_NAME"},
         {R"({"periods": {}})", "periods"},
-        {R"({"tables": {"BALANS": {"A111": 1e300}}})", "A111"},                  // beyond the amounts
-        {R"({"tables": {"BALANS": {"A111": 9e14, "A112": 9e14}}})", "A110"},     // a total beyond them
+        {R"({"period": {"START": "2004-01-01", "END": "2004-12-31"},
+             "tables": {"BALANS": {"A111": 1e300}}})", "A111"},                  // beyond the amounts
+        {R"({"period": {"START": "2004-01-01", "END": "2004-12-31"},
+             "tables": {"BALANS": {"A111": 9e14, "A112": 9e14}}})", "A110"},     // a total beyond them
         {R"({"tables": [1]})", "tables"},
         {"{\"period\": {", "JSON"},
+        // what the register's own fields refuse
+        {R"({"period": {"START": "2004-01-01", "END": "2004-12-31", "DECIMAL": 99}})", "DECIMAL"},
+        {R"({"period": {"START": "2004-01-01", "END": "2004-12-31", "R_K": -5}})", "R_K"},
+        {R"({"period": {"START": "2004-01-01", "END": "2004-12-31", "R_P": -1}})", "R_P"},
+        {R"({"period": {"START": "2004-12-31", "END": "2004-01-01"}})", "END"},
+        {R"({"period": {"END": "2004-12-31"}})", "START"},
+        {R"({"period": {"START": "2004-01-01", "END": null}})", "END"},
+        {R"({})", "START"},
     };
     // A good period first, so that the database is not empty.
     ASSERT_EQ(runCli({"import", db(), demoFile()}).status, 0);
@@ -194,6 +207,59 @@ TEST_F(CliFile, RefusedFilesNameTheirFaultAndWriteNothing)
     EXPECT_EQ(runCli({"list", db()}).out, before);
     test::Raw raw({db(), QString(), QString()});
     EXPECT_EQ(raw.count("BALANS"), 1);
+}
+
+// Only a regular file of a period's size is read: a device, a FIFO or a
+// huge file is refused at once, before a byte of it is taken.
+TEST_F(CliFile, ImportReadsOnlyARegularFileOfAPeriodsSize)
+{
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("z.json")));
+    const QString fifo = dir.filePath("fifo.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = dir.filePath("huge.json");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(16 * 1024 * 1024 + 1));   // sparse: no disk is used
+    }
+    const struct {
+        QString file;
+        const char *says;
+    } cases[] = {
+        {dir.filePath("z.json"), "не обычный файл"},
+        {fifo, "не обычный файл"},
+        {dir.path(), "не обычный файл"},
+        {huge, "больше 16 МБ"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        QElapsedTimer t;
+        t.start();
+        const CliRun r = runCli({"import", db(), c.file});
+        EXPECT_LT(t.elapsed(), 20000);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    test::Raw raw({db(), QString(), QString()});
+    EXPECT_EQ(raw.count("BASIS"), 0);
+}
+
+// One period, one line: control characters of a stored text are escaped,
+// every other character is listed as stored.
+TEST_F(CliFile, ListEscapesControlCharactersOfTexts)
+{
+    const QByteArray json = R"({"period": {"START": "2004-01-01", "END": "2004-12-31",
+        "FIRM_NAME": "ООО \"Ветер\"\nвторая\tстрока\u0001 \\n", "ED_IZM": "тыс.\rруб."}})";
+    const CliRun imp = runCli({"import", db(), write("odd.json", json)});
+    ASSERT_EQ(imp.status, 0) << imp.err.toStdString();
+    const CliRun plain = runCli({"import", db(), demoFile()});
+    ASSERT_EQ(plain.status, 0) << plain.err.toStdString();
+    const CliRun r = runCli({"list", db()});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, (QStringList{imp.out.value(0) + "\t2004-01-01\t2004-12-31\tООО \"Ветер\"\\nвторая\\tстрока\\x01 "
+                                                     "\\n\tтыс.\\rруб.",
+                                  plain.out.value(0) + "\t2004-01-01\t2004-12-31\tООО «Северный ветер»\tтыс. руб."}));
 }
 
 TEST_F(CliFile, UsageErrorsGiveTwoOtherFailuresOne)

@@ -3,7 +3,9 @@
 // Firebird server where the test environment names one).
 #include "support.h"
 #include "../data/server.h"
+#include "../data/fulldisk.h"
 
+#include <cstring>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -15,6 +17,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTableView>
 #include <QTest>
@@ -224,6 +227,128 @@ TEST_F(Connection, CancelKeepsTheFileAndTheWorkingFolderIsRestored)
     EXPECT_FALSE(QFile::exists(other.filePath("kesti.dat")));
     EXPECT_EQ(parseSettings(settingsBytes()).user, "sysdba");
     EXPECT_TRUE(p->DB->connected());
+}
+
+// A choice that does not open is never written: the dialog comes back with
+// what was typed, and cancelling it returns to the database of before, or
+// to a window without one when there was none.
+TEST_F(Connection, AFailedChoiceWritesNothingAndCancelReturnsToTheDatabaseOfBefore)
+{
+    writeLocalSettings(db_.database);
+    Messages m;
+    auto p = createProgram();
+    ASSERT_TRUE(p->DB->connected());
+    const QByteArray before = settingsBytes();
+    const QString bad = path("nowhere.fdb");
+    for (const bool connectedBefore : {true, false}) {
+        SCOPED_TRACE(connectedBefore ? "connected before" : "disconnected before");
+        if (!connectedBefore)
+            p->MAIN->action("DBDisconnect")->trigger();
+        m.texts.clear();
+        QString shownAgain;
+        QByteArray whileAsked;
+        int round = 0;
+        answerModal<TFSetup>(
+            [&](TFSetup *d) {
+                if (++round == 1) {
+                    d->Edit1->setText(bad);
+                    apply(d);
+                    return;
+                }
+                shownAgain = d->Edit1->text();
+                whileAsked = settingsBytes();
+                cancel(d);
+            },
+            2);
+        p->MAIN->action("DBChange")->trigger();
+        EXPECT_EQ(round, 2);
+        EXPECT_EQ(shownAgain, bad);
+        EXPECT_EQ(whileAsked, before);
+        EXPECT_EQ(settingsBytes(), before);
+        ASSERT_EQ(m.texts.size(), 1) << m.texts.join("\n").toStdString();
+        EXPECT_TRUE(m.texts[0].startsWith(kBad + "\nФайл базы данных не найден")) << m.texts[0].toStdString();
+        EXPECT_EQ(p->DB->connected(), connectedBefore);
+        expectConnected(p->MAIN.get(), connectedBefore);
+        if (connectedBefore)
+            EXPECT_EQ(p->DB->databaseName(), db_.database);
+        test::clearModalAnswers();
+    }
+    EXPECT_FALSE(QFile::exists(bad));
+}
+
+// Started on a database that does not open, "Отменить" leaves the program
+// running without one: the main window with "Подключить", the reason in the
+// status bar, and "Выход" ends it.
+TEST_F(Connection, CancelAtStartWorksOnDisconnectedAndExitEnds)
+{
+    const QString bad = path("missing.fdb");
+    writeLocalSettings(bad);
+    Messages m;
+    int dialogs = 0;
+    answerModal<TFSetup>([&](TFSetup *d) {
+        ++dialogs;
+        cancel(d);
+    });
+    auto p = createProgram();
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_EQ(m.texts.size(), 1) << m.texts.join("\n").toStdString();
+    EXPECT_TRUE(m.texts[0].startsWith(kBad)) << m.texts[0].toStdString();
+    EXPECT_FALSE(p->DB->connected());
+    expectConnected(p->MAIN.get(), false);
+    EXPECT_EQ(statusText(p->MAIN.get()), "НЕТ СОЕДИНЕНИЯ С БАЗОЙ ДАННЫХ КЕСТИ: Файл базы данных не найден.");
+    EXPECT_EQ(parseSettings(settingsBytes()).path, bad);
+
+    // "Подключить" tries the file again, with the dialog once more.
+    answerModal<TFSetup>([&](TFSetup *d) {
+        ++dialogs;
+        cancel(d);
+    });
+    p->MAIN->action("DBConnect")->trigger();
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(m.texts.size(), 2);
+    expectConnected(p->MAIN.get(), false);
+
+    p->MAIN->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p->MAIN.get()));
+    p->MAIN->action("Exit")->trigger();
+    EXPECT_TRUE(test::waitFor([&] { return !p->MAIN->isVisible(); }));
+}
+
+// "Выбрать › Применить" with the working folder on a full disk: the new
+// database is connected, the settings file keeps its old record whole, and
+// the message says that the settings were not saved, and why.
+TEST_F(Connection, ApplyingOnAFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    QTemporaryDir work;
+    const QString file = work.filePath("kesti.dat");
+    test::FullDisk disk(work.path(), [&] { writeSettingsFile(file, {"", "L", db_.database, "SYSDBA", ""}); });
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (the database needs its own writes)";
+    ConnectParams second;
+    second.database = path("second.fdb");
+    createDatabase(second);
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    struct Back {
+        QString folder;
+        ~Back() { QDir::setCurrent(folder); }
+    } back{dir_.path()};
+    Messages m;
+    auto p = createProgram();
+    ASSERT_TRUE(p->DB->connected()) << m.texts.join("\n").toStdString();
+    answerModal<TFSetup>([&](TFSetup *d) {
+        d->Edit1->setText(second.database);
+        apply(d);
+    });
+    p->MAIN->action("DBChange")->trigger();
+    ASSERT_EQ(m.texts.size(), 1) << m.texts.join("\n").toStdString();
+    EXPECT_TRUE(m.texts[0].contains("настройки соединения не сохранены")) << m.texts[0].toStdString();
+    EXPECT_TRUE(m.texts[0].contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << m.texts[0].toStdString();
+    EXPECT_TRUE(p->DB->connected());
+    EXPECT_EQ(p->DB->databaseName(), second.database);
+    const std::optional<ConnectionSettings> kept = readSettingsFile(file);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->path, db_.database);
+    EXPECT_EQ(QFileInfo(file).size(), 411);
 }
 
 TEST_F(Connection, RemoteModeShowsServerHidesBrowseAndIsWrittenAsS)

@@ -9,6 +9,7 @@
 #include "app/setupdialog.h"
 #include "data/connectioncontroller.h"
 #include "data/tdbquery.h"
+#include "entry/ui/entrywindow.h"
 #include "../data/dbtest.h"
 #include "../data/server.h"
 #include "../data/heldserver.h"
@@ -22,6 +23,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTest>
 #include <QThread>
 
 #include <csignal>
@@ -57,8 +59,9 @@ protected:
 
 } // namespace
 
-// The child's part of the first drill: saves a period through the register,
-// says so, and waits to be killed. Runs only when started by that drill.
+// The child's part of the first drill: saves a period through the register
+// (or a figure through the balance window), says so, and waits to be
+// killed. Runs only when started by that drill.
 TEST_F(Drill, DISABLED_ChildSavesAPeriodAndWaits)
 {
     const QString folder = qEnvironmentVariable("KESTI_DRILL_FOLDER");
@@ -69,11 +72,23 @@ TEST_F(Drill, DISABLED_ChildSavesAPeriodAndWaits)
     auto p = createProgram();
     ASSERT_TRUE(p->DB->connected());
     p->MAIN->show();
-    p->MAIN->action("Add")->trigger();
-    auto *firm = p->MAIN->findChild<QLineEdit *>("DBEdit_FIRM_NAME");
-    firm->setText(QStringLiteral("Сохранено"));
-    emit firm->textEdited(firm->text());
-    p->MAIN->action("Save")->trigger();
+    if (qEnvironmentVariable("KESTI_DRILL_SAVE") == "entry") {
+        p->MAIN->action("Balans_Show")->trigger();
+        auto *w = p->MAIN->findChild<ui::TEntryWindow *>("BAL_FORM");
+        ASSERT_TRUE(w && w->isVisible());
+        ui::EntryCellEdit *cell = w->cellFor("BALANS", "A111");
+        ASSERT_TRUE(cell);
+        cell->setFocus();
+        QTest::keyClicks(cell, "1234,5");
+        w->Save->trigger();   // the window stays open, as a user may leave it
+    } else {
+        p->MAIN->action("Add")->trigger();
+        auto *firm = p->MAIN->findChild<QLineEdit *>("DBEdit_FIRM_NAME");
+        firm->setText(QStringLiteral("Сохранено"));
+        emit firm->textEdited(firm->text());
+        p->MAIN->action("Save")->trigger();
+    }
+    ASSERT_TRUE(m.texts.isEmpty()) << m.texts.join("\n").toStdString();
     std::printf("saved\n");
     std::fflush(stdout);
     QElapsedTimer t;
@@ -82,21 +97,29 @@ TEST_F(Drill, DISABLED_ChildSavesAPeriodAndWaits)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
+// What was saved survives a SIGKILL right after "Сохранить": in the
+// register, and in an entry window that stays open.
 TEST_F(Drill, KilledRightAfterASaveLosesNothing)
 {
     writeLocalSettings(db_.database);
-    QProcess child;
-    QProcessEnvironment env = childEnvironment();
-    env.insert("KESTI_DRILL_FOLDER", dir_.path());
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_also_run_disabled_tests", "--gtest_filter=Drill.DISABLED_ChildSavesAPeriodAndWaits"});
-    ASSERT_TRUE(child.waitForStarted());
-    QByteArray out;
-    while (!out.contains("saved") && child.waitForReadyRead(20000))
-        out += child.readAllStandardOutput();
-    ASSERT_TRUE(out.contains("saved")) << out.toStdString() << child.readAllStandardError().toStdString();
-    ::kill(pid_t(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished(10000));
+    // The period saved by the first is the one the second types into.
+    for (const char *what : {"register", "entry"}) {
+        SCOPED_TRACE(what);
+        QProcess child;
+        QProcessEnvironment env = childEnvironment();
+        env.insert("KESTI_DRILL_FOLDER", dir_.path());
+        env.insert("KESTI_DRILL_SAVE", what);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_also_run_disabled_tests", "--gtest_filter=Drill.DISABLED_ChildSavesAPeriodAndWaits"});
+        ASSERT_TRUE(child.waitForStarted());
+        QByteArray out;
+        while (!out.contains("saved") && child.waitForReadyRead(20000))
+            out += child.readAllStandardOutput();
+        ASSERT_TRUE(out.contains("saved")) << out.toStdString() << child.readAllStandardError().toStdString();
+        ::kill(pid_t(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(10000));
+    }
 
     Messages m;
     auto p = createProgram();
@@ -104,6 +127,7 @@ TEST_F(Drill, KilledRightAfterASaveLosesNothing)
     EXPECT_TRUE(m.texts.isEmpty()) << m.texts.join("\n").toStdString();
     ASSERT_EQ(p->DB->BASIS().recordCount(), 1);
     EXPECT_EQ(p->DB->BASIS().asText("FIRM_NAME"), QStringLiteral("Сохранено"));
+    EXPECT_EQ(p->DB->table("BALANS").asDouble("A111"), 1234.5);
     EXPECT_TRUE(p->MAIN->action("Add")->isEnabled());
 }
 

@@ -173,10 +173,15 @@ TEST_F(EntryWindows, CtrlSAfterAChangeOfAStartCellAlonePostsThatTableOnly)
     type(cell(w, "BALANS_OLD", "A121"), "7");
     EXPECT_EQ(db().table("BALANS_OLD").state(), TTable::State::Edit);
     EXPECT_EQ(db().table("BALANS").state(), TTable::State::Browse);
-    QSignalSpy balans(&db().table("BALANS"), &TTable::stateChanged);
+    std::vector<TTable::State> balans;   // the states BALANS went through
+    QObject watching;                    // ends the watch with the test
+    QObject::connect(&db().table("BALANS"), &TTable::stateChanged, &watching,
+                     [&] { balans.push_back(db().table("BALANS").state()); });
     QTest::keyClick(cell(w, "BALANS_OLD", "A121"), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(db().table("BALANS_OLD").state(), TTable::State::Browse);
-    EXPECT_EQ(balans.count(), 0);   // skipped: nothing pending
+    // Skipped: nothing pending (the commit of the save only reopens it).
+    EXPECT_EQ(std::count(balans.begin(), balans.end(), TTable::State::Edit), 0);
+    EXPECT_EQ(db().table("BALANS").state(), TTable::State::Browse);
     EXPECT_TRUE(w->isVisible());
     db().commit();
     EXPECT_EQ(stored("BALANS_OLD", "A121"), 7);

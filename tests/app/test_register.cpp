@@ -306,11 +306,13 @@ TEST_F(Register, DBDecimalSetsTheMoneyDisplayFromThePeriod)
     EXPECT_EQ(MoneyDisplay::text(1234.4), QStringLiteral("1\u00a0234"));
 }
 
-// What the user never saved is never stored: refresh, disconnect and the
-// end of the program drop it, and the buttons are back to browsing.
+// What the user never saved is never stored: refresh and disconnect ask,
+// and "Нет" drops it, as the end of the program does; the buttons are back
+// to browsing.
 TEST_F(Register, EditsNeverSavedAreDroppedAndTheButtonsBrowseAgain)
 {
     addPeriod("Сохранена", QDate(2020, 1, 1), QDate(2020, 12, 31));
+    messages_.answer = QMessageBox::No;
     const std::pair<const char *, std::function<void()>> drops[] = {
         {"refresh", [this] { main_->action("DBIndex")->trigger(); }},
         {"disconnect and connect", [this] {
@@ -331,6 +333,8 @@ TEST_F(Register, EditsNeverSavedAreDroppedAndTheButtonsBrowseAgain)
         drop();
         EXPECT_TRUE(browsing());
         EXPECT_EQ(edit("FIRM_NAME")->text(), QStringLiteral("Сохранена"));
+        EXPECT_EQ(messages_.texts.count(QStringLiteral("Сохранить изменения?")), 2);
+        messages_.texts.clear();
         // Cancel has nothing left to undo.
         main_->action("Cancel")->trigger();
         EXPECT_EQ(basis().asText("FIRM_NAME"), QStringLiteral("Сохранена"));

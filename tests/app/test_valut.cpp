@@ -97,8 +97,9 @@ TEST_F(Valut, CancelChangesNothingAndAnOverflowIsTold)
     ASSERT_EQ(messages_.texts.size(), 1);
     EXPECT_TRUE(messages_.texts[0].contains("A111")) << messages_.texts[0].toStdString();
     EXPECT_TRUE(messages_.texts[0].contains("выходит за пределы допустимого диапазона"));
-    EXPECT_NE(p_->DB->BASIS().asInt("MAS_ID"), source_) << "the new period stays current";
-    EXPECT_EQ(periods(), 2);
+    EXPECT_TRUE(messages_.texts[0].contains("ничего не записано"));
+    EXPECT_EQ(p_->DB->BASIS().asInt("MAS_ID"), source_) << "stored whole or not at all";
+    EXPECT_EQ(periods(), 1);
 }
 
 TEST_F(Valut, UnsavedEditsOfThePeriodComeFirst)

@@ -94,14 +94,15 @@ TEST_F(ConvertCommand, UsageErrorsAndFailures)
     }
     EXPECT_EQ(test::Raw(file.params()).count("BASIS"), 1) << "nothing was created";
 
-    // A quotient out of range: a failure that names the line; the new
-    // period stays with what was written before.
+    // A quotient out of range: a failure that names the line; nothing of
+    // the new period is stored, and the message says so.
     const CliRun r = convert({file.path, id, "--unit", "руб.", "--start", "1", "--end", "0,000000001"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains("BALANS")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("A111")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("ничего не записано")) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
-    EXPECT_EQ(test::Raw(file.params()).count("BASIS"), 2);
+    EXPECT_EQ(test::Raw(file.params()).count("BASIS"), 1);
 }
 
 } // namespace

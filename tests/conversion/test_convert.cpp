@@ -228,61 +228,68 @@ TEST_F(Conversion, ConvertsWhatWasSavedInTheEntryWindowsAndReadsAfreshEachTime)
     EXPECT_EQ(db.table("FORMA2").asDouble("S011"), 200);
 }
 
-TEST_F(Conversion, AnOverflowStopsItAndKeepsWhatWasPostedBefore)
+// A conversion is stored whole or not at all: a failure at any table (an
+// overflow in a table of its own, one inside the cash flow tables posted
+// together, the database refusing the last row) leaves no new period and
+// no row of one, keeps
+// the source current, and the message says that nothing was written.
+TEST_F(Conversion, AFailureAnywhereStoresNothingAndSaysSo)
 {
-    const int source = addSource();
-    test::enter(db, "BALANS", {{"A111", 10}});
-    test::enter(db, "BALANS_OLD", {{"A111", 10}, {"A112", 900000000000000.0}});
-    test::enter(db, "FORMA2", {{"S010", 10}});
-    db.refresh();
-    ASSERT_TRUE(db.BASIS().locate(source));
+    const struct {
+        const char *table;   // where it fails
+        const char *line;    // the quotient that overflows; nullptr: the database refuses the row
+    } cases[] = {{"BALANS_OLD", "A112"}, {"FORMA4_INVEST", "S020"}, {"FORMA5_6", nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        test::TempDatabase fresh;
+        if (!c.line) {
+            // The last table of all refuses any row but the source's.
+            fb::Attachment admin = fb::Attachment::attach(fresh.params());
+            admin.executeScript({"create exception NO_ROW 'row refused'",
+                                 std::string("create trigger REFUSE for ") + c.table +
+                                     " before insert as begin if (new.MAS_ID > (select min(MAS_ID) from BASIS)) then "
+                                                  "exception NO_ROW; end"});
+            admin.detach();
+        }
+        TDB d;
+        installCalculatedLines(d);
+        d.open(fresh.params());
+        const int source = test::appendPeriod(d, {{"FIRM_NAME", QStringLiteral("ООО «Ромашка»")}});
+        ASSERT_TRUE(test::refreshOnPeriod(d, source));
+        test::enter(d, "BALANS", {{"A111", 10}});
+        test::enter(d, "FORMA3_ISPOL", {{"S010", 10}});
+        test::enter(d, "FORMA4", {{"S020", 10}});
+        if (c.line)
+            test::enter(d, c.table, {{c.line, 900000000000000.0}});
+        d.refresh();
+        ASSERT_TRUE(d.BASIS().locate(source));
 
-    ValutRequest r;
-    r.unit = QStringLiteral("руб.");
-    r.rates = {0.5, 2, 1, 1, 1};
-    try {
-        convertPeriod(db, query, r);
-        FAIL() << "no overflow reported";
-    } catch (const Error &e) {
-        const QString m = QString::fromUtf8(e.what());
-        EXPECT_TRUE(m.contains("BALANS_OLD")) << e.what();
-        EXPECT_TRUE(m.contains("A112")) << e.what();
-        EXPECT_TRUE(m.contains("выходит за пределы допустимого диапазона")) << e.what();
+        TDBQuery q{d};
+        ValutRequest r;
+        r.unit = QStringLiteral("руб.");
+        r.rates = {0.5, 0.5, 1, 1, 1};
+        try {
+            convertPeriod(d, q, r);
+            ADD_FAILURE() << "no failure reported";
+        } catch (const Error &e) {
+            const QString m = QString::fromUtf8(e.what());
+            EXPECT_TRUE(m.contains(c.table)) << e.what();
+            EXPECT_TRUE(m.contains(c.line ? c.line : "row refused")) << e.what();
+            if (c.line)
+                EXPECT_TRUE(m.contains("выходит за пределы допустимого диапазона")) << e.what();
+            EXPECT_TRUE(m.contains("ничего не записано")) << e.what();
+            EXPECT_FALSE(m.contains("сохранены")) << e.what();
+        }
+        for (TTable *t : d.statementTables())
+            EXPECT_FALSE(t->isEditing()) << t->def().name << ": nothing half-filled left to be posted";
+        EXPECT_EQ(d.BASIS().asInt("MAS_ID"), source);
+        d.refresh();
+        Raw look(fresh.params());
+        EXPECT_EQ(look.count("BASIS"), 1);
+        for (const char *t : {"BALANS", "FORMA3_ISPOL", "FORMA4", "FORMA4_OSN", "FORMA4_INVEST", "FORMA4_FINANS"})
+            EXPECT_EQ(look.count(t, "MAS_ID <> " + std::to_string(source)), 0) << t;
+        EXPECT_EQ(look.count("BALANS", "MAS_ID = " + std::to_string(source)), 1);
     }
-    for (TTable *t : db.statementTables())
-        EXPECT_FALSE(t->isEditing()) << t->def().name << ": nothing half-filled left to be posted";
-    const int id = db.BASIS().asInt("MAS_ID");
-    ASSERT_NE(id, source);
-    db.refresh();
-    EXPECT_EQ(raw().bytes("select ED_IZM from BASIS where MAS_ID = " + std::to_string(id)),
-              "\xF0\xF3\xE1.");
-    EXPECT_EQ(committed("BALANS", "A111", id), 5);
-    EXPECT_EQ(rows("BALANS_OLD", id), 0);
-    EXPECT_EQ(rows("FORMA2", id), 0);
-}
-
-TEST_F(Conversion, TheCashFlowTablesArePostedTogetherOrNotAtAll)
-{
-    const int source = addSource();
-    test::enter(db, "FORMA3_ISPOL", {{"S010", 10}});
-    test::enter(db, "FORMA4", {{"S020", 10}});
-    test::enter(db, "FORMA4_INVEST", {{"S020", 900000000000000.0}});
-    db.refresh();
-    ASSERT_TRUE(db.BASIS().locate(source));
-
-    ValutRequest r;
-    r.rates = {1, 0.5, 1, 1, 1};
-    try {
-        convertPeriod(db, query, r);
-        FAIL() << "no overflow reported";
-    } catch (const Error &e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("FORMA4_INVEST")) << e.what();
-    }
-    const int id = db.BASIS().asInt("MAS_ID");
-    db.refresh();
-    EXPECT_EQ(committed("FORMA3_ISPOL", "S010", id), 10);
-    for (const char *t : {"FORMA4", "FORMA4_OSN", "FORMA4_INVEST", "FORMA4_FINANS"})
-        EXPECT_EQ(rows(t, id), 0) << t;
 }
 
 TEST_F(Conversion, RefusedWithoutASavedCurrentPeriod)

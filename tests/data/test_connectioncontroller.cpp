@@ -3,6 +3,7 @@
 #include "dbtest.h"
 #include "server.h"
 #include "heldserver.h"
+#include "fulldisk.h"
 
 #include "data/connectioncontroller.h"
 #include "data/settings.h"
@@ -17,6 +18,7 @@
 #include <QThread>
 
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 using namespace kesti;
@@ -233,6 +235,30 @@ TEST_F(Controller, AnOlderFilesPasswordLeavesTheFile)
     ASSERT_TRUE(after.has_value());
     EXPECT_TRUE(after->password.isEmpty());
     EXPECT_EQ(after->path, params().database);
+}
+
+// The same on a full disk: the file is kept whole, password and all, the
+// connection stands, and the outcome says why the file was not rewritten.
+TEST_F(Controller, AFullDiskKeepsTheOlderFileWhole)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath("kesti.dat");
+    const ConnectionSettings old{"", "L", params().database, "SYSDBA", "old-secret"};
+    test::FullDisk disk(folder.path(), [&] { writeSettingsFile(file, old); });
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (the database needs its own writes)";
+    TDB db;
+    ConnectionController c(db);
+    c.setPasswordSource([](const QString &, const ConnectionSettings &s, bool) { return s.password; });
+    c.setPasswordKeeper([](const QString &, const QString &, bool) { return true; });
+    const ConnectionOutcome o = c.connect(file);
+    ASSERT_TRUE(o.ok) << o.message.toStdString();
+    EXPECT_TRUE(o.warning.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << o.warning.toStdString();
+    const std::optional<ConnectionSettings> after = readSettingsFile(file);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->password, "old-secret");
+    EXPECT_EQ(after->path, params().database);
+    EXPECT_TRUE(c.disconnect().ok);
 }
 
 } // namespace

@@ -1,11 +1,16 @@
 // The settings file as the data layer reads and writes it.
 #include "data/settings.h"
 
+#include "data/error.h"
+#include "tests/data/fulldisk.h"
+
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <fstream>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 
@@ -83,6 +88,37 @@ TEST(SettingsFile, NoKeyringOrSessionBusInTheDataLayer)
         EXPECT_EQ(line.find("DBus"), std::string::npos) << line;
         EXPECT_EQ(line.find("libdbus"), std::string::npos) << line;
     }
+}
+
+// A settings file is replaced only by a complete one: on a full disk the
+// old record stays, nothing is left beside it, and the failure says why.
+TEST(SettingsFile, AFullDiskKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("kesti.dat");
+    ConnectionSettings old;
+    old.mode = "L";
+    old.path = "/data/old.fdb";
+    old.user = "SYSDBA";
+    test::FullDisk disk(dir.path(), [&] { writeSettingsFile(file, old); });
+    ASSERT_TRUE(disk.full());
+    ConnectionSettings next = old;
+    next.path = "/data/new.fdb";
+    try {
+        writeSettingsFile(file, next);
+        ADD_FAILURE() << "a write on a full disk reported success";
+    } catch (const Error &e) {
+        const QString text = QString::fromUtf8(e.what());
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8("Не удалось "))) << e.what();
+        EXPECT_TRUE(text.contains(file)) << e.what();
+        EXPECT_TRUE(text.contains(QString::fromLocal8Bit(std::strerror(disk.mounted() ? ENOSPC : EFBIG)))) << e.what();
+    }
+    const std::optional<ConnectionSettings> back = readSettingsFile(file);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->path, old.path);
+    QFile f(file);
+    EXPECT_EQ(f.size(), kSettingsRecordSize);
+    EXPECT_EQ(QDir(dir.path()).entryList({".kesti.dat*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 } // namespace

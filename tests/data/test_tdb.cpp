@@ -545,7 +545,8 @@ TEST_F(Tdb, LongRegisterReadsEveryPeriodOnce)
 }
 
 // Only posted changes are committed: a new period and a statement edit that
-// were never posted leave no trace, however the tables are closed.
+// were never posted leave no trace, however the tables are closed; a commit
+// that keeps working keeps them in their tables, still not stored.
 TEST_F(DbTest, EditsNeverPostedAreDroppedWhenTheTablesClose)
 {
     const std::pair<const char *, std::function<void(std::unique_ptr<TDB> &)>> ends[] = {
@@ -572,8 +573,11 @@ TEST_F(DbTest, EditsNeverPostedAreDroppedWhenTheTablesClose)
         d->BASIS().setValue("FIRM_NAME", QStringLiteral("never saved"));
         end(d);
         if (d && d->connected()) {
-            EXPECT_FALSE(d->BASIS().isEditing()) << name;
-            EXPECT_FALSE(d->table("FORMA2").isEditing()) << name;
+            const bool kept = std::string_view(name) == "commit";
+            EXPECT_EQ(d->BASIS().isEditing(), kept) << name;
+            EXPECT_EQ(d->table("FORMA2").isEditing(), kept && !newPeriod) << name;
+            if (kept)
+                EXPECT_EQ(d->BASIS().asText("FIRM_NAME"), QStringLiteral("never saved"));
             d->close();
         }
         Raw raw(params());

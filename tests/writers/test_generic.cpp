@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -190,6 +191,40 @@ TEST_F(GenericPages, ExportTakesItsArraysInOrderAndPadsShortOnes)
     EXPECT_EQ(taken(send(start.data(), 6, end.data(), 6, change.data(), 6, markStart.data(), 6,
                          markEnd.data(), 1, 0, "", "", "", 2, 2)),
               "<no result, errno " + std::to_string(ENOENT) + ">");
+}
+
+} // namespace
+
+namespace {
+
+// A page left half written by a killed process goes at the next page
+// written; one of a process still running, and any other file, stay.
+TEST_F(GenericPages, HalfWrittenPagesOfEndedProcessesAreCleared)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);   // its pid runs no process now
+    const std::string dead = "Temp/.2-02." + std::to_string(child) + ".0.0.new";
+    const std::vector<std::string> kept = {
+        "Temp/.2-03.1.4.0.new",                                     // pid 1 always runs
+        "Temp/.2-04." + std::to_string(::getpid()) + ".9.0.new",   // this process's own
+        "Temp/.notes.new",
+        "Temp/2-05." + std::to_string(child) + ".0.0.new",
+    };
+    for (const std::string &f : kept)
+        std::fclose(std::fopen(f.c_str(), "w"));
+    std::fclose(std::fopen(dead.c_str(), "w"));
+    {
+        kestirep::Page page("2-06");
+        page.line("x");
+        std::free(page.finish());
+    }
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    for (const std::string &f : kept)
+        EXPECT_TRUE(std::filesystem::exists(f)) << f;
 }
 
 } // namespace

@@ -1,0 +1,146 @@
+#pragma once
+// Inside the table objects of TDB, shared by its three pieces: the period
+// index (data/periodindex.h), the rows kept and read (data/slicecache.h,
+// data/tdbread.cpp) and the edit state machine (data/tdbedit.cpp).
+#include "data/fb.h"
+#include "data/periodindex.h"
+#include "data/slicecache.h"
+#include "data/tdb.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace kesti {
+
+inline const char *const kEmptySet = "Операция невозможна: в наборе данных нет записей";
+inline const char *const kNotEditing = "Набор данных не находится в режиме редактирования или вставки";
+
+// The one implementation of TTable; TTable's own members forward to it.
+class TableObj final : public TTable {
+public:
+    TableObj(TDB::Impl *db, const Table &def, QObject *parent);
+
+    const Table &def_;
+    TDB::Impl *db_;
+    const bool master_;
+    State state_ = State::Inactive;
+    int cur_ = -1;          // BASIS: grid position; a statement table: 0 or -1
+    Row row_;               // the current row as stored
+    Row buf_;               // the edit buffer
+    bool bufActive_ = false;
+
+    std::vector<int> stored_, posted_;
+    fb::Statement select_;   // BASIS: a row by key; a statement table: by MAS_ID
+    fb::Statement insert_, update_, delete_;
+
+    // BASIS: the grid order, and the rows the grid showed lately. A row of
+    // the grid is one select by key; nothing counts or numbers the table.
+    PeriodIndex index_;
+    RowCache shown_{512};
+    fb::Statement keys_, keyOfMasId_;
+    int count() const { return master_ ? index_.size() : (cur_ >= 0 ? 1 : 0); }
+    void readIndex(fb::Transaction &tra);   // every key in natural order, BASIS on its first row
+    bool readByKey(PeriodIndex::Key key, Row &r);
+    void makeCurrent(int row);              // BASIS: that row read into row_
+    const Row *gridRow(int row);            // BASIS: a stored row, read or kept
+    int findPeriod(int masId);              // grid row of the period with this MAS_ID, -1 for none
+
+    // A statement table: the rows of a range of periods, read in one
+    // statement while the register is walked through.
+    DetailSlice slice_;
+    fb::Statement sliceSelect_;
+    void readSlice(int from, int to);
+    void fetchFor(fb::Transaction &tra, bool hasPeriod, int masId);
+
+    const Row *row() const { return bufActive_ ? &buf_ : (cur_ >= 0 ? &row_ : nullptr); }
+    Row *row() { return bufActive_ ? &buf_ : (cur_ >= 0 ? &row_ : nullptr); }
+    int column(std::string_view name) const
+    {
+        const int i = def_.indexOf(name);
+        if (i < 0)
+            throw std::out_of_range("no column " + std::string(name) + " in " + std::string(def_.name));
+        return i;
+    }
+    void checkColumn(int c) const
+    {
+        if (c < 0 || size_t(c) >= def_.columns.size())
+            throw std::out_of_range("column " + std::to_string(c) + " of " + std::string(def_.name));
+    }
+
+    void prepare(fb::Attachment &att, fb::Transaction &tra);
+    void prepareWrites();
+    void unprepare();
+    void readRow(Row &r, fb::Message &m);
+    void bindPosted(const Row &r, fb::Message &m);
+    void deactivate();
+
+    // The edit state machine (data/tdbedit.cpp).
+    void setState(State s);
+    void startBuffer(bool copyCurrent);
+    void recalc(RecalcReason why);
+    void doMove(int row);
+    void doPost();
+    void doCancel();
+    void doRemove();
+    void doEdit();
+    void doAppend();
+    void checkBrowse();   // posts a pending edit
+};
+
+struct TDB::Impl {
+    TDB *q;
+    ConnectParams params;
+    fb::Attachment att;
+    fb::Transaction trans;   // TRANS
+    std::vector<std::unique_ptr<TableObj>> owned;
+    TableObj *basis = nullptr;
+    std::vector<TTable *> statements;
+    RecalcHook hook;
+    int serial = 0;          // counts the connections made
+    bool written = false;    // TRANS holds posted rows or deletions not yet committed
+    bool openTables = true;
+    // The period whose detail rows were read last: walking on from it reads
+    // the next ones in slices.
+    std::optional<int> lastPeriod;
+
+    explicit Impl(TDB *owner) : q(owner) {}
+
+    // The current period of BASIS: false while none is current or the
+    // period record is a new one without its MAS_ID yet.
+    bool currentPeriod(int &masId) const
+    {
+        const Row *r = basis->row();
+        if (!r || r->null[0])
+            return false;
+        masId = int(r->num[0]);
+        return true;
+    }
+    void follow();          // every statement table shows the current period
+    void readDetails(bool hasPeriod, int masId);
+    void dropKept();        // after any write: no kept row may be stale
+    void openAll(const std::optional<int> &keep);   // BASIS on that period, else its first
+    void closeAll();
+    void postPending();
+    // Edits not posted, kept over the end of a transaction or of a lost
+    // connection (by table, with the period they belong to).
+    struct KeptEdit {
+        TableObj *table;
+        TTable::State state;
+        Row buffer;
+    };
+    std::vector<KeptEdit> kept;
+    std::optional<int> keptPeriod;
+    QString keptDatabase;
+    void keepEdits();
+    void restoreEdits();
+    // Ends the connection after a failure: statements freed, the
+    // transaction rolled back if it still can be, the attachment dropped.
+    void abandon();
+    void callHook(TableObj &t, RecalcReason why);
+};
+
+inline TableObj &impl(TTable *t) { return *static_cast<TableObj *>(t); }
+inline const TableObj &impl(const TTable *t) { return *static_cast<const TableObj *>(t); }
+
+} // namespace kesti

@@ -1,0 +1,262 @@
+// What the table objects read: the period index at an opening, a BASIS row
+// by its key, a period's detail rows, and while the register is walked
+// through, the detail rows of the periods around the current one in slices.
+#include "data/tdb_impl.h"
+
+#include "data/codec.h"
+#include "data/schema.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+namespace kesti {
+
+namespace {
+// Periods per slice: one statement per table for 64 neighbouring periods
+// costs about a third of a period's separate selects per period.
+constexpr int kSlice = 64;
+} // namespace
+
+void TableObj::prepare(fb::Attachment &att, fb::Transaction &tra)
+{
+    if (master_) {
+        select_.prepare(att, tra, schema::selectAll(def_, true) + " where RDB$DB_KEY = ?");
+        keys_.prepare(att, tra, "select RDB$DB_KEY from " + fb::quoteName(def_.name));
+    } else {
+        select_.prepare(att, tra, schema::selectByMasId(def_, true));
+    }
+    // The write statements wait for the first post or delete: most tables
+    // of a run are only read, and preparing is most of the cost of opening.
+    insert_.free();
+    update_.free();
+    delete_.free();
+}
+
+void TableObj::prepareWrites()
+{
+    if (insert_.prepared())
+        return;
+    insert_.prepare(db_->att, db_->trans, schema::insertRow(def_));
+    update_.prepare(db_->att, db_->trans, schema::updateRow(def_));
+    delete_.prepare(db_->att, db_->trans, schema::deleteRow(def_));
+}
+
+void TableObj::unprepare()
+{
+    select_.free();
+    keys_.free();
+    keyOfMasId_.free();
+    sliceSelect_.free();
+    insert_.free();
+    update_.free();
+    delete_.free();
+}
+
+void TableObj::readRow(Row &r, fb::Message &m)
+{
+    const size_t n = def_.columns.size();
+    if (r.num.size() != n)
+        r.clear(n);
+    else
+        std::fill(r.null.begin(), r.null.end(), 1);
+    const std::string_view key = m.asBytes(0);
+    r.dbKey.assign(key.data(), key.size());
+    for (size_t k = 0; k < stored_.size(); ++k) {
+        const int f = int(k) + 1;
+        const size_t c = size_t(stored_[k]);
+        if (m.isNull(f)) {
+            r.num[c] = 0;
+            if (!r.text[c].isNull())
+                r.text[c] = QString();
+            continue;
+        }
+        r.null[c] = 0;
+        switch (def_.columns[c].type) {
+        case ColumnType::Double: r.num[c] = m.asDouble(f); break;
+        case ColumnType::Integer: r.num[c] = double(m.asInt(f)); break;
+        case ColumnType::Date: r.num[c] = m.asJulianDay(f); break;
+        case ColumnType::Text: r.text[c] = cp1251::decode(m.asBytes(f)); break;
+        }
+    }
+    // Calculated lines start empty; the hook fills them.
+    for (size_t c = 0; c < n; ++c)
+        if (!isStoredColumn(def_.columns[c].kind))
+            r.num[c] = 0;
+}
+
+void TableObj::bindPosted(const Row &r, fb::Message &m)
+{
+    for (size_t k = 0; k < posted_.size(); ++k) {
+        const int f = int(k);
+        const size_t c = size_t(posted_[k]);
+        if (r.null[c]) {
+            m.setNull(f);
+            continue;
+        }
+        switch (def_.columns[c].type) {
+        case ColumnType::Double: m.setDouble(f, r.num[c]); break;
+        case ColumnType::Integer: m.setInt(f, int64_t(r.num[c])); break;
+        case ColumnType::Date: m.setJulianDay(f, int(r.num[c])); break;
+        case ColumnType::Text: m.setBytes(f, cp1251::encode(r.text[c])); break;
+        }
+    }
+}
+
+void TableObj::readIndex(fb::Transaction &tra)
+{
+    index_.clear();
+    shown_.clear();
+    cur_ = -1;
+    keys_.open(tra);
+    while (keys_.fetch())
+        index_.append(PeriodIndex::keyOf(keys_.out().asBytes(0)));
+    keys_.close();
+    if (!index_.empty()) {
+        makeCurrent(0);
+        cur_ = 0;
+    }
+}
+
+bool TableObj::readByKey(PeriodIndex::Key key, Row &r)
+{
+    select_.in().setBytes(0, PeriodIndex::bytesOf(key));
+    select_.open(db_->trans);
+    const bool found = select_.fetch();
+    if (found)
+        readRow(r, select_.out());
+    select_.close();
+    return found;
+}
+
+void TableObj::makeCurrent(int row)
+{
+    const PeriodIndex::Key key = index_.at(row);
+    if (const Row *kept = shown_.find(key)) {
+        row_ = *kept;
+        return;
+    }
+    // The transaction's snapshot holds every key it read.
+    if (!readByKey(key, row_))
+        throw Error("Отчетный период не найден в базе данных");
+}
+
+const Row *TableObj::gridRow(int row)
+{
+    const PeriodIndex::Key key = index_.at(row);
+    if (const Row *kept = shown_.find(key))
+        return kept;
+    Row r;
+    if (!readByKey(key, r))
+        return nullptr;
+    shown_.put(key, std::move(r));
+    return shown_.find(key);
+}
+
+int TableObj::findPeriod(int masId)
+{
+    if (cur_ >= 0 && !bufActive_ && !row_.null[0] && int(row_.num[0]) == masId)
+        return cur_;
+    if (!master_ || index_.empty())
+        return -1;
+    if (!keyOfMasId_.prepared())
+        keyOfMasId_.prepare(db_->att, db_->trans,
+                            "select RDB$DB_KEY from " + fb::quoteName(def_.name) + " where " +
+                                fb::quoteName("MAS_ID") + " = ?");
+    int found = -1;
+    keyOfMasId_.in().setInt(0, masId);
+    keyOfMasId_.open(db_->trans);
+    while (keyOfMasId_.fetch()) {
+        const int row = index_.find(PeriodIndex::keyOf(keyOfMasId_.out().asBytes(0)));
+        if (row >= 0 && (found < 0 || row < found))
+            found = row;
+    }
+    keyOfMasId_.close();
+    return found;
+}
+
+void TableObj::readSlice(int from, int to)
+{
+    if (!sliceSelect_.prepared())
+        sliceSelect_.prepare(db_->att, db_->trans,
+                             schema::selectAll(def_, true) + " where " + fb::quoteName("MAS_ID") + " between ? and ?");
+    slice_.reset(from, to);
+    sliceSelect_.in().setInt(0, from);
+    sliceSelect_.in().setInt(1, to);
+    sliceSelect_.open(db_->trans);
+    Row r;
+    while (sliceSelect_.fetch()) {
+        readRow(r, sliceSelect_.out());
+        if (!r.null[0]) {
+            const int masId = int(r.num[0]);
+            slice_.put(masId, std::move(r));
+        }
+        r = Row();
+    }
+    sliceSelect_.close();
+}
+
+void TableObj::fetchFor(fb::Transaction &tra, bool hasPeriod, int masId)
+{
+    cur_ = -1;
+    if (!hasPeriod)
+        return;
+    if (slice_.covers(masId)) {
+        if (const Row *kept = slice_.find(masId)) {
+            row_ = *kept;
+            cur_ = 0;
+        }
+        return;
+    }
+    select_.in().setInt(0, masId);
+    select_.open(tra);
+    if (select_.fetch()) {
+        readRow(row_, select_.out());
+        cur_ = 0;
+    }
+    select_.close();
+}
+
+void TableObj::deactivate()
+{
+    select_.close();
+    index_.clear();
+    shown_.clear();
+    slice_.clear();
+    cur_ = -1;
+    bufActive_ = false;
+    setState(State::Inactive);
+}
+
+void TDB::Impl::readDetails(bool hasPeriod, int masId)
+{
+    if (!hasPeriod) {
+        for (TTable *s : statements)
+            impl(s).fetchFor(trans, false, 0);
+        return;
+    }
+    // A first visit costs what the separate selects cost; a step to a
+    // neighbour (an arrow key, the next period of an analysis) reads the
+    // periods ahead in that direction for every table at once.
+    const bool walking = lastPeriod && masId != *lastPeriod && std::abs(long(masId) - long(*lastPeriod)) <= 2;
+    if (walking && !statements.empty() && !impl(statements.front()).slice_.covers(masId)) {
+        const long from = masId > *lastPeriod ? masId : std::max(long(INT_MIN), long(masId) - (kSlice - 1));
+        const long to = masId > *lastPeriod ? std::min(long(INT_MAX), long(masId) + (kSlice - 1)) : masId;
+        for (TTable *s : statements)
+            impl(s).readSlice(int(from), int(to));
+    }
+    for (TTable *s : statements)
+        impl(s).fetchFor(trans, true, masId);
+    lastPeriod = masId;
+}
+
+void TDB::Impl::dropKept()
+{
+    for (auto &t : owned) {
+        t->shown_.clear();
+        t->slice_.clear();
+    }
+    lastPeriod.reset();
+}
+
+} // namespace kesti
