@@ -18,6 +18,7 @@ TableObj::TableObj(TDB::Impl *db, const Table &def, QObject *parent)
 
 void TDB::Impl::abandon()
 {
+    periodRows.free();
     for (auto &t : owned)
         t->unprepare();
     try {
@@ -323,6 +324,7 @@ void TDB::close()
         throw;
     }
     d->closeAll();   // edits never posted are dropped
+    d->periodRows.free();
     for (auto &t : d->owned)
         t->unprepare();
     try {
@@ -338,6 +340,7 @@ void TDB::abandonLost()
     if (!d->att && !d->trans.active())
         return;
     d->closeAll();
+    d->periodRows.free();
     for (auto &t : d->owned)
         t->unprepare();
     d->trans.forget();

@@ -71,7 +71,7 @@ public:
     void prepare(fb::Attachment &att, fb::Transaction &tra);
     void prepareWrites();
     void unprepare();
-    void readRow(Row &r, fb::Message &m);
+    void readRow(Row &r, fb::Message &m, int first = 0);   // key at `first`, then the stored columns
     void bindPosted(const Row &r, fb::Message &m);
     void deactivate();
 
@@ -102,6 +102,9 @@ struct TDB::Impl {
     // The period whose detail rows were read last: walking on from it reads
     // the next ones in slices.
     std::optional<int> lastPeriod;
+    // A period's row of every statement table in one statement.
+    fb::Statement periodRows;
+    void readPeriodRows(int masId);
 
     explicit Impl(TDB *owner) : q(owner) {}
 

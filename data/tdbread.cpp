@@ -53,17 +53,17 @@ void TableObj::unprepare()
     delete_.free();
 }
 
-void TableObj::readRow(Row &r, fb::Message &m)
+void TableObj::readRow(Row &r, fb::Message &m, int first)
 {
     const size_t n = def_.columns.size();
     if (r.num.size() != n)
         r.clear(n);
     else
         std::fill(r.null.begin(), r.null.end(), 1);
-    const std::string_view key = m.asBytes(0);
+    const std::string_view key = m.asBytes(first);
     r.dbKey.assign(key.data(), key.size());
     for (size_t k = 0; k < stored_.size(); ++k) {
-        const int f = int(k) + 1;
+        const int f = first + int(k) + 1;
         const size_t c = size_t(stored_[k]);
         if (m.isNull(f)) {
             r.num[c] = 0;
@@ -245,9 +245,49 @@ void TDB::Impl::readDetails(bool hasPeriod, int masId)
         for (TTable *s : statements)
             impl(s).readSlice(int(from), int(to));
     }
-    for (TTable *s : statements)
-        impl(s).fetchFor(trans, true, masId);
+    if (statements.empty() || impl(statements.front()).slice_.covers(masId)) {
+        for (TTable *s : statements)
+            impl(s).fetchFor(trans, true, masId);
+    } else {
+        readPeriodRows(masId);
+    }
     lastPeriod = masId;
+}
+
+void TDB::Impl::readPeriodRows(int masId)
+{
+    // Left joins from the one-row system table: each table's row by its
+    // MAS_ID, no row where it has none. The engine's work is that of the
+    // separate selects, without their round trips.
+    if (!periodRows.prepared()) {
+        std::string list, from = " from RDB$DATABASE";
+        int n = 0;
+        for (TTable *s : statements) {
+            const TableObj &t = impl(s);
+            const std::string a = "T" + std::to_string(++n);
+            list += (list.empty() ? "" : ", ") + a + ".RDB$DB_KEY";
+            for (int c : t.stored_)
+                list += ", " + a + "." + fb::quoteName(t.def_.columns[size_t(c)].name);
+            from += " left join " + fb::quoteName(t.def_.name) + " " + a + " on " + a + "." + fb::quoteName("MAS_ID") +
+                    " = ?";
+        }
+        periodRows.prepare(att, trans, "select " + list + from);
+    }
+    for (int i = 0; i < int(statements.size()); ++i)
+        periodRows.in().setInt(i, masId);
+    periodRows.open(trans);
+    const bool got = periodRows.fetch();
+    int first = 0;
+    for (TTable *s : statements) {
+        TableObj &t = impl(s);
+        t.cur_ = -1;
+        if (got && !periodRows.out().isNull(first)) {
+            t.readRow(t.row_, periodRows.out(), first);
+            t.cur_ = 0;
+        }
+        first += 1 + int(t.stored_.size());
+    }
+    periodRows.close();
 }
 
 void TDB::Impl::dropKept()
