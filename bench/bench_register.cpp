@@ -228,11 +228,24 @@ void BM_ClickOnAScatteredRow(benchmark::State &state)
     }
 }
 
+// A refresh as the register window sees it: the grid asks for its length
+// and shows its first page.
+void showFirstPage(TDB &db)
+{
+    TTable &b = db.BASIS();
+    int shown = 0;
+    for (int r = 0; r < std::min(30, b.recordCount()); ++r)
+        shown += b.valueAt(r, 3).isValid();
+    benchmark::DoNotOptimize(shown);
+}
+
 void BM_Refresh(benchmark::State &state)
 {
     TDB &db = reg(int(state.range(0))).open();
-    for (auto _ : state)
+    for (auto _ : state) {
         db.refresh();
+        showFirstPage(db);
+    }
     if (db.BASIS().recordCount() != state.range(0))
         state.SkipWithError("periods missing");
 }
@@ -262,8 +275,8 @@ void BM_CountFloor(benchmark::State &state)
     state.counters["periods"] = n;
 }
 
-// Connect, open every table on the first period, then disconnect; the
-// process's resident memory after the opening.
+// Connect, open every table on the first period and show the grid's first
+// page, then disconnect; the process's resident memory after the opening.
 void BM_OpenAndClose(benchmark::State &state)
 {
     Register &r = reg(int(state.range(0)));
@@ -274,6 +287,7 @@ void BM_OpenAndClose(benchmark::State &state)
         installCalculatedLines(db);
         before = rssMB();
         db.open(r.params);
+        showFirstPage(db);
         after = rssMB();
         db.close();
     }

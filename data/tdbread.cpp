@@ -23,6 +23,9 @@ void TableObj::prepare(fb::Attachment &att, fb::Transaction &tra)
     if (master_) {
         select_.prepare(att, tra, schema::selectAll(def_, true) + " where RDB$DB_KEY = ?");
         keys_.prepare(att, tra, "select RDB$DB_KEY from " + fb::quoteName(def_.name));
+        firstRow_.prepare(att, tra, "select first 1 " + schema::selectList(def_, true) + " from " +
+                                        fb::quoteName(def_.name));
+        rowOfMasId_.prepare(att, tra, schema::selectByMasId(def_, true));
     } else {
         select_.prepare(att, tra, schema::selectByMasId(def_, true));
     }
@@ -47,6 +50,8 @@ void TableObj::unprepare()
     select_.free();
     keys_.free();
     keyOfMasId_.free();
+    firstRow_.free();
+    rowOfMasId_.free();
     sliceSelect_.free();
     insert_.free();
     update_.free();
@@ -103,19 +108,61 @@ void TableObj::bindPosted(const Row &r, fb::Message &m)
     }
 }
 
-void TableObj::readIndex(fb::Transaction &tra)
+void TableObj::openRegister(fb::Transaction &tra)
 {
     index_.clear();
     shown_.clear();
+    added_.clear();
+    unplaced_ = false;
     cur_ = -1;
-    keys_.open(tra);
-    while (keys_.fetch())
-        index_.append(PeriodIndex::keyOf(keys_.out().asBytes(0)));
-    keys_.close();
-    if (!index_.empty()) {
-        makeCurrent(0);
-        cur_ = 0;
+    firstRow_.open(tra);
+    const bool any = firstRow_.fetch();
+    if (any)
+        readRow(row_, firstRow_.out());
+    firstRow_.close();
+    cur_ = any ? 0 : -1;   // the first of the natural order is grid row 0
+    indexed_ = !any;
+}
+
+void TableObj::ensureIndex()
+{
+    if (indexed_ || state_ == State::Inactive)
+        return;
+    keys_.open(db_->trans);
+    while (keys_.fetch()) {
+        const PeriodIndex::Key k = PeriodIndex::keyOf(keys_.out().asBytes(0));
+        if (std::find(added_.begin(), added_.end(), k) == added_.end())
+            index_.append(k);
     }
+    keys_.close();
+    for (PeriodIndex::Key k : added_)   // shown last until the next opening
+        index_.append(k);
+    added_.clear();
+    indexed_ = true;
+    if (unplaced_) {
+        const int at = index_.find(PeriodIndex::keyOf(row_.dbKey));
+        if (at < 0)
+            throw Error("Отчетный период не найден в базе данных");
+        cur_ = at;
+        unplaced_ = false;
+    }
+}
+
+void TableObj::place()
+{
+    if (master_ && unplaced_)
+        ensureIndex();
+}
+
+bool TableObj::readByMasId(int masId, Row &r)
+{
+    rowOfMasId_.in().setInt(0, masId);
+    rowOfMasId_.open(db_->trans);
+    const bool found = rowOfMasId_.fetch();
+    if (found)
+        readRow(r, rowOfMasId_.out());
+    rowOfMasId_.close();
+    return found;
 }
 
 bool TableObj::readByKey(PeriodIndex::Key key, Row &r)
@@ -155,9 +202,11 @@ const Row *TableObj::gridRow(int row)
 
 int TableObj::findPeriod(int masId)
 {
-    if (cur_ >= 0 && !bufActive_ && !row_.null[0] && int(row_.num[0]) == masId)
+    if (cur_ >= 0 && !bufActive_ && !row_.null[0] && int(row_.num[0]) == masId) {
+        place();
         return cur_;
-    if (!master_ || index_.empty())
+    }
+    if (!master_ || count() == 0)
         return -1;
     if (!keyOfMasId_.prepared())
         keyOfMasId_.prepare(db_->att, db_->trans,
@@ -220,6 +269,9 @@ void TableObj::fetchFor(fb::Transaction &tra, bool hasPeriod, int masId)
 void TableObj::deactivate()
 {
     select_.close();
+    indexed_ = false;
+    unplaced_ = false;
+    added_.clear();
     index_.clear();
     shown_.clear();
     slice_.clear();

@@ -884,3 +884,50 @@ TEST_F(Tdb, DetailRowsReadInSlicesStayTrueThroughWritesRefreshAndReconnect)
     walkTo(254);
     EXPECT_EQ(shows(254), 3.0);
 }
+
+// A period found by MAS_ID right after an opening, before any grid
+// position was asked, and a period added then, must stand where the grid
+// puts them once a position is asked.
+TEST_F(Tdb, PeriodsFoundOrAddedBeforeTheGridIsReadTakeTheirGridPlaces)
+{
+    db.close();
+    Raw raw(params());
+    raw.exec("execute block as declare i integer = 0; begin while (i < 300) do begin "
+             "insert into BASIS (FIRM_NAME, RABOT) values ('p' || :i, :i); i = i + 1; end end");
+    raw.exec("delete from BASIS where mod(RABOT, 3) = 0");
+    raw.count("BASIS");
+    raw.exec("insert into BASIS (FIRM_NAME, RABOT) values ('late', 1000)");
+    const std::vector<int> stored = storedOrder(params());
+    ASSERT_EQ(stored.size(), 201u);
+    db.open(params());
+    TTable &b = db.BASIS();
+    EXPECT_EQ(b.asInt("MAS_ID"), stored[0]);
+
+    const int at = 150;
+    ASSERT_TRUE(b.locate(stored[size_t(at)]));
+    EXPECT_EQ(b.asInt("MAS_ID"), stored[size_t(at)]);
+    EXPECT_EQ(b.recNo(), at);
+    EXPECT_FALSE(b.locate(999999));
+
+    db.commit();   // the period kept, its place not read yet
+    EXPECT_EQ(b.asInt("MAS_ID"), stored[size_t(at)]);
+    const int added = addPeriod(db, "added before the grid was read");
+    EXPECT_EQ(b.asInt("MAS_ID"), added);
+    EXPECT_EQ(b.recordCount(), 202);
+    EXPECT_EQ(b.recNo(), 201);   // last, wherever it was stored
+    std::vector<int> grid;
+    for (int i = 0; i < b.recordCount(); ++i)
+        grid.push_back(b.valueAt(i, 0).toInt());
+    std::vector<int> expected = stored;
+    expected.push_back(added);
+    EXPECT_EQ(grid, expected);
+
+    db.refresh();
+    const std::vector<int> after = storedOrder(params());
+    ASSERT_EQ(after.size(), 202u);
+    ASSERT_TRUE(b.locate(after[10]));
+    b.remove();   // the place is asked for by the delete
+    EXPECT_EQ(b.recordCount(), 201);
+    EXPECT_EQ(b.recNo(), 10);
+    EXPECT_EQ(b.asInt("MAS_ID"), after[11]);
+}
