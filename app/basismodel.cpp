@@ -21,7 +21,7 @@ void BasisModel::reload()
 {
     beginResetModel();
     rows_ = (basis_ && basis_->isOpen()) ? basis_->recordCount() : 0;
-    cache_.assign(size_t(rows_), std::nullopt);
+    cache_.clear();
     inserting_ = false;
     endResetModel();
     if (basis_ && basis_->state() == TTable::State::Insert)
@@ -41,7 +41,7 @@ void BasisModel::currentRowChanged()
     }
     if (r < 0 || r >= rows_ || basis_->state() == TTable::State::Insert)
         return;
-    cache_[size_t(r)] = readCurrent();
+    keep(r, readCurrent());
     emit dataChanged(index(r, 0), index(r, columnCount() - 1), {Qt::DisplayRole});
 }
 
@@ -81,21 +81,29 @@ const BasisModel::Row *BasisModel::row(int r) const
         newRow_ = readCurrent();
         return &newRow_;
     }
-    auto &slot = cache_[size_t(r)];
-    if (slot)
-        return &*slot;
+    if (const auto it = cache_.find(r); it != cache_.end())
+        return &it->second;
     const int current = basis_->recNo();
     if (r == current && basis_->state() != TTable::State::Insert) {
-        slot = readCurrent();   // the current row as it is being edited
-        return &*slot;
+        keep(r, readCurrent());   // the current row as it is being edited
+        return &cache_.at(r);
     }
     if (r >= basis_->recordCount())
         return nullptr;
     Row values;
     for (size_t c = 0; c < kColumns.size(); ++c)
         values[c] = basis_->valueAt(r, basis_->def().indexOf(kColumns[c]));
-    slot = values;
-    return &*slot;
+    keep(r, std::move(values));
+    return &cache_.at(r);
+}
+
+void BasisModel::keep(int r, Row row) const
+{
+    // Forgetting is safe: a row is read again as it is stored, the current
+    // one from its edit buffer.
+    if (cache_.size() >= 4096)
+        cache_.clear();
+    cache_[r] = std::move(row);
 }
 
 int BasisModel::rowCount(const QModelIndex &parent) const

@@ -1,12 +1,12 @@
 #pragma once
 // The register grid's rows: every BASIS row with the five columns the grid
-// shows. The table objects expose only their current row, so the model
-// reads another row by stepping BASIS onto it and back with its signals
-// held, and keeps what it read until the rows change.
+// shows. Another row than the current one is read as stored (valueAt),
+// and the rows read lately are kept until the rows change.
 #include <QAbstractTableModel>
 #include <QVariant>
 #include <array>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace kesti {
@@ -47,7 +47,10 @@ private:
     int rows_ = 0;
     bool inserting_ = false;
     mutable Row newRow_;
-    mutable std::vector<std::optional<Row>> cache_;
+    // The rows shown lately by grid row, a few screens' worth: no slot per
+    // period, whatever the register's length.
+    mutable std::unordered_map<int, Row> cache_;
+    void keep(int r, Row row) const;
 };
 
 } // namespace kesti::app

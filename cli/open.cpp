@@ -86,9 +86,14 @@ void createDatabaseWithin(const std::string &path)
         raise(o, params);
 }
 
-OpenPeriod::OpenPeriod(const std::string &database) : db_(std::make_unique<TDB>())
+OpenPeriod::OpenPeriod(const std::string &database) : OpenPeriod(database, true) {}
+
+OpenPeriod::OpenPeriod(const std::string &database, Bare) : OpenPeriod(database, false) {}
+
+OpenPeriod::OpenPeriod(const std::string &database, bool tables) : db_(std::make_unique<TDB>())
 {
     installCalculatedLines(*db_);
+    db_->setOpenTables(tables);
     conn_ = std::make_unique<ConnectionController>(*db_);
     limitWait(*conn_);
     const ConnectParams params = connectParams(database);

@@ -39,6 +39,9 @@ void createDatabaseWithin(const std::string &path);
 class OpenPeriod {
 public:
     explicit OpenPeriod(const std::string &database);
+    // No table opened: the caller reads through attachment() by itself.
+    enum Bare { NoTables };
+    OpenPeriod(const std::string &database, Bare);
     OpenPeriod(const std::string &database, int masId);
     ~OpenPeriod();
     TDB &tdb() { return *db_; }
@@ -46,6 +49,7 @@ public:
     void close();   // commits; throws what closing met
 
 private:
+    OpenPeriod(const std::string &database, bool tables);
     std::unique_ptr<TDB> db_;
     std::unique_ptr<ConnectionController> conn_;
 };

@@ -2,6 +2,7 @@
 // of a database in the JSON form of data/periodfile.h.
 #include "cli/commands.h"
 #include "cli/open.h"
+#include "data/codec.h"
 #include "data/fb.h"
 #include "data/periodfile.h"
 #include "data/schema.h"
@@ -175,17 +176,34 @@ int listPeriods(const Args &args)
 {
     if (args.size() != 1)
         return usage(command("list"));
-    OpenPeriod db(args[0]);
-    TTable &b = db.tdb().BASIS();
+    // One pass over the register, in the grid's order (the table's own),
+    // reading no statement table.
+    OpenPeriod db(args[0], OpenPeriod::NoTables);
     QByteArray out;
-    for (int i = 0; i < b.recordCount(); ++i) {
-        b.moveTo(i);
-        auto date = [&](const char *c) { return b.value(c).toDate().toString(QStringLiteral("yyyy-MM-dd")); };
-        out += (QString::number(b.asInt("MAS_ID")) + QLatin1Char('\t') + date("START") + QLatin1Char('\t') +
-                date("END") + QLatin1Char('\t') + listed(b.asText("FIRM_NAME")) + QLatin1Char('\t') +
-                listed(b.asText("ED_IZM")) +
-                QLatin1Char('\n'))
-                   .toLocal8Bit();
+    {
+        fb::Attachment &att = db.attachment();
+        fb::Transaction tra;
+        tra.start(att, fb::TransactionKind::Snapshot);
+        fb::Statement st;
+        st.prepare(att, tra,
+                   "select " + fb::quoteName("MAS_ID") + ", " + fb::quoteName("START") + ", " + fb::quoteName("END") +
+                       ", " + fb::quoteName("FIRM_NAME") + ", " + fb::quoteName("ED_IZM") + " from " +
+                       fb::quoteName("BASIS"));
+        st.open(tra);
+        const fb::Message &m = st.out();
+        auto date = [&](int f) {
+            return m.isNull(f) ? QString() : QDate::fromJulianDay(m.asJulianDay(f)).toString(QStringLiteral("yyyy-MM-dd"));
+        };
+        auto text = [&](int f) { return m.isNull(f) ? QString() : cp1251::decode(m.asBytes(f)); };
+        while (st.fetch()) {
+            const int masId = m.isNull(0) ? 0 : int(m.asInt(0));
+            out += (QString::number(masId) + QLatin1Char('\t') + date(1) + QLatin1Char('\t') + date(2) +
+                    QLatin1Char('\t') + listed(text(3)) + QLatin1Char('\t') + listed(text(4)) + QLatin1Char('\n'))
+                       .toLocal8Bit();
+        }
+        st.close();
+        st.free();
+        tra.commit();
     }
     print(out);
     db.close();

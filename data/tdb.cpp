@@ -19,6 +19,7 @@ TableObj::TableObj(TDB::Impl *db, const Table &def, QObject *parent)
 
 void TDB::Impl::abandon()
 {
+    periodRows.free();
     for (auto &t : owned)
         t->unprepare();
     try {
@@ -51,13 +52,29 @@ void TDB::Impl::callHook(TableObj &t, RecalcReason why)
 const Table &TTable::def() const { return impl(this).def_; }
 TTable::State TTable::state() const { return impl(this).state_; }
 int TTable::recordCount() const { return impl(this).count(); }
-int TTable::recNo() const { return impl(this).cur_; }
+bool TTable::isEmpty() const
+{
+    const TableObj &t = impl(this);
+    if (t.master_ && !t.indexed_)
+        return t.state_ == State::Inactive;   // an opening found a first row
+    return t.count() == 0;
+}
+
+int TTable::recNo() const
+{
+    TableObj &t = const_cast<TableObj &>(impl(this));
+    t.place();
+    return t.cur_;
+}
 
 void TTable::moveTo(int row) { impl(this).doMove(row); }
 
 bool TTable::locate(int masId)
 {
-    const int found = impl(this).findPeriod(masId);
+    TableObj &t = impl(this);
+    if (t.master_ && !t.indexed_ && t.state_ != State::Inactive)
+        return t.doLocate(masId);
+    const int found = t.findPeriod(masId);
     if (found < 0)
         return false;
     moveTo(found);
@@ -222,13 +239,13 @@ void TDB::Impl::openAll(const std::optional<int> &keep)
 {
     if (!openTables)
         return;
-    basis->readIndex(trans);
     basis->setState(TTable::State::Browse);
+    basis->openRegister(trans);
     if (keep) {
-        const int row = basis->findPeriod(*keep);
-        if (row >= 0) {
-            basis->makeCurrent(row);
-            basis->cur_ = row;
+        Row r;
+        if (basis->readByMasId(*keep, r)) {
+            basis->row_ = std::move(r);
+            basis->unplaced_ = true;
         }
     }
     for (TTable *s : statements)
@@ -333,6 +350,7 @@ void TDB::close()
     d->written = false;
     d->closeAll();   // edits never posted are dropped
     dropKeptEdits();
+    d->periodRows.free();
     for (auto &t : d->owned)
         t->unprepare();
     try {
@@ -350,6 +368,7 @@ void TDB::abandonLost()
     d->keepEdits();
     d->keptDatabase = d->params.database;
     d->closeAll();
+    d->periodRows.free();
     for (auto &t : d->owned)
         t->unprepare();
     d->trans.forget();

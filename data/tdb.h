@@ -35,7 +35,7 @@ public:
     // BASIS: all periods in the order the database returns them.
     // A statement table: the current period's rows (0 or 1).
     int recordCount() const;
-    bool isEmpty() const { return recordCount() == 0; }
+    bool isEmpty() const;           // without reading the whole register
     int recNo() const;              // current row, 0-based; -1 when empty
     void moveTo(int row);           // BASIS: another period becomes current
     void first() { moveTo(0); }

@@ -38,10 +38,24 @@ public:
     // the grid is one select by key; nothing counts or numbers the table.
     PeriodIndex index_;
     RowCache shown_{512};
-    fb::Statement keys_, keyOfMasId_;
-    int count() const { return master_ ? index_.size() : (cur_ >= 0 ? 1 : 0); }
-    void readIndex(fb::Transaction &tra);   // every key in natural order, BASIS on its first row
+    fb::Statement keys_, keyOfMasId_, firstRow_, rowOfMasId_;
+    // The index is read when a grid position is first needed: a run that
+    // only finds periods by MAS_ID (kesti-cli report, convert) never reads it.
+    bool indexed_ = false;
+    bool unplaced_ = false;                  // row_ is current, its grid position not known yet
+    std::vector<PeriodIndex::Key> added_;    // posted before the index was read
+    int count() const
+    {
+        if (!master_)
+            return cur_ >= 0 ? 1 : 0;
+        const_cast<TableObj *>(this)->ensureIndex();
+        return index_.size();
+    }
+    void openRegister(fb::Transaction &tra);   // BASIS on its first row, no index read
+    void ensureIndex();                     // every key in natural order, then those added
+    void place();                           // cur_ becomes the current row's grid position
     bool readByKey(PeriodIndex::Key key, Row &r);
+    bool readByMasId(int masId, Row &r);
     void makeCurrent(int row);              // BASIS: that row read into row_
     const Row *gridRow(int row);            // BASIS: a stored row, read or kept
     int findPeriod(int masId);              // grid row of the period with this MAS_ID, -1 for none
@@ -71,7 +85,7 @@ public:
     void prepare(fb::Attachment &att, fb::Transaction &tra);
     void prepareWrites();
     void unprepare();
-    void readRow(Row &r, fb::Message &m);
+    void readRow(Row &r, fb::Message &m, int first = 0);   // key at `first`, then the stored columns
     void bindPosted(const Row &r, fb::Message &m);
     void deactivate();
 
@@ -80,6 +94,7 @@ public:
     void startBuffer(bool copyCurrent);
     void recalc(RecalcReason why);
     void doMove(int row);
+    bool doLocate(int masId);   // BASIS before its index is read
     void doPost();
     void doCancel();
     void doRemove();
@@ -103,6 +118,9 @@ struct TDB::Impl {
     // The period whose detail rows were read last: walking on from it reads
     // the next ones in slices.
     std::optional<int> lastPeriod;
+    // A period's row of every statement table in one statement.
+    fb::Statement periodRows;
+    void readPeriodRows(int masId);
 
     explicit Impl(TDB *owner) : q(owner) {}
 

@@ -55,6 +55,22 @@ void TableObj::doMove(int row)
         db_->follow();
 }
 
+bool TableObj::doLocate(int masId)
+{
+    if (state_ == State::Inactive)
+        throw Error("Набор данных " + std::string(def_.name) + " закрыт");
+    Row r;
+    if (!readByMasId(masId, r))
+        return false;
+    db_->postPending();
+    row_ = std::move(r);
+    unplaced_ = true;   // cur_ keeps a place holder until a position is asked
+    recalc(RecalcReason::Read);
+    emit afterScroll();
+    db_->follow();
+    return true;
+}
+
 void TableObj::doEdit()
 {
     if (state_ == State::Inactive)
@@ -123,7 +139,13 @@ void TableObj::doPost()
     if (master_) {
         if (inserting) {
             // Shown last until the next opening, wherever it was stored.
-            cur_ = index_.append(PeriodIndex::keyOf(buf_.dbKey));
+            const PeriodIndex::Key key = PeriodIndex::keyOf(buf_.dbKey);
+            if (indexed_) {
+                cur_ = index_.append(key);
+            } else {
+                added_.push_back(key);
+                unplaced_ = true;
+            }
         }
         row_ = std::move(buf_);
         setState(State::Browse);

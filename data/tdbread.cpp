@@ -23,6 +23,9 @@ void TableObj::prepare(fb::Attachment &att, fb::Transaction &tra)
     if (master_) {
         select_.prepare(att, tra, schema::selectAll(def_, true) + " where RDB$DB_KEY = ?");
         keys_.prepare(att, tra, "select RDB$DB_KEY from " + fb::quoteName(def_.name));
+        firstRow_.prepare(att, tra, "select first 1 " + schema::selectList(def_, true) + " from " +
+                                        fb::quoteName(def_.name));
+        rowOfMasId_.prepare(att, tra, schema::selectByMasId(def_, true));
     } else {
         select_.prepare(att, tra, schema::selectByMasId(def_, true));
     }
@@ -47,23 +50,25 @@ void TableObj::unprepare()
     select_.free();
     keys_.free();
     keyOfMasId_.free();
+    firstRow_.free();
+    rowOfMasId_.free();
     sliceSelect_.free();
     insert_.free();
     update_.free();
     delete_.free();
 }
 
-void TableObj::readRow(Row &r, fb::Message &m)
+void TableObj::readRow(Row &r, fb::Message &m, int first)
 {
     const size_t n = def_.columns.size();
     if (r.num.size() != n)
         r.clear(n);
     else
         std::fill(r.null.begin(), r.null.end(), 1);
-    const std::string_view key = m.asBytes(0);
+    const std::string_view key = m.asBytes(first);
     r.dbKey.assign(key.data(), key.size());
     for (size_t k = 0; k < stored_.size(); ++k) {
-        const int f = int(k) + 1;
+        const int f = first + int(k) + 1;
         const size_t c = size_t(stored_[k]);
         if (m.isNull(f)) {
             r.num[c] = 0;
@@ -103,19 +108,61 @@ void TableObj::bindPosted(const Row &r, fb::Message &m)
     }
 }
 
-void TableObj::readIndex(fb::Transaction &tra)
+void TableObj::openRegister(fb::Transaction &tra)
 {
     index_.clear();
     shown_.clear();
+    added_.clear();
+    unplaced_ = false;
     cur_ = -1;
-    keys_.open(tra);
-    while (keys_.fetch())
-        index_.append(PeriodIndex::keyOf(keys_.out().asBytes(0)));
-    keys_.close();
-    if (!index_.empty()) {
-        makeCurrent(0);
-        cur_ = 0;
+    firstRow_.open(tra);
+    const bool any = firstRow_.fetch();
+    if (any)
+        readRow(row_, firstRow_.out());
+    firstRow_.close();
+    cur_ = any ? 0 : -1;   // the first of the natural order is grid row 0
+    indexed_ = !any;
+}
+
+void TableObj::ensureIndex()
+{
+    if (indexed_ || state_ == State::Inactive)
+        return;
+    keys_.open(db_->trans);
+    while (keys_.fetch()) {
+        const PeriodIndex::Key k = PeriodIndex::keyOf(keys_.out().asBytes(0));
+        if (std::find(added_.begin(), added_.end(), k) == added_.end())
+            index_.append(k);
     }
+    keys_.close();
+    for (PeriodIndex::Key k : added_)   // shown last until the next opening
+        index_.append(k);
+    added_.clear();
+    indexed_ = true;
+    if (unplaced_) {
+        const int at = index_.find(PeriodIndex::keyOf(row_.dbKey));
+        if (at < 0)
+            throw Error("Отчетный период не найден в базе данных");
+        cur_ = at;
+        unplaced_ = false;
+    }
+}
+
+void TableObj::place()
+{
+    if (master_ && unplaced_)
+        ensureIndex();
+}
+
+bool TableObj::readByMasId(int masId, Row &r)
+{
+    rowOfMasId_.in().setInt(0, masId);
+    rowOfMasId_.open(db_->trans);
+    const bool found = rowOfMasId_.fetch();
+    if (found)
+        readRow(r, rowOfMasId_.out());
+    rowOfMasId_.close();
+    return found;
 }
 
 bool TableObj::readByKey(PeriodIndex::Key key, Row &r)
@@ -155,9 +202,11 @@ const Row *TableObj::gridRow(int row)
 
 int TableObj::findPeriod(int masId)
 {
-    if (cur_ >= 0 && !bufActive_ && !row_.null[0] && int(row_.num[0]) == masId)
+    if (cur_ >= 0 && !bufActive_ && !row_.null[0] && int(row_.num[0]) == masId) {
+        place();
         return cur_;
-    if (!master_ || index_.empty())
+    }
+    if (!master_ || count() == 0)
         return -1;
     if (!keyOfMasId_.prepared())
         keyOfMasId_.prepare(db_->att, db_->trans,
@@ -220,6 +269,9 @@ void TableObj::fetchFor(fb::Transaction &tra, bool hasPeriod, int masId)
 void TableObj::deactivate()
 {
     select_.close();
+    indexed_ = false;
+    unplaced_ = false;
+    added_.clear();
     index_.clear();
     shown_.clear();
     slice_.clear();
@@ -245,9 +297,49 @@ void TDB::Impl::readDetails(bool hasPeriod, int masId)
         for (TTable *s : statements)
             impl(s).readSlice(int(from), int(to));
     }
-    for (TTable *s : statements)
-        impl(s).fetchFor(trans, true, masId);
+    if (statements.empty() || impl(statements.front()).slice_.covers(masId)) {
+        for (TTable *s : statements)
+            impl(s).fetchFor(trans, true, masId);
+    } else {
+        readPeriodRows(masId);
+    }
     lastPeriod = masId;
+}
+
+void TDB::Impl::readPeriodRows(int masId)
+{
+    // Left joins from the one-row system table: each table's row by its
+    // MAS_ID, no row where it has none. The engine's work is that of the
+    // separate selects, without their round trips.
+    if (!periodRows.prepared()) {
+        std::string list, from = " from RDB$DATABASE";
+        int n = 0;
+        for (TTable *s : statements) {
+            const TableObj &t = impl(s);
+            const std::string a = "T" + std::to_string(++n);
+            list += (list.empty() ? "" : ", ") + a + ".RDB$DB_KEY";
+            for (int c : t.stored_)
+                list += ", " + a + "." + fb::quoteName(t.def_.columns[size_t(c)].name);
+            from += " left join " + fb::quoteName(t.def_.name) + " " + a + " on " + a + "." + fb::quoteName("MAS_ID") +
+                    " = ?";
+        }
+        periodRows.prepare(att, trans, "select " + list + from);
+    }
+    for (int i = 0; i < int(statements.size()); ++i)
+        periodRows.in().setInt(i, masId);
+    periodRows.open(trans);
+    const bool got = periodRows.fetch();
+    int first = 0;
+    for (TTable *s : statements) {
+        TableObj &t = impl(s);
+        t.cur_ = -1;
+        if (got && !periodRows.out().isNull(first)) {
+            t.readRow(t.row_, periodRows.out(), first);
+            t.cur_ = 0;
+        }
+        first += 1 + int(t.stored_.size());
+    }
+    periodRows.close();
 }
 
 void TDB::Impl::dropKept()

@@ -30,16 +30,25 @@ public:
     Messages()
     {
         previous_ = app::setMessageHandler([this](const app::MessageRequest &r) {
-            texts.push_back(r.text);
             std::fprintf(stderr, "message: %s\n", qPrintable(r.text));   // shown when a test fails
+            if (saveUnbalanced_ && r.text.startsWith(QStringLiteral("Баланс не сходится"))) {
+                ++balanceQuestions;
+                return QMessageBox::Yes;
+            }
+            texts.push_back(r.text);
             return answer;
         });
     }
     ~Messages() { app::setMessageHandler(std::move(previous_)); }
     QStringList texts;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
+    // From now on a balance that does not balance is saved all the same:
+    // the question is answered "Да" and counted here, not kept in texts.
+    void saveUnbalanced() { saveUnbalanced_ = true; }
+    int balanceQuestions = 0;
 
 private:
+    bool saveUnbalanced_ = false;
     app::MessageHandler previous_;
 };
 

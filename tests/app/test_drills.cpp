@@ -69,6 +69,7 @@ TEST_F(Drill, DISABLED_ChildSavesAPeriodAndWaits)
         GTEST_SKIP() << "the child of Drill.KilledRightAfterASaveLosesNothing";
     ASSERT_TRUE(QDir::setCurrent(folder));
     Messages m;
+    m.saveUnbalanced();
     auto p = createProgram();
     ASSERT_TRUE(p->DB->connected());
     p->MAIN->show();

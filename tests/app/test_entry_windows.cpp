@@ -306,12 +306,14 @@ TEST_F(EntryWindows, AFailedSaveIsShownWithTheDatabasesReasonAndExitKeepsTheFigu
     other.table("BALANS").post();
 
     Messages m;
-    m.answer = QMessageBox::Yes;   // the balance typed does not agree: saved all the same
+    m.saveUnbalanced();            // the balance typed does not agree: saved all the same
+    m.answer = QMessageBox::No;    // the other user's figures are not read over the typed ones
     TEntryWindow *w = open("BAL_FORM", "Balans_Show");
     ASSERT_TRUE(w);
     type(cell(w, "BALANS", "A111"), "3");
     click(w, "Exit");
-    ASSERT_EQ(m.texts.size(), 2);   // the balance question, then the refusal
+    EXPECT_EQ(m.balanceQuestions, 1);
+    ASSERT_EQ(m.texts.size(), 1);   // the refusal
     EXPECT_FALSE(m.texts.back().trimmed().isEmpty());
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(p_->MAIN->isVisible());

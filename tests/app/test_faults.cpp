@@ -87,6 +87,7 @@ TEST_F(Faults, AConflictIsToldAndARefreshLetsTheSaveThrough)
     test::enter(*p_->DB, "BALANS", {{"A111", 1}});
     p_->DB->commit();
     Messages m;
+    m.saveUnbalanced();
     TEntryWindow *w = openBalance(main_);
     ASSERT_TRUE(w);
     EntryCellEdit *a111 = w->cellFor("BALANS", "A111");
@@ -146,6 +147,7 @@ TEST_F(Faults, ALostConnectionKeepsTheTypedFiguresForAReconnect)
     // An older file's form, so that no keyring is needed here.
     writeSettingsFile(path("kesti.dat"), {fb.host, "S", file, "SYSDBA", fb.password});
     Messages m;
+    m.saveUnbalanced();
     {
         auto p = createProgram();
         ASSERT_TRUE(p->DB->connected()) << m.texts.join("\n").toStdString();
@@ -189,6 +191,7 @@ TEST_F(Faults, ALostConnectionKeepsTheTypedFiguresForAReconnect)
 TEST_F(Faults, LeavingWithAChangeNotSavedAsksFirst)
 {
     Messages m;
+    m.saveUnbalanced();
     const struct {
         const char *action;
         QMessageBox::StandardButton answer;
@@ -242,6 +245,7 @@ TEST_F(Faults, LeavingWithAChangeNotSavedAsksFirst)
 TEST_F(Faults, TheSessionsCommitKeepsTypedFiguresPending)
 {
     Messages m;
+    m.saveUnbalanced();
     TEntryWindow *w = openBalance(main_);
     ASSERT_TRUE(w);
     type(w->cellFor("BALANS", "A111"), "42");

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "data/tdbquery.h"
@@ -778,4 +779,159 @@ TEST_F(Tdb, LocateAndInsertInALongRegisterKeepTheGridOrder)
     EXPECT_EQ(b.asInt("MAS_ID"), c);
     EXPECT_EQ(b.recNo(), indexOf(after, c));
     EXPECT_EQ(gridIds(), after);
+}
+
+// Walking through the register reads the detail rows of the periods ahead
+// in slices and keeps them: what a period shows must be what is stored,
+// also for periods without a row, after a write in the slice, after
+// another program's change once a refresh, a commit or a new connection
+// has made it visible.
+TEST_F(Tdb, DetailRowsReadInSlicesStayTrueThroughWritesRefreshAndReconnect)
+{
+    db.close();
+    Raw raw(params());
+    raw.exec("execute block as declare i integer = 0; begin while (i < 300) do begin "
+             "insert into BASIS (FIRM_NAME) values ('p' || :i); i = i + 1; end end");
+    // BALANS and FORMA2 of every period but each fifth, in other tables none.
+    for (const char *name : {"BALANS", "FORMA2"}) {
+        const Table &t = kesti::table(name);
+        const std::string col = std::string(t.columns[size_t(firstEntered(t))].name);
+        raw.exec("insert into " + std::string(name) + " (MAS_ID, " + col + ") select MAS_ID, MAS_ID * 10 from BASIS "
+                 "where mod(MAS_ID, 5) <> 0");
+    }
+    db.open(params());
+    TTable &b = db.BASIS();
+    TTable &balans = db.table("BALANS");
+    const int line = firstEntered(balans.def());
+    const auto shows = [&](int masId) -> std::optional<double> {
+        EXPECT_EQ(b.asInt("MAS_ID"), masId);
+        TTable &forma2 = db.table("FORMA2");   // never written here
+        EXPECT_EQ(forma2.isEmpty(), masId % 5 == 0) << masId;
+        EXPECT_EQ(forma2.asInt("MAS_ID"), masId % 5 ? masId : 0);
+        EXPECT_TRUE(db.table("FORMA3").isEmpty());
+        if (balans.isEmpty())
+            return std::nullopt;
+        EXPECT_EQ(balans.asInt("MAS_ID"), masId);
+        return balans.asDouble(line);
+    };
+    const auto stored = [&](int masId) -> std::optional<double> {
+        if (masId % 5 == 0)
+            return std::nullopt;
+        return masId * 10.0;
+    };
+
+    // Forward over slice boundaries, then back, then a jump and a walk.
+    for (int row = 0; row < 150; ++row) {
+        b.moveTo(row);
+        ASSERT_EQ(shows(row + 1), stored(row + 1)) << row;
+    }
+    for (int row = 149; row >= 0; --row) {
+        b.moveTo(row);
+        ASSERT_EQ(shows(row + 1), stored(row + 1)) << row;
+    }
+    ASSERT_TRUE(b.locate(200));
+    ASSERT_TRUE(b.locate(201));   // the slice of 201 to 264 is read
+    EXPECT_EQ(shows(201), stored(201));
+
+    // A write in one period of the slice: the others and itself stay true,
+    // checked before the next write.
+    std::map<int, std::optional<double>> written;
+    const auto checkAround = [&](int id) {
+        for (int m = id - 3; m <= id + 3; ++m) {
+            ASSERT_TRUE(b.locate(m));
+            EXPECT_EQ(shows(m), written.count(m) ? written[m] : stored(m)) << m;
+        }
+    };
+    ASSERT_TRUE(b.locate(231));
+    balans.startEditing();
+    balans.setValue(line, 7.5);
+    balans.post();
+    written[231] = 7.5;
+    checkAround(231);
+    ASSERT_TRUE(b.locate(235));   // a period without a row gets one
+    EXPECT_FALSE(shows(235));
+    balans.startEditing();
+    balans.setValue(line, 8.5);
+    balans.post();
+    written[235] = 8.5;
+    checkAround(235);
+    ASSERT_TRUE(b.locate(241));
+    balans.remove();
+    written[241] = std::nullopt;
+    checkAround(241);
+
+    // Another program's changes: seen after a refresh, a commit and a new
+    // connection, never from rows kept before.
+    const std::string col = std::string(balans.def().columns[size_t(line)].name);
+    const auto change = [&](int masId, int value) {
+        raw.exec("update BALANS set " + col + " = " + std::to_string(value) + " where MAS_ID = " + std::to_string(masId));
+    };
+    const auto walkTo = [&](int masId) {   // from the period before: the slice path
+        ASSERT_TRUE(b.locate(masId - 1));
+        ASSERT_TRUE(b.locate(masId));
+    };
+    walkTo(250);
+    walkTo(251);
+    change(252, 1);
+    walkTo(252);
+    EXPECT_EQ(shows(252), stored(252));   // the transaction's own snapshot
+    db.refresh();
+    walkTo(252);
+    EXPECT_EQ(shows(252), 1.0);
+    change(253, 2);
+    db.commit();
+    walkTo(253);
+    EXPECT_EQ(shows(253), 2.0);
+    change(254, 3);
+    db.close();
+    db.open(params());
+    walkTo(254);
+    EXPECT_EQ(shows(254), 3.0);
+}
+
+// A period found by MAS_ID right after an opening, before any grid
+// position was asked, and a period added then, must stand where the grid
+// puts them once a position is asked.
+TEST_F(Tdb, PeriodsFoundOrAddedBeforeTheGridIsReadTakeTheirGridPlaces)
+{
+    db.close();
+    Raw raw(params());
+    raw.exec("execute block as declare i integer = 0; begin while (i < 300) do begin "
+             "insert into BASIS (FIRM_NAME, RABOT) values ('p' || :i, :i); i = i + 1; end end");
+    raw.exec("delete from BASIS where mod(RABOT, 3) = 0");
+    raw.count("BASIS");
+    raw.exec("insert into BASIS (FIRM_NAME, RABOT) values ('late', 1000)");
+    const std::vector<int> stored = storedOrder(params());
+    ASSERT_EQ(stored.size(), 201u);
+    db.open(params());
+    TTable &b = db.BASIS();
+    EXPECT_EQ(b.asInt("MAS_ID"), stored[0]);
+
+    const int at = 150;
+    ASSERT_TRUE(b.locate(stored[size_t(at)]));
+    EXPECT_EQ(b.asInt("MAS_ID"), stored[size_t(at)]);
+    EXPECT_EQ(b.recNo(), at);
+    EXPECT_FALSE(b.locate(999999));
+
+    db.commit();   // the period kept, its place not read yet
+    EXPECT_EQ(b.asInt("MAS_ID"), stored[size_t(at)]);
+    const int added = addPeriod(db, "added before the grid was read");
+    EXPECT_EQ(b.asInt("MAS_ID"), added);
+    EXPECT_EQ(b.recordCount(), 202);
+    EXPECT_EQ(b.recNo(), 201);   // last, wherever it was stored
+    std::vector<int> grid;
+    for (int i = 0; i < b.recordCount(); ++i)
+        grid.push_back(b.valueAt(i, 0).toInt());
+    std::vector<int> expected = stored;
+    expected.push_back(added);
+    EXPECT_EQ(grid, expected);
+
+    db.refresh();
+    const std::vector<int> after = storedOrder(params());
+    ASSERT_EQ(after.size(), 202u);
+    ASSERT_TRUE(b.locate(after[10]));
+    b.remove();   // the place is asked for by the delete
+    EXPECT_EQ(b.recordCount(), 201);
+    EXPECT_EQ(b.recNo(), 10);
+    EXPECT_EQ(b.asInt("MAS_ID"), after[11]);
 }
