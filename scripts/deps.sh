@@ -19,6 +19,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth dbus dbus-x11 gnome-keyring imagemagick
   locales fonts-dejavu-core
+  # PDF read back in tests: pdftotext, pdffonts
+  poppler-utils
 )
 
 missing=()

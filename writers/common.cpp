@@ -1,5 +1,7 @@
 // Number forms, the page file and the title block shared by every page.
 #include "writers/common.h"
+#include "shared/cp1251.h"
+#include "shared/decimalsep.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,11 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <fcntl.h>
-#include <iconv.h>
-#include <langinfo.h>
-#include <locale.h>
-#include <unistd.h>
 
 namespace kestirep {
 
@@ -75,19 +72,7 @@ int digitCountWide(u128 n)
     return d + digitCount(static_cast<uint64_t>(n));
 }
 
-char readSeparator()
-{
-    // The environment's LC_NUMERIC, without touching the process locale.
-    locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
-    if (loc == static_cast<locale_t>(0))
-        return '.';
-    const char *radix = nl_langinfo_l(RADIXCHAR, loc);
-    const char sep = (radix && radix[0] && !radix[1]) ? radix[0] : '.';
-    freelocale(loc);
-    return sep;
-}
-
-std::atomic<char> g_separator{readSeparator()};
+std::atomic<char> g_separator{kesti::shared::localeDecimalSeparator()};
 
 // The binary pieces of a finite, non-zero value: |v| = mantissa * 2^exp2.
 struct Binary {
@@ -485,44 +470,8 @@ std::vector<long double> copyArray(const KestiExtended *first, int lastIndex, in
 
 namespace {
 
-// One converter for the library, reset before each use: opening one per
-// line would cost more than the whole page. Writers run one at a time.
-class Cp1251 {
-public:
-    Cp1251() : cd_(iconv_open("CP1251", "UTF-8")) {}
-    ~Cp1251()
-    {
-        if (cd_ != reinterpret_cast<iconv_t>(-1))
-            iconv_close(cd_);
-    }
-    // Appends the windows-1251 form of a UTF-8 run; false if it has no such form.
-    bool append(std::string_view utf8, std::string &out)
-    {
-        if (cd_ == reinterpret_cast<iconv_t>(-1))
-            return false;
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        const size_t start = out.size();
-        out.resize(start + utf8.size()); // never longer than its UTF-8 form
-        char *in = const_cast<char *>(utf8.data());
-        size_t inLeft = utf8.size();
-        char *dst = out.data() + start;
-        size_t outLeft = utf8.size();
-        const size_t rc = iconv(cd_, &in, &inLeft, &dst, &outLeft);
-        if (rc == static_cast<size_t>(-1) || inLeft != 0 || rc != 0) {
-            out.resize(start);
-            return false;
-        }
-        out.resize(out.size() - outLeft);
-        return true;
-    }
-
-private:
-    iconv_t cd_;
-};
-
 void appendUtf8(std::string_view utf8, std::string &out)
 {
-    static Cp1251 converter;
     size_t i = 0;
     while (i < utf8.size()) {
         size_t j = i;
@@ -534,7 +483,7 @@ void appendUtf8(std::string_view utf8, std::string &out)
         size_t k = j;
         while (k < utf8.size() && static_cast<unsigned char>(utf8[k]) >= 0x80)
             ++k;
-        if (!converter.append(utf8.substr(j, k - j), out))
+        if (!kesti::shared::cp1251::fromUtf8(utf8.substr(j, k - j), out))
             throw IoError{EILSEQ};
         i = k;
     }
@@ -555,34 +504,14 @@ constexpr std::string_view kTitle8 = "</font></b></td></tr></table><br>";
 
 Page::Page(const char *name) : path_(std::string("Temp/") + name)
 {
-    // The page is written under a fresh name beside its own and renamed
-    // over it at the end: nobody sees half a page, a failed run leaves the
-    // earlier page as it was, and a link or FIFO planted under the page's
-    // name is replaced, never followed.
-    static std::atomic<unsigned> serial{0};
-    for (int attempt = 0;; ++attempt) {
-        char suffix[48];
-        std::snprintf(suffix, sizeof suffix, ".%ld.%u.%d.new", static_cast<long>(::getpid()),
-                      serial.fetch_add(1, std::memory_order_relaxed), attempt);
-        temp_ = std::string("Temp/.") + name + suffix;
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd_ >= 0)
-            break;
-        if (errno != EEXIST || attempt >= 100) {
-            temp_.clear();
-            throw IoError{errno};
-        }
-    }
+    // Written beside the page and renamed over it at the end: a failed run
+    // leaves the earlier page as it was.
+    if (const int code = file_.open(path_))
+        throw IoError{code};
     buffer_.reserve(48 * 1024);
 }
 
-Page::~Page()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-    if (!temp_.empty())
-        ::unlink(temp_.c_str());
-}
+Page::~Page() = default;
 
 void Page::line(std::string_view utf8)
 {
@@ -639,36 +568,18 @@ void Page::titleBlock(const char *firm, const char *period, const char *unit, bo
     line(kTitle8);
 }
 
-void Page::put(const char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw IoError{n < 0 ? errno : EIO};
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-}
-
 char *Page::finish()
 {
-    put(buffer_.data(), buffer_.size());
+    if (const int code = file_.write(buffer_))
+        throw IoError{code};
     buffer_.clear();
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0)
-        throw IoError{errno};
     char *result = static_cast<char *>(std::malloc(path_.size() + 1));
     if (!result)
         throw IoError{ENOMEM};
-    if (::rename(temp_.c_str(), path_.c_str()) != 0) {
-        const int code = errno;
+    if (const int code = file_.commit()) {
         std::free(result);
         throw IoError{code};
     }
-    temp_.clear();
     std::memcpy(result, path_.c_str(), path_.size() + 1);
     return result;
 }
