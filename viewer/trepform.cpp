@@ -428,6 +428,12 @@ void TRepForm::cancelOfficeWork()
         work->thread.join();
     else
         work->thread.detach();
+    // The office was stopped: the page made for it goes now, not when the
+    // abandoned thread lets go of its work.
+    if (!work->wholeSource.isEmpty()) {
+        QFile::remove(work->wholeSource);
+        work->wholeSource.clear();
+    }
     if (BusyText)
         setBusy(QString());
 }

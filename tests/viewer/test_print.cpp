@@ -319,6 +319,33 @@ public:
     bool fail = false;
 };
 
+// What the office finds in a document or workbook: its own form of the
+// file (written by LibreOffice itself) lists embedded pictures under
+// Pictures/ and names linked ones by their path.
+struct OfficePictures {
+    bool embedded = false;
+    bool linked = false;
+};
+OfficePictures picturesIn(const QString &file)
+{
+    QTemporaryDir profile, out;
+    QProcess office;
+    office.start(QStringLiteral("soffice"),
+                 {QStringLiteral("--headless"),
+                  QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                  QStringLiteral("--convert-to"), file.endsWith(".xls") ? QStringLiteral("ods") : QStringLiteral("odt"),
+                  QStringLiteral("--outdir"), out.path(), file});
+    office.waitForFinished(180000);
+    const QStringList made = QDir(out.path()).entryList(QDir::Files);
+    if (made.isEmpty())
+        return {};
+    const QString zip = out.filePath(made.first());
+    OfficePictures found;
+    found.embedded = run("unzip", {"-l", zip}).contains(QStringLiteral("Pictures/"));
+    found.linked = run("unzip", {"-p", zip, "content.xml"}).contains(QStringLiteral("2-4.gif"));
+    return found;
+}
+
 TEST(ViewerCopies, DocumentCopiesEmbedThePictureAndTheStatusNamesTheProgram)
 {
     if (!officeAvailable())
@@ -361,9 +388,8 @@ TEST(ViewerCopies, DocumentCopiesEmbedThePictureAndTheStatusNamesTheProgram)
     EXPECT_EQ(QDir(ws.path("Temp")).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("whole")), QStringList{});
     for (const QString &doc : {path + "1.doc", saved}) {
         SCOPED_TRACE(doc.toStdString());
-        const QByteArray bytes = readAll(doc);
-        ASSERT_FALSE(bytes.isEmpty());
-        EXPECT_FALSE(bytes.contains("2-4.gif"));
-        EXPECT_TRUE(bytes.contains("\x89PNG") || bytes.contains("GIF89a"));
+        const OfficePictures pictures = picturesIn(doc);
+        EXPECT_TRUE(pictures.embedded);
+        EXPECT_FALSE(pictures.linked);
     }
 }
