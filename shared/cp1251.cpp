@@ -67,6 +67,24 @@ bool fromUtf8(std::string_view utf8, std::string &out)
     return converter.run(utf8, out, 1);
 }
 
+std::string fromUtf8Lossy(std::string_view utf8)
+{
+    std::string out;
+    if (fromUtf8(utf8, out))
+        return out;
+    // Character by character: a UTF-8 lead byte and its continuation bytes.
+    for (size_t i = 0; i < utf8.size();) {
+        size_t end = i + 1;
+        if (static_cast<unsigned char>(utf8[i]) >= 0xC0)
+            while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+                ++end;
+        if (!fromUtf8(utf8.substr(i, end - i), out))
+            out += '?';
+        i = end;
+    }
+    return out;
+}
+
 void toUtf8(std::string_view bytes, std::string &out)
 {
     if (ascii(bytes)) {
@@ -79,7 +97,7 @@ void toUtf8(std::string_view bytes, std::string &out)
     // Byte by byte, so that the one byte without a character keeps its place.
     for (const char c : bytes) {
         if (!converter.run(std::string_view(&c, 1), out, 3))
-            out.append("\xEF\xBF\xBD");
+            out += '?';
     }
 }
 

@@ -1,4 +1,5 @@
 #include "viewer/keptoffice.h"
+#include "shared/decimalsep.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,14 +79,7 @@ css::beans::PropertyValue property(const char *name, const css::uno::Any &value)
 // comma, English (US) the point; the value is LibreOffice's language code.
 const char *pageNumberLanguage()
 {
-    char separator = '.';
-    if (locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0))) {
-        const char *radix = nl_langinfo_l(RADIXCHAR, loc);
-        if (radix && radix[0] && !radix[1])
-            separator = radix[0];
-        freelocale(loc);
-    }
-    return separator == ',' ? "1049" : "1033";
+    return kesti::shared::localeDecimalSeparator() == ',' ? "1049" : "1033";
 }
 
 // The UNO environment of this process, made once: its type libraries are

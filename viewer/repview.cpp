@@ -1,5 +1,6 @@
 #include "viewer/kestiexp.h"
 #include "viewer/pagefiles.h"
+#include "shared/cp1251.h"
 #include "viewer/trepform.h"
 #include "viewer/viewer.h"
 
@@ -11,8 +12,6 @@
 #include <QFileInfo>
 #include <QPrintPreviewDialog>
 #include <QGuiApplication>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QUrl>
 
 #include <atomic>
@@ -78,18 +77,12 @@ QString fromAnsi(const char *text)
 {
     if (!text)
         return {};
-    QStringDecoder decoder("windows-1251");
-    if (!decoder.isValid())
-        return QString::fromLocal8Bit(text);
-    return decoder.decode(QByteArrayView(text, qsizetype(std::strlen(text))));
+    return QString::fromStdString(kesti::shared::cp1251::toUtf8(text));
 }
 
 QByteArray toAnsi(const QString &text)
 {
-    QStringEncoder encoder("windows-1251");
-    if (!encoder.isValid())
-        return text.toLocal8Bit();
-    return encoder.encode(text);
+    return QByteArray::fromStdString(kesti::shared::cp1251::fromUtf8Lossy(text.toStdString()));
 }
 
 QApplication *ensureApplication()
