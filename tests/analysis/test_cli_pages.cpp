@@ -226,6 +226,21 @@ TEST_F(CliPages, TheSameRunGivesTheSameDataAndAFailedPdfKeepsTheFileThere)
     EXPECT_TRUE(rows[0]["cells"][2]["value"].isNull());
     EXPECT_EQ(rows[4]["caption"].toString(), "БАЛАНС");
 
+    // The balance items name the lines they are summed from, and their
+    // section headings come before them.
+    const QString data = dir.filePath("2-02.json");
+    ASSERT_EQ(runCli({"report", db(), id, "T2_02", "--workdir", work, "--json", data}).status, 0);
+    QFile f(data);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonArray items = QJsonDocument::fromJson(f.readAll())["tables"][0]["rows"].toArray();
+    ASSERT_EQ(items.size(), 27 + 5);
+    EXPECT_EQ(items[0]["section"].toString(), "1. Внеоборотные активы");
+    EXPECT_EQ(items[3]["caption"].toString(), "1.3. Прочие внеоборотные средства");
+    EXPECT_EQ(items[3]["lines"].toArray(), (QJsonArray{"A130", "A135", "A140", "A150"}));
+    EXPECT_EQ(items[3]["cells"].toArray().size(), 8);
+    EXPECT_EQ(items[31]["caption"].toString(), "Величина собственных средств в обороте");
+    EXPECT_EQ(items[31]["lines"].toArray(), (QJsonArray{"P490", "A190"}));
+
     // A PDF into a folder that is not there: the reason, exit 1, and the
     // page itself is still written.
     const CliRun r = runCli({"report", db(), id, "T2_04", "--workdir", work, "--pdf", dir.filePath("none/x.pdf")});

@@ -3,6 +3,7 @@
 // the page's own markup.
 #include "writers/common.h"
 #include "writers/generic.h"
+#include "writers/pages/balanceitems.h"
 
 #include <array>
 #include <string_view>
@@ -89,6 +90,7 @@ const PageDef &page202()
         Table t{1 + kColumns, false, {}, {}, {}};
         for (int k = 0; k < kRows; ++k) {
             Row row{Row::Kind::Data, kRowOpenings[k], {}};
+            row.lineCodes = kestirep::pages::balanceItemLines()[k];
             for (int c = 0; c < kColumns; ++c)
                 row.cells.push_back(number(c, k, kColumnForms[c].digits, kColumnForms[c].form));
             t.rows.push_back(std::move(row));

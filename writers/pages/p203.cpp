@@ -3,6 +3,7 @@
 // described for the generic writer in the page's own markup.
 #include "writers/common.h"
 #include "writers/generic.h"
+#include "writers/pages/balanceitems.h"
 
 #include <array>
 #include <string_view>
@@ -83,7 +84,9 @@ const PageDef &page203()
             end.open = "</td>\n<td width=\"108\" align=\"right\">";
             Cell percent = number(2, k, Digits::Percent, Form::Plain);
             percent.open = "</td><td width=\"58\" align=\"right\">";
-            t.rows.push_back(Row{Row::Kind::Data, kRowOpenings[k], {start, hundred, end, percent}});
+            Row row{Row::Kind::Data, kRowOpenings[k], {start, hundred, end, percent}};
+            row.lineCodes = kestirep::pages::balanceItemLines()[k];
+            t.rows.push_back(std::move(row));
         }
         return PageDef{"2-03", "Горизонтальный анализ баланса", {kRows, kRows, kRows}, {std::move(t)},
                        &markup};
