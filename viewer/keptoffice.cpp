@@ -1,4 +1,5 @@
 #include "viewer/keptoffice.h"
+#include "viewer/officepictures.h"
 #include "shared/decimalsep.h"
 
 #include <QDir>
@@ -80,6 +81,19 @@ css::beans::PropertyValue property(const char *name, const css::uno::Any &value)
 const char *pageNumberLanguage()
 {
     return kesti::shared::localeDecimalSeparator() == ',' ? "1049" : "1033";
+}
+
+// The spreadsheet keeps a page's pictures as links to their files; the
+// copy takes them in. A picture that cannot be taken in stays a link.
+void embedPictures(const Reference<css::lang::XComponent> &doc,
+                   const Reference<css::uno::XComponentContext> &context)
+{
+    try {
+        kestiexp::embedLinkedPictures(doc, context);
+    } catch (const css::uno::RuntimeException &) {
+        throw;   // the office itself went away
+    } catch (...) {
+    }
 }
 
 // The UNO environment of this process, made once: its type libraries are
@@ -486,6 +500,8 @@ bool KeptOffice::convert(Format format, const QString &source, const QString &ta
                     UNO_QUERY_THROW);
                 doc.set(loadable, UNO_QUERY_THROW);
                 loadable->load(css::uno::Sequence<css::beans::PropertyValue>(loadArgs, sheet ? 4 : 3));
+                if (sheet)
+                    embedPictures(doc, s.remote);
                 const css::beans::PropertyValue storeArgs[] = {
                     property("FilterName", css::uno::Any(OUString::createFromAscii(sheet ? "MS Excel 97" : "MS Word 97"))),
                     property("Overwrite", css::uno::Any(true)),

@@ -393,3 +393,37 @@ TEST(ViewerCopies, DocumentCopiesEmbedThePictureAndTheStatusNamesTheProgram)
         EXPECT_FALSE(pictures.linked);
     }
 }
+
+TEST(ViewerCopies, WorkbookCopiesEmbedThePicture)
+{
+    if (!officeAvailable())
+        GTEST_SKIP() << "LibreOffice missing";
+    Workspace ws;
+    MessageRecorder messages;
+    setOfficeBridge(std::make_unique<ShowRecordingOffice>());
+    // The picture in a cell of the table, as the liquidity page has it.
+    const QString path = ws.report(
+        QStringLiteral("2-04"),
+        reportPage(kFirm, QStringLiteral("<table border=\"1\"><tr><td><b>Формула:<br><img border=\"0\" "
+                                         "src=\"Images/2-4.gif\" width=\"40\" height=\"40\"></b></td></tr></table>")));
+    QTemporaryDir elsewhere;
+    const QString saved = elsewhere.filePath(QStringLiteral("книга.xls"));
+    inViewer(path, [&](TRepForm &form) {
+        SaveAnswer answer(saved);
+        bool done = false;
+        QObject::connect(&form, &TRepForm::officeWorkDone, &form, [&] { done = true; });
+        form.ToolButton6->click();
+        ASSERT_TRUE(waitFor([&] { return done; }, 180000));
+        EXPECT_TRUE(form.StatusBar->currentMessage().contains(QDir::toNativeSeparators(saved)));
+    });
+    setOfficeBridge(nullptr);
+    EXPECT_TRUE(messages.texts.empty());
+    // The workbook moved away from Temp/ still has its picture.
+    QTemporaryDir other;
+    const QString moved = other.filePath(QStringLiteral("2-04.xls"));
+    ASSERT_TRUE(QFile::rename(saved, moved));
+    const OfficePictures pictures = picturesIn(moved);
+    EXPECT_TRUE(pictures.embedded);
+    EXPECT_FALSE(pictures.linked);
+    EXPECT_TRUE(readBackWithOffice(moved).contains(kFirm));
+}
