@@ -114,6 +114,30 @@ std::string cellText(const Cell &cell, const std::vector<std::vector<long double
     return {};
 }
 
+// The text of a line below a table; false when its code says nothing.
+bool lineText(const Line &line, const std::vector<std::vector<long double>> &arrays, const Digitcounts &digits,
+              std::string &content)
+{
+    switch (line.kind) {
+    case Line::Kind::Fixed:
+        content = line.text;
+        return true;
+    case Line::Kind::Code: {
+        const std::string_view *t =
+            line.codes ? findCode(*line.codes, valueAt(arrays, line.array, line.element)) : nullptr;
+        if (!t)
+            return false;
+        content = std::string(line.text) + std::string(*t);
+        return true;
+    }
+    case Line::Kind::Number:
+        content = std::string(line.text) +
+                  format(valueAt(arrays, line.array, line.element), digits.of(line.digits), Form::Bare);
+        return true;
+    }
+    return false;
+}
+
 // A page in its own markup: one table, its rows between the given tags.
 void appendMarked(std::string &out, const Markup &m, const Table &table,
                   const std::vector<std::vector<long double>> &arrays, const Digitcounts &digits)
@@ -201,32 +225,13 @@ void appendTable(std::string &out, const PageDef &page, const Table &table,
     out += "</table>\n";
     for (const Line &line : table.lines) {
         std::string content;
-        switch (line.kind) {
-        case Line::Kind::Fixed:
-            content = line.text;
-            break;
-        case Line::Kind::Code: {
-            const std::string_view *t =
-                line.codes ? findCode(*line.codes, valueAt(arrays, line.array, line.element))
-                           : nullptr;
-            if (!t)
-                continue;   // this code says nothing below the table
-            content = line.text;
-            content += *t;
-            break;
-        }
-        case Line::Kind::Number:
-            content = line.text;
-            content += format(valueAt(arrays, line.array, line.element), digits.of(line.digits),
-                              Form::Bare);
-            break;
-        }
+        if (!lineText(line, arrays, digits, content))
+            continue;   // this code says nothing below the table
         out += "<p align=\"left\"><font size=\"2\">";
         out += content;
         out += "</font></p>\n";
     }
 }
-
 
 // ---- the page's data ------------------------------------------------------
 
@@ -378,24 +383,8 @@ TableData framedData(const Table &table, const std::vector<std::vector<long doub
     }
     for (const Line &line : table.lines) {
         std::string content;
-        switch (line.kind) {
-        case Line::Kind::Fixed:
-            content = line.text;
-            break;
-        case Line::Kind::Code: {
-            const std::string_view *t =
-                line.codes ? findCode(*line.codes, valueAt(arrays, line.array, line.element)) : nullptr;
-            if (!t)
-                continue;
-            content = std::string(line.text) + std::string(*t);
-            break;
-        }
-        case Line::Kind::Number:
-            content = std::string(line.text) +
-                      format(valueAt(arrays, line.array, line.element), digits.of(line.digits), Form::Bare);
-            break;
-        }
-        addLine(data, joined(visibleTexts(content)));
+        if (lineText(line, arrays, digits, content))
+            addLine(data, joined(visibleTexts(content)));
     }
     return data;
 }

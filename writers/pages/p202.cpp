@@ -3,6 +3,7 @@
 // the page's own markup.
 #include "writers/common.h"
 #include "writers/generic.h"
+#include "writers/pagedefs/pagedefs.h"
 #include "writers/pages/balanceitems.h"
 
 #include <array>
@@ -82,7 +83,7 @@ constexpr std::array<Column, kColumns> kColumnForms{{
     {Form::Signed, Digits::Percent},
 }};
 
-const PageDef &page202()
+const PageDef &describe202()
 {
     // Each row's opening is a line of its own, as is every value.
     static const Markup markup{kHead, kTableHead, "", "\n", {}, kBetweenValues, "\n", "\n", kClosing};
@@ -103,18 +104,8 @@ const PageDef &page202()
 
 } // namespace
 
-char *KestiSend202(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
-                   const KestiExtended *a3, int a3Last, const KestiExtended *a4, int a4Last,
-                   const KestiExtended *a5, int a5Last, const KestiExtended *a6, int a6Last,
-                   const KestiExtended *a7, int a7Last, const KestiExtended *a8, int a8Last,
-                   int decimals, const char *firmName, const char *periodText,
-                   const char *currencyUnit, int coefPrecision, int percentPrecision)
-{
-    using namespace kestirep;
-    return guarded([&]() -> char * {
-        const KestiExtended *first[] = {a1, a2, a3, a4, a5, a6, a7, a8};
-        const int last[] = {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last};
-        return generic::writePage(page202(), first, last, decimals, firmName, periodText,
-                                  currencyUnit, coefPrecision, percentPrecision);
-    });
-}
+namespace kestirep::pagedefs {
+
+const PageDef &page202() { return describe202(); }
+
+} // namespace kestirep::pagedefs

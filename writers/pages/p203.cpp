@@ -3,6 +3,7 @@
 // described for the generic writer in the page's own markup.
 #include "writers/common.h"
 #include "writers/generic.h"
+#include "writers/pagedefs/pagedefs.h"
 #include "writers/pages/balanceitems.h"
 
 #include <array>
@@ -58,7 +59,7 @@ constexpr std::array<std::string_view, kRows> kRowOpenings{{
     /* 26 */ "<tr><td width=\"296\">Величина собственных средств в обороте</td>",
 }};
 
-const PageDef &page203()
+const PageDef &describe203()
 {
     // The label cells come with the rows' openings; each value cell's tags
     // close the cell before it.
@@ -96,16 +97,8 @@ const PageDef &page203()
 
 } // namespace
 
-char *KestiSend203(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
-                   const KestiExtended *a3, int a3Last, int decimals, const char *firmName,
-                   const char *periodText, const char *currencyUnit, int coefPrecision,
-                   int percentPrecision)
-{
-    using namespace kestirep;
-    return guarded([&]() -> char * {
-        const KestiExtended *first[] = {a1, a2, a3};
-        const int last[] = {a1Last, a2Last, a3Last};
-        return generic::writePage(page203(), first, last, decimals, firmName, periodText,
-                                  currencyUnit, coefPrecision, percentPrecision);
-    });
-}
+namespace kestirep::pagedefs {
+
+const PageDef &page203() { return describe203(); }
+
+} // namespace kestirep::pagedefs
