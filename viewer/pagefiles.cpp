@@ -47,9 +47,8 @@ QString replaceWith(const QString &target, const QByteArray &bytes)
 
 void savePagePdf(QWebEnginePage *page, const QString &target, std::function<void(const QString &reason)> done)
 {
-    QPointer<QWebEnginePage> guard(page);
     page->printToPdf(
-        [guard, target, done](const QByteArray &pdf) {
+        [target, done](const QByteArray &pdf) {
             if (pdf.isEmpty()) {
                 done(noPdfReason());
                 return;
@@ -68,12 +67,8 @@ QString writePagePdf(const QString &pageFile, const QString &target)
     if (file.error() != QFileDevice::NoError)
         return file.errorString();
 
-    QWebEnginePage page;
-    QWebEngineSettings *settings = page.settings();
-    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-
+    // The page is made last so that it goes first: a print still under way
+    // then ends (its callback called) while what the callback uses is there.
     QEventLoop loop;
     QString reason;
     bool finished = false;
@@ -86,6 +81,11 @@ QString writePagePdf(const QString &pageFile, const QString &target)
     };
     QTimer limit;
     limit.setSingleShot(true);
+    QWebEnginePage page;
+    QWebEngineSettings *settings = page.settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     QObject::connect(&limit, &QTimer::timeout, &loop, [&] { finish(noPdfReason()); });
     QObject::connect(&page, &QWebEnginePage::loadFinished, &loop, [&](bool ok) {
         if (finished)

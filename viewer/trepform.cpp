@@ -272,6 +272,7 @@ TRepForm::TRepForm(QWidget *owner)
 
 TRepForm::~TRepForm()
 {
+    *alive_ = false;
     cancelOfficeWork();
 }
 
@@ -440,6 +441,15 @@ void TRepForm::cancelOfficeWork()
 
 void TRepForm::done(int result)
 {
+    // The web engine cannot take down a page whose PDF it is making; that
+    // takes a moment, waited for with the window answering.
+    if (pdfBusy_) {
+        QEventLoop wait;
+        connect(this, &TRepForm::pdfDone, &wait, &QEventLoop::quit);
+        QTimer::singleShot(30000, &wait, &QEventLoop::quit);
+        if (pdfBusy_)
+            wait.exec();
+    }
     cancelOfficeWork();
     QDialog::done(result);
 }
@@ -609,8 +619,8 @@ void TRepForm::SavePdfExecute()
     setBusy(QStringLiteral("Сохранение в PDF: %1").arg(QFileInfo(target).fileName()));
     pdfBusy_ = true;
     QPointer<TRepForm> form(this);
-    kestiexp::savePagePdf(RepPreview->page(), target, [form, target](const QString &reason) {
-        if (!form)
+    kestiexp::savePagePdf(RepPreview->page(), target, [form, alive = alive_, target](const QString &reason) {
+        if (!form || !*alive)
             return;
         form->pdfBusy_ = false;
         form->setBusy(QString());

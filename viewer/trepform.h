@@ -109,6 +109,9 @@ private:
     void tell(const QString &text);
     bool printing_ = false;
     bool pdfBusy_ = false;
+    // False from the start of the window's destruction: the web engine
+    // calls back a PDF under way while it is taken down with the window.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Runs the conversion on a thread of its own; on success a sent copy
     // is shown to the user, on failure the office error is reported.
     void startOfficeWork(kestiexp::OfficeBridge::Kind kind, const QString &source, const QString &target,

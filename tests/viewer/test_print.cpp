@@ -427,3 +427,23 @@ TEST(ViewerCopies, WorkbookCopiesEmbedThePicture)
     EXPECT_FALSE(pictures.linked);
     EXPECT_TRUE(readBackWithOffice(moved).contains(kFirm));
 }
+
+TEST(ViewerPdf, ClosingTheViewerWhileItsPdfIsMadeEndsCleanly)
+{
+    Workspace ws;
+    MessageRecorder messages;
+    const QString path = ws.report(QStringLiteral("2-04"), reportPage(kFirm));
+    QTemporaryDir elsewhere;
+    const QString pdf = elsewhere.filePath(QStringLiteral("x.pdf"));
+    inViewer(path, [&](TRepForm &form) {
+        SaveAnswer answer(pdf);
+        form.SavePdf->trigger();
+        EXPECT_TRUE(form.isBusy());
+    });   // closed at once, the PDF under way
+    QTest::qWait(500);
+    EXPECT_TRUE(messages.texts.empty());
+    // Either no file or a whole one; never a half-written PDF.
+    if (QFileInfo::exists(pdf))
+        EXPECT_TRUE(readAll(pdf).trimmed().endsWith("%%EOF"));
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden).filter(".new"), QStringList{});
+}
