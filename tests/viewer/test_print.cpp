@@ -447,3 +447,29 @@ TEST(ViewerPdf, ClosingTheViewerWhileItsPdfIsMadeEndsCleanly)
         EXPECT_TRUE(readAll(pdf).trimmed().endsWith("%%EOF"));
     EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden).filter(".new"), QStringList{});
 }
+
+TEST(ViewerData, SavesThePagesDataAndSaysWhyWhenThePageHasNone)
+{
+    Workspace ws;
+    MessageRecorder messages;
+    const QString path = ws.report(QStringLiteral("2-04"), reportPage(kFirm));
+    const QByteArray data = "{\n  \"page\": \"2-04\"\n}\n";
+    writeFile(path + ".json", data);
+    QTemporaryDir elsewhere;
+    inViewer(path, [&](TRepForm &form) {
+        {
+            SaveAnswer answer(elsewhere.filePath(QStringLiteral("данные")));
+            form.SaveData->trigger();
+            EXPECT_EQ(answer.filters, QStringList{QStringLiteral("Данные страницы JSON (*.json)")});
+            EXPECT_TRUE(form.StatusBar->currentMessage().contains(QStringLiteral("данные.json")));
+        }
+        QFile::remove(path + ".json");
+        SaveAnswer again(elsewhere.filePath(QStringLiteral("снова.json")));
+        form.SaveData->trigger();
+    });
+    EXPECT_EQ(readAll(elsewhere.filePath(QStringLiteral("данные.json"))), data);
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("снова.json"))));
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_TRUE(messages.texts[0].startsWith(QStringLiteral("Не удалось сохранить файл "))) << messages.texts[0].toStdString();
+    EXPECT_TRUE(messages.texts[0].contains(QStringLiteral("снова.json")));
+}
