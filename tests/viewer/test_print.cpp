@@ -147,7 +147,8 @@ TEST(ViewerPdf, SavesThePageAsShownAndKeepsTheOldFileWhenItCannot)
         {
             SaveAnswer answer(pdf);
             bool ok = false, done = false;
-            QObject::connect(&form, &TRepForm::pdfDone, &form, [&](bool result) {
+            QObject scope;   // the connection ends with the block
+            QObject::connect(&form, &TRepForm::pdfDone, &scope, [&](bool result) {
                 ok = result;
                 done = true;
             });
@@ -168,7 +169,8 @@ TEST(ViewerPdf, SavesThePageAsShownAndKeepsTheOldFileWhenItCannot)
         {
             SaveAnswer answer(missing);
             bool done = false, ok = true;
-            QObject::connect(&form, &TRepForm::pdfDone, &form, [&](bool result) {
+            QObject scope;
+            QObject::connect(&form, &TRepForm::pdfDone, &scope, [&](bool result) {
                 ok = result;
                 done = true;
             });
@@ -361,7 +363,8 @@ TEST(ViewerCopies, DocumentCopiesEmbedThePictureAndTheStatusNamesTheProgram)
     inViewer(path, [&](TRepForm &form) {
         const auto wait = [&] {
             bool done = false;
-            QObject::connect(&form, &TRepForm::officeWorkDone, &form, [&] { done = true; });
+            QObject scope;   // the connection ends with the wait
+            QObject::connect(&form, &TRepForm::officeWorkDone, &scope, [&] { done = true; });
             return waitFor([&] { return done; }, 180000);
         };
         form.OpenWord->trigger();
