@@ -204,7 +204,7 @@ TEST_F(CliPages, EveryPageOfTheDemoPeriodAsPdfAndAsData)
     }
 }
 
-TEST_F(CliPages, TheSameRunGivesTheSameDataAndAFailedPdfKeepsTheFileThere)
+TEST_F(CliPages, TheSameRunGivesTheSameDataAndAPdfThatCannotBeWrittenGivesItsReason)
 {
     QDir(dir.path()).mkpath("work/Temp");
     const QString work = dir.filePath("work");
