@@ -23,7 +23,7 @@ int show(const Args &args);       // show DB MAS_ID TABLE
 int importPeriod(const Args &args);   // import DB FILE
 int exportPeriod(const Args &args);   // export DB MAS_ID
 int listPeriods(const Args &args);    // list DB
-int report(const Args &args);     // report DB MAS_ID ACTION [--workdir DIR]
+int report(const Args &args);     // report DB MAS_ID ACTION [--workdir DIR] [--pdf FILE] [--json FILE]
 int listAnalyses(const Args &args);   // analyses
 int convert(const Args &args);    // convert DB MAS_ID --unit TEXT --start RATE --end RATE [...]
 int check(const Args &args);      // check DB MAS_ID (3: some check does not hold)

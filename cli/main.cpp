@@ -3,8 +3,10 @@
 #include "data/connectioncontroller.h"
 #include "data/error.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -22,9 +24,10 @@ static const Command kCommands[] = {
      exportPeriod},
     {"list", "DB", "печатает по строке на период: MAS_ID, даты начала и конца, фирма, единица измерения",
      listPeriods},
-    {"report", "DB MAS_ID ACTION [--workdir DIR]",
+    {"report", "DB MAS_ID ACTION [--workdir DIR] [--pdf FILE] [--json FILE]",
      "выполняет анализ ACTION (T2_02 ... T6_07_2) за период, записывает страницу в DIR/Temp и печатает "
-     "ее полный путь и заголовок окна просмотра",
+     "ее полный путь и заголовок окна просмотра; --pdf FILE записывает страницу также в PDF (A4), "
+     "--json FILE - ее данные (таблицы с заголовками, строками и значениями) в JSON",
      report},
     {"analyses", "", "печатает действия анализа, которые принимает report, по одному в строке", listAnalyses},
     {"convert", "DB MAS_ID --unit TEXT --start RATE --end RATE [--apr RATE --jul RATE --oct RATE]",
@@ -135,16 +138,36 @@ const Command &command(const char *name)
 
 } // namespace kesti::cli
 
+// `report --pdf` draws the page with the viewer's web engine, which needs
+// a GUI application; the offscreen platform needs no display.
+static bool drawsPages(int argc, char **argv)
+{
+    if (argc < 2 || std::strcmp(argv[1], "report") != 0)
+        return false;
+    for (int i = 2; i < argc; ++i)
+        if (std::strcmp(argv[i], "--pdf") == 0 || std::strncmp(argv[i], "--pdf=", 6) == 0)
+            return true;
+    return false;
+}
+
 int main(int argc, char **argv)
 {
     using namespace kesti::cli;
-    // QString conversions use the locale. A report may draw the pictures of
-    // its page, which takes fonts: the offscreen platform gives them
-    // without a display, and kesti-cli never shows a window.
+    // QString conversions use the locale. A report draws: the pictures of
+    // its page take fonts, its PDF the viewer's web engine. The offscreen
+    // platform gives both without a display; kesti-cli never shows a window.
     std::unique_ptr<QCoreApplication> app;
     if (argc >= 2 && std::strcmp(argv[1], "report") == 0) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
+        if (drawsPages(argc, argv)) {
+            QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+            // Without a display there is no OpenGL, which the web engine reports
+            // at length; the PDF does not need it.
+            QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext*=false"));
+            app = std::make_unique<QApplication>(argc, argv);
+        } else {
+            app = std::make_unique<QGuiApplication>(argc, argv);
+        }
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }

@@ -25,6 +25,8 @@ packages=(
   strace
   # the Debian package: its checks
   desktop-file-utils appstream lintian
+  # PDF read back in tests: pdftotext, pdffonts
+  poppler-utils
 )
 
 missing=()

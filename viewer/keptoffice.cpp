@@ -1,4 +1,6 @@
 #include "viewer/keptoffice.h"
+#include "viewer/officepictures.h"
+#include "shared/decimalsep.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,14 +80,20 @@ css::beans::PropertyValue property(const char *name, const css::uno::Any &value)
 // comma, English (US) the point; the value is LibreOffice's language code.
 const char *pageNumberLanguage()
 {
-    char separator = '.';
-    if (locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0))) {
-        const char *radix = nl_langinfo_l(RADIXCHAR, loc);
-        if (radix && radix[0] && !radix[1])
-            separator = radix[0];
-        freelocale(loc);
+    return kesti::shared::localeDecimalSeparator() == ',' ? "1049" : "1033";
+}
+
+// The spreadsheet keeps a page's pictures as links to their files; the
+// copy takes them in. A picture that cannot be taken in stays a link.
+void embedPictures(const Reference<css::lang::XComponent> &doc,
+                   const Reference<css::uno::XComponentContext> &context)
+{
+    try {
+        kestiexp::embedLinkedPictures(doc, context);
+    } catch (const css::uno::RuntimeException &) {
+        throw;   // the office itself went away
+    } catch (...) {
     }
-    return separator == ',' ? "1049" : "1033";
 }
 
 // The UNO environment of this process, made once: its type libraries are
@@ -505,6 +513,8 @@ bool KeptOffice::convert(Format format, const QString &source, const QString &ta
                     UNO_QUERY_THROW);
                 doc.set(loadable, UNO_QUERY_THROW);
                 loadable->load(css::uno::Sequence<css::beans::PropertyValue>(loadArgs, sheet ? 4 : 3));
+                if (sheet)
+                    embedPictures(doc, s.remote);
                 const css::beans::PropertyValue storeArgs[] = {
                     property("FilterName", css::uno::Any(OUString::createFromAscii(sheet ? "MS Excel 97" : "MS Word 97"))),
                     property("Overwrite", css::uno::Any(true)),

@@ -27,6 +27,17 @@ extern "C" {
 __attribute__((visibility("default")))
 char *RepView(void *host, const char *fileName, const char *title);
 
+/* RepPdf writes the PDF of a report page (A4 portrait, the page's width
+ * fitted, text searchable, fonts embedded) to pdfName without showing
+ * anything: no display is needed (run it on Qt's offscreen platform).
+ * Both names are NUL-terminated windows-1251 texts. The result is NULL once
+ * the PDF is in place; otherwise the reason, a windows-1251 text allocated
+ * with malloc that the caller releases with free, and a file that was at
+ * pdfName is kept. Call it on the thread of the program's QGuiApplication
+ * (one is made when there is none at all). */
+__attribute__((visibility("default")))
+char *RepPdf(const char *fileName, const char *pdfName);
+
 #ifdef __cplusplus
 }
 #endif

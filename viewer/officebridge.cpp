@@ -80,10 +80,30 @@ int LibreOfficeBridge::officeStarts() const
 bool LibreOfficeBridge::show(Kind, const QString &file)
 {
     const QString exe = program();
-    if (exe.isEmpty())
+    if (exe.isEmpty()) {
+        showFailure_ = QStringLiteral("программа %1 не найдена").arg(program_);
         return false;
+    }
     // The user's own profile: the file joins a LibreOffice already open.
-    return QProcess::startDetached(exe, {QFileInfo(file).absoluteFilePath()});
+    QProcess process;
+    process.setProgram(exe);
+    process.setArguments({QFileInfo(file).absoluteFilePath()});
+    if (!process.startDetached()) {
+        showFailure_ = QStringLiteral("не удалось запустить %1: %2").arg(exe, process.errorString());
+        return false;
+    }
+    showFailure_.clear();
+    return true;
+}
+
+QString LibreOfficeBridge::programName(Kind kind) const
+{
+    return kind == Kind::Workbook ? QStringLiteral("LibreOffice Calc") : QStringLiteral("LibreOffice Writer");
+}
+
+QString LibreOfficeBridge::showFailure() const
+{
+    return showFailure_;
 }
 
 } // namespace kestiexp

@@ -23,6 +23,13 @@ public:
     // Opens `file` in the word processor or the spreadsheet for the user
     // and leaves it open. False when the application cannot be started.
     virtual bool show(Kind kind, const QString &file) = 0;
+    // The program show() opens a file with, as the user knows it.
+    virtual QString programName(Kind kind) const
+    {
+        return kind == Kind::Workbook ? QStringLiteral("Microsoft Excel") : QStringLiteral("Microsoft Word");
+    }
+    // Why the last show() failed, in Russian; empty when it is not known.
+    virtual QString showFailure() const { return {}; }
     // convert() may run on another thread. cancel() makes the conversion
     // under way fail at once, leaving nothing under its target, and every
     // one that begins until resume().
@@ -47,6 +54,8 @@ public:
 
     bool convert(Kind kind, const QString &source, const QString &target) override;
     bool show(Kind kind, const QString &file) override;
+    QString programName(Kind kind) const override;
+    QString showFailure() const override;
     void cancel() override;
     void resume() override;
 
@@ -64,6 +73,7 @@ private:
     std::mutex mutex_;
     std::unique_ptr<KeptOffice> office_;
     std::atomic<bool> cancelled_{false};
+    QString showFailure_;
 };
 
 } // namespace kestiexp

@@ -1,4 +1,6 @@
 #include "viewer/kestiexp.h"
+#include "viewer/pagefiles.h"
+#include "shared/cp1251.h"
 #include "viewer/trepform.h"
 #include "viewer/viewer.h"
 
@@ -10,6 +12,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QPrintPreviewDialog>
+#include <QGuiApplication>
 #include <QUrl>
 
 #include <atomic>
@@ -17,8 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace kestiexp {
 
@@ -38,6 +40,18 @@ SaveDialogRunner &saveDialogRunner()
 {
     static SaveDialogRunner runner;
     return runner;
+}
+
+PrintPreviewRunner &printPreviewRunner()
+{
+    static PrintPreviewRunner runner;
+    return runner;
+}
+
+BrowserOpener &browserOpener()
+{
+    static BrowserOpener opener;
+    return opener;
 }
 
 FormHook &formHook()
@@ -65,10 +79,12 @@ QString fromAnsi(const char *text)
 {
     if (!text)
         return {};
-    QStringDecoder decoder("windows-1251");
-    if (!decoder.isValid())
-        return QString::fromLocal8Bit(text);
-    return decoder.decode(QByteArrayView(text, qsizetype(std::strlen(text))));
+    return QString::fromStdString(kesti::shared::cp1251::toUtf8(text));
+}
+
+QByteArray toAnsi(const QString &text)
+{
+    return QByteArray::fromStdString(kesti::shared::cp1251::fromUtf8Lossy(text.toStdString()));
 }
 
 QApplication *ensureApplication()
@@ -80,6 +96,8 @@ QApplication *ensureApplication()
     static int argc = 1;
     static char name[] = "kesti";
     static char *argv[] = {name, nullptr};
+    // The web engine shares its drawing contexts with the application's.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     return new QApplication(argc, argv);   // lives as long as the process
 }
 
@@ -107,43 +125,61 @@ bool officeKindFor(const QString &ext, OfficeBridge::Kind &kind)
     return true;
 }
 
-QString placeCopy(const QString &source, const QString &target)
+namespace {
+
+// Reads a whole file; empty reason on success.
+QString readFile(const QString &path, QByteArray &bytes)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return in.errorString();
+    bytes = in.readAll();
+    return in.error() != QFileDevice::NoError ? in.errorString() : QString();
+}
+
+bool sameFile(const QString &source, const QString &target)
 {
     const QFileInfo from(source);
     const QFileInfo to(target);
+    return from.isFile() && to.exists() && from.canonicalFilePath() == to.canonicalFilePath();
+}
+
+} // namespace
+
+QString placeCopy(const QString &source, const QString &target)
+{
     // A copy onto the source itself would only rewrite it.
-    if (from.isFile() && to.exists() && from.canonicalFilePath() == to.canonicalFilePath())
+    if (sameFile(source, target))
         return {};
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return in.errorString();
-    static std::atomic<unsigned> serial{0};
-    const QString part = to.absolutePath() + QStringLiteral("/.") + to.fileName()
-        + QStringLiteral(".%1-%2.part").arg(QCoreApplication::applicationPid()).arg(serial.fetch_add(1));
-    const QByteArray partName = QFile::encodeName(part);
-    const int fd = ::open(partName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    QString reason;
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        reason = in.errorString();
-    for (qsizetype done = 0; reason.isEmpty() && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            reason = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO));
-        else
-            done += n;
-    }
-    if (::close(fd) != 0 && reason.isEmpty())
-        reason = QString::fromLocal8Bit(std::strerror(errno));
-    if (reason.isEmpty() && ::rename(partName.constData(), QFile::encodeName(target).constData()) != 0)
-        reason = QString::fromLocal8Bit(std::strerror(errno));
+    QByteArray bytes;
+    QString reason = readFile(source, bytes);
+    return reason.isEmpty() ? replaceWith(target, bytes) : reason;
+}
+
+QString placeWholeCopy(const QString &source, const QString &target)
+{
+    if (sameFile(source, target))
+        return {};
+    QByteArray bytes;
+    QString reason = readFile(source, bytes);
     if (!reason.isEmpty())
-        ::unlink(partName.constData());
-    return reason;
+        return reason;
+    return replaceWith(target, pageWithPictures(bytes, QFileInfo(source).absolutePath()));
+}
+
+QString wholePageBeside(const QString &source)
+{
+    QByteArray bytes;
+    if (!readFile(source, bytes).isEmpty())
+        return {};
+    const QByteArray whole = pageWithPictures(bytes, QFileInfo(source).absolutePath());
+    if (whole == bytes)
+        return {};
+    static std::atomic<unsigned> serial{0};
+    const QFileInfo info(source);
+    const QString path = info.absolutePath() + QStringLiteral("/.") + info.fileName()
+        + QStringLiteral(".%1-%2.whole.htm").arg(QCoreApplication::applicationPid()).arg(serial.fetch_add(1));
+    return replaceWith(path, whole).isEmpty() ? path : QString();
 }
 
 QString placePictures(const QString &source, const QString &target)
@@ -184,8 +220,8 @@ QString SendReportCopy(QWidget *parent, const QString &source, const QString &ex
 
     if (ext == QLatin1String("htm")) {
         // The browser simply does not appear when the copy cannot be made.
-        if (placeCopy(source, copy).isEmpty())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(copy).absoluteFilePath()));
+        if (placeWholeCopy(source, copy).isEmpty())
+            openInBrowser(copy);
         return copy;
     }
 
@@ -240,6 +276,30 @@ int runSaveDialog(QFileDialog &dialog)
     return dialog.exec();
 }
 
+void setPrintPreviewRunner(PrintPreviewRunner runner)
+{
+    printPreviewRunner() = std::move(runner);
+}
+
+int runPrintPreview(QPrintPreviewDialog &dialog)
+{
+    if (printPreviewRunner())
+        return printPreviewRunner()(dialog);
+    return dialog.exec();
+}
+
+void setBrowserOpener(BrowserOpener opener)
+{
+    browserOpener() = std::move(opener);
+}
+
+bool openInBrowser(const QString &file)
+{
+    if (browserOpener())
+        return browserOpener()(file);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
+}
+
 OfficeBridge &officeBridge()
 {
     return *sharedOfficeBridge();
@@ -287,5 +347,28 @@ extern "C" char *RepView(void *host, const char *fileName, const char *title)
     char *result = static_cast<char *>(std::malloc(2));
     if (result)
         std::memcpy(result, "1", 2);
+    return result;
+}
+
+extern "C" char *RepPdf(const char *fileName, const char *pdfName)
+{
+    using namespace kestiexp;
+    QString reason;
+    try {
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && !ensureApplication())
+            reason = QStringLiteral("программе без графического приложения страница в PDF недоступна");
+        else if (!pdfName || !*pdfName)
+            reason = QStringLiteral("не задано имя файла PDF");
+        else
+            reason = writePagePdf(fromAnsi(fileName), fromAnsi(pdfName));
+    } catch (...) {
+        reason = QStringLiteral("внутренняя ошибка модуля просмотра страниц");
+    }
+    if (reason.isEmpty())
+        return nullptr;
+    const QByteArray text = toAnsi(reason);
+    char *result = static_cast<char *>(std::malloc(size_t(text.size()) + 1));
+    if (result)
+        std::memcpy(result, text.constData(), size_t(text.size()) + 1);
     return result;
 }

@@ -1,16 +1,22 @@
 #include "viewer/trepform.h"
+#include "viewer/pagefiles.h"
 #include "viewer/viewer.h"
 
 #include <QAction>
 #include <QDir>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
@@ -40,6 +46,26 @@ constexpr int kQuietMs = 200;
 QIcon picture(int index)
 {
     return QIcon(QStringLiteral(":/kestiexp/icons/%1.png").arg(index));
+}
+
+// The pictures of print, PDF and data: a sheet with a short word on it.
+QIcon sheetPicture(const QString &word, const QColor &colour)
+{
+    QPixmap pixmap(26, 26);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(90, 90, 90), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4.5, 1.5, 17, 23));
+    p.fillRect(QRectF(1, 12, 24, 10), colour);
+    QFont font = p.font();
+    font.setPixelSize(word.size() > 3 ? 7 : 8);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(1, 12, 24, 10), Qt::AlignCenter, word);
+    return QIcon(pixmap);
 }
 
 // Back to the folder the program works in, however the save ends: the
@@ -99,8 +125,14 @@ OrphanThreads &orphanThreads()
 // bridge lives as long as the work, and once the window has let the work
 // go (`abandoned`) the thread no longer touches the application object.
 struct TRepForm::OfficeWork {
+    ~OfficeWork()
+    {
+        if (!wholeSource.isEmpty())
+            QFile::remove(wholeSource);
+    }
     std::shared_ptr<kestiexp::OfficeBridge> bridge;
     bool abandoned = false;   // under mutex
+    QString wholeSource;   // the page with its pictures inside, made for this work
     kestiexp::OfficeBridge::Kind kind{};
     QString source;
     QString target;
@@ -138,6 +170,27 @@ TRepForm::TRepForm(QWidget *owner)
     SaveAs->setObjectName(QStringLiteral("SaveAs"));
     SaveAs->setProperty("category", QStringLiteral("ActionList1"));
     connect(SaveAs, &QAction::triggered, this, &TRepForm::SaveAsExecute);
+    Print = new QAction(sheetPicture(QStringLiteral("Печ"), QColor(60, 60, 60)), QStringLiteral("Печать…"), this);
+    Print->setObjectName(QStringLiteral("Print"));
+    Print->setToolTip(QStringLiteral("Печать…"));
+    Print->setShortcut(QKeySequence::Print);
+    Print->setProperty("category", QStringLiteral("ActionList1"));
+    connect(Print, &QAction::triggered, this, &TRepForm::PrintExecute);
+    SavePdf = new QAction(sheetPicture(QStringLiteral("PDF"), QColor(190, 30, 30)), QStringLiteral("Сохранить в PDF…"), this);
+    SavePdf->setObjectName(QStringLiteral("SavePdf"));
+    SavePdf->setToolTip(QStringLiteral("Сохранить в PDF…"));
+    SavePdf->setProperty("category", QStringLiteral("ActionList1"));
+    connect(SavePdf, &QAction::triggered, this, &TRepForm::SavePdfExecute);
+    SaveData = new QAction(sheetPicture(QStringLiteral("JSON"), QColor(30, 110, 60)),
+                           QStringLiteral("Сохранить данные (JSON)…"), this);
+    SaveData->setObjectName(QStringLiteral("SaveData"));
+    SaveData->setToolTip(QStringLiteral("Сохранить данные (JSON)…"));
+    SaveData->setProperty("category", QStringLiteral("ActionList1"));
+    connect(SaveData, &QAction::triggered, this, &TRepForm::SaveDataExecute);
+    // Esc closes the viewer wherever the focus is, the page included.
+    Exit->setShortcuts({QKeySequence(Qt::Key_Escape)});
+    Exit->setShortcutContext(Qt::WindowShortcut);
+    addActions({Print, Exit});
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -187,6 +240,10 @@ TRepForm::TRepForm(QWidget *owner)
     ToolButton6 = handlerButton("ToolButton6", QStringLiteral("Сохранить в Microsoft Excel"), 4, &TRepForm::ToolButton6Click);
     ToolButton7 = handlerButton("ToolButton7", QStringLiteral("Сохранить в HTML"), 5, &TRepForm::ToolButton7Click);
     separator("ToolButton8");
+    ToolButton10 = actionButton("ToolButton10", Print);
+    ToolButton11 = actionButton("ToolButton11", SavePdf);
+    ToolButton12 = actionButton("ToolButton12", SaveData);
+    separator("ToolButton13");
     ToolButton9 = actionButton("ToolButton9", Exit);
     // After the buttons: the tool bar recomputes its bounds as they come.
     ToolBar1->setFixedHeight(35);
@@ -258,6 +315,7 @@ TRepForm::TRepForm(QWidget *owner)
 
 TRepForm::~TRepForm()
 {
+    *alive_ = false;
     cancelOfficeWork();
 }
 
@@ -296,10 +354,25 @@ void TRepForm::sendCopy(const char *ext)
 {
     if (isBusy())
         return;
+    tell(QString());
     const QString extension = QString::fromLatin1(ext);
     kestiexp::OfficeBridge::Kind kind;
     if (!kestiexp::officeKindFor(extension, kind)) {
-        kestiexp::SendReportCopy(this, kestiexp::ReportFileName, extension);
+        // The browser: the copy carries its pictures inside.
+        const QString copy = kestiexp::nextCopyName(kestiexp::ReportFileName, extension);
+        const QString shown = QDir::toNativeSeparators(copy);
+        const QString reason = kestiexp::placeWholeCopy(kestiexp::ReportFileName, copy);
+        if (!reason.isEmpty()) {
+            kestiexp::message(this, QMessageBox::Warning,
+                              QStringLiteral("Не удалось записать копию %1: %2").arg(shown, reason));
+        } else if (!kestiexp::openInBrowser(copy)) {
+            kestiexp::message(this, QMessageBox::Warning,
+                              QStringLiteral("Копия %1 записана, но браузер не открылся: на этом компьютере "
+                                             "не удалось запустить программу, открывающую веб-страницы (xdg-open).")
+                                  .arg(shown));
+        } else {
+            tell(QStringLiteral("Копия %1 открыта в браузере").arg(shown));
+        }
         return;
     }
     const QString copy = kestiexp::nextCopyName(kestiexp::ReportFileName, extension);
@@ -318,6 +391,13 @@ void TRepForm::startOfficeWork(kestiexp::OfficeBridge::Kind kind, const QString 
     work->source = source;
     work->target = target;
     work->show = showWhenDone;
+    // The document takes the page's pictures in: the office embeds a picture
+    // given inside the page, where it would only link one beside it.
+    if (kind == kestiexp::OfficeBridge::Kind::Document) {
+        work->wholeSource = kestiexp::wholePageBeside(source);
+        if (!work->wholeSource.isEmpty())
+            work->source = work->wholeSource;
+    }
     work_ = work;
     setBusy(what);
     work->bridge->resume();
@@ -344,20 +424,34 @@ void TRepForm::officeWorkEnded(bool ok)
     if (work->thread.joinable())
         work->thread.join();
     setBusy(QString());
-    if (ok && work->show && !work->bridge->show(work->kind, work->target))
-        ok = false;
-    if (!ok)
+    const QString shown = QDir::toNativeSeparators(work->target);
+    const QString program = work->bridge->programName(work->kind);
+    if (!ok) {
         kestiexp::message(this, QMessageBox::Warning, kestiexp::officeErrorText());
+    } else if (!work->show) {
+        tell(QStringLiteral("Сохранено: %1").arg(shown));
+    } else if (!work->bridge->show(work->kind, work->target)) {
+        ok = false;
+        const QString reason = work->bridge->showFailure();
+        kestiexp::message(this, QMessageBox::Warning,
+                          reason.isEmpty() ? kestiexp::officeErrorText()
+                                           : QStringLiteral("Копия %1 записана, но %2 не открылся: %3")
+                                                 .arg(shown, program, reason));
+    } else {
+        tell(QStringLiteral("Копия %1 открыта в %2").arg(shown, program));
+    }
     emit officeWorkDone(ok);
 }
 
 void TRepForm::setBusy(const QString &what)
 {
     const bool busy = !what.isEmpty();
-    for (QAction *a : {OpenWord, OpenExcel, OpenHtml, SaveAs})
+    for (QAction *a : {OpenWord, OpenExcel, OpenHtml, SaveAs, Print, SavePdf, SaveData})
         a->setEnabled(!busy);
     for (QToolButton *b : {ToolButton5, ToolButton6, ToolButton7})
         b->setEnabled(!busy);
+    if (busy)
+        StatusBar->clearMessage();
     BusyText->setText(what);
     BusyText->setVisible(busy);
     BusyBar->setVisible(busy);
@@ -386,12 +480,27 @@ void TRepForm::cancelOfficeWork()
             std::unique_lock<std::mutex> lock(w->mutex);
             return w->finished.wait_for(lock, limit, [&] { return w->done; });
         });
+    // The office was stopped: the page made for it goes now, not when the
+    // abandoned thread lets go of its work.
+    if (!work->wholeSource.isEmpty()) {
+        QFile::remove(work->wholeSource);
+        work->wholeSource.clear();
+    }
     if (BusyText)
         setBusy(QString());
 }
 
 void TRepForm::done(int result)
 {
+    // The web engine cannot take down a page whose PDF it is making; that
+    // takes a moment, waited for with the window answering.
+    if (pdfBusy_) {
+        QEventLoop wait;
+        connect(this, &TRepForm::pdfDone, &wait, &QEventLoop::quit);
+        QTimer::singleShot(30000, &wait, &QEventLoop::quit);
+        if (pdfBusy_)
+            wait.exec();
+    }
     cancelOfficeWork();
     QDialog::done(result);
 }
@@ -429,62 +538,165 @@ void TRepForm::ToolButton7Click()
     SaveAs->trigger();
 }
 
-void TRepForm::SaveAsExecute()
+void TRepForm::tell(const QString &text)
 {
-    if (isBusy())
-        return;
-    WorkingFolderGuard workingFolder;
-    const QStringList filters = kestiexp::saveFilters();
+    if (text.isEmpty())
+        StatusBar->clearMessage();
+    else
+        StatusBar->showMessage(text);
+}
 
+QString TRepForm::askSaveTarget(const QStringList &filters, int &index, const QStringList &extensions)
+{
+    WorkingFolderGuard workingFolder;
     QFileDialog dialog(this, QStringLiteral("Сохранить как..."),
                        workingFolder.path() + QStringLiteral("/Reports"));
     dialog.setObjectName(QStringLiteral("SaveDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filters.value(filterIndex_ - 1, filters.first()));
+    dialog.selectNameFilter(filters.value(index - 1, filters.first()));
     dialog.setSizeGripEnabled(true);
     // The extension is added below once the type is known, and the
     // overwrite question asked for the name that will really be written.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.selectFile(kestiexp::ReportTitle);
 
-    QString target;
-    int index = 0;
     for (;;) {
         if (kestiexp::runSaveDialog(dialog) != QDialog::Accepted)
-            return;
+            return {};
         const QStringList chosen = dialog.selectedFiles();
         if (chosen.isEmpty() || chosen.first().isEmpty())
-            return;
-        index = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
-        if (index < 1)
-            index = filterIndex_;
-        target = chosen.first();
+            return {};
+        const int picked = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+        if (picked >= 1)
+            index = picked;
+        QString target = chosen.first();
         if (QFileInfo(target).suffix().isEmpty() && !target.endsWith(QLatin1Char('.')))
-            target += QLatin1Char('.') + QString::fromLatin1(kestiexp::saveType(index).extension);
+            target += QLatin1Char('.') + extensions.value(index - 1, extensions.first());
         if (!QFileInfo::exists(target))
-            break;
+            return target;
         const auto answer = kestiexp::message(
             this, QMessageBox::Warning,
             QStringLiteral("Файл %1 уже существует.\nЗаменить его?").arg(QDir::toNativeSeparators(target)),
             QMessageBox::Yes | QMessageBox::No);
         if (answer == QMessageBox::Yes)
-            break;
+            return target;
         dialog.selectFile(QFileInfo(target).fileName());
     }
+}
+
+void TRepForm::SaveAsExecute()
+{
+    if (isBusy())
+        return;
+    tell(QString());
+    QStringList extensions;
+    for (int i = 1; i <= 3; ++i)
+        extensions << QString::fromLatin1(kestiexp::saveType(i).extension);
+    int index = filterIndex_;
+    const QString target = askSaveTarget(kestiexp::saveFilters(), index, extensions);
+    if (target.isEmpty())
+        return;
 
     if (index == 3) {
-        // The page as it is, byte for byte, and its pictures beside it.
-        QString reason = kestiexp::placeCopy(kestiexp::ReportFileName, target);
-        if (reason.isEmpty())
-            reason = kestiexp::placePictures(kestiexp::ReportFileName, target);
+        // The page with its pictures inside, so that it is whole wherever it goes.
+        const QString reason = kestiexp::placeWholeCopy(kestiexp::ReportFileName, target);
         if (!reason.isEmpty())
             kestiexp::message(this, QMessageBox::Warning, kestiexp::saveErrorText(target, reason));
+        else
+            tell(QStringLiteral("Сохранено: %1").arg(QDir::toNativeSeparators(target)));
         return;
     }
     const auto kind = index == 2 ? kestiexp::OfficeBridge::Kind::Workbook : kestiexp::OfficeBridge::Kind::Document;
     const QString app = index == 2 ? QStringLiteral("Microsoft Excel") : QStringLiteral("Microsoft Word");
     startOfficeWork(kind, kestiexp::ReportFileName, target, false,
                     QStringLiteral("Сохранение в %1: %2").arg(app, QFileInfo(target).fileName()));
+}
+
+bool TRepForm::printTo(QPrinter *printer)
+{
+    printer->setPageLayout(kestiexp::reportPageLayout());
+    QEventLoop wait;
+    bool result = false;
+    const auto connection = connect(RepPreview, &QWebEngineView::printFinished, &wait, [&](bool ok) {
+        result = ok;
+        wait.quit();
+    });
+    printing_ = true;
+    RepPreview->print(printer);
+    wait.exec();
+    printing_ = false;
+    disconnect(connection);
+    return result;
+}
+
+void TRepForm::PrintExecute()
+{
+    if (isBusy() || printing_)
+        return;
+    tell(QString());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(kestiexp::reportPageLayout());
+    printer.setDocName(kestiexp::ReportTitle);
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setObjectName(QStringLiteral("PrintPreview"));
+    preview.setWindowTitle(QStringLiteral("Печать: %1").arg(kestiexp::ReportTitle));
+    bool failed = false;
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter *p) {
+        setBusy(QStringLiteral("Печать: %1").arg(kestiexp::ReportTitle));
+        failed = !printTo(p) || failed;
+        setBusy(QString());
+    });
+    const int result = kestiexp::runPrintPreview(preview);
+    if (failed)
+        kestiexp::message(this, QMessageBox::Warning,
+                          QStringLiteral("Не удалось напечатать страницу: модуль просмотра страниц не смог её подготовить."));
+    else if (result == QDialog::Accepted)
+        tell(printer.outputFileName().isEmpty()
+                 ? QStringLiteral("Страница отправлена на печать: %1").arg(printer.printerName())
+                 : QStringLiteral("Страница напечатана в файл %1").arg(QDir::toNativeSeparators(printer.outputFileName())));
+}
+
+void TRepForm::SavePdfExecute()
+{
+    if (isBusy() || printing_)
+        return;
+    tell(QString());
+    int index = 1;
+    const QString target = askSaveTarget({QStringLiteral("Документ PDF (*.pdf)")}, index, {QStringLiteral("pdf")});
+    if (target.isEmpty())
+        return;
+    setBusy(QStringLiteral("Сохранение в PDF: %1").arg(QFileInfo(target).fileName()));
+    pdfBusy_ = true;
+    QPointer<TRepForm> form(this);
+    kestiexp::savePagePdf(RepPreview->page(), target, [form, alive = alive_, target](const QString &reason) {
+        if (!form || !*alive)
+            return;
+        form->pdfBusy_ = false;
+        form->setBusy(QString());
+        if (!reason.isEmpty())
+            kestiexp::message(form, QMessageBox::Warning, kestiexp::saveErrorText(target, reason));
+        else
+            form->tell(QStringLiteral("Сохранено: %1").arg(QDir::toNativeSeparators(target)));
+        emit form->pdfDone(reason.isEmpty());
+    });
+}
+
+void TRepForm::SaveDataExecute()
+{
+    if (isBusy())
+        return;
+    tell(QString());
+    int index = 1;
+    const QString target =
+        askSaveTarget({QStringLiteral("Данные страницы JSON (*.json)")}, index, {QStringLiteral("json")});
+    if (target.isEmpty())
+        return;
+    // The writers keep the page's figures beside it.
+    const QString reason = kestiexp::placeCopy(kestiexp::ReportFileName + QStringLiteral(".json"), target);
+    if (!reason.isEmpty())
+        kestiexp::message(this, QMessageBox::Warning, kestiexp::saveErrorText(target, reason));
+    else
+        tell(QStringLiteral("Сохранено: %1").arg(QDir::toNativeSeparators(target)));
 }

@@ -9,6 +9,7 @@
 
 class QAction;
 class QLabel;
+class QPrinter;
 class QProgressBar;
 class QStatusBar;
 class QTimer;
@@ -39,6 +40,9 @@ public:
     QAction *OpenHtml = nullptr;
     QAction *OpenExcel = nullptr;
     QAction *SaveAs = nullptr;
+    QAction *Print = nullptr;      // Ctrl+P: the print dialog with its preview
+    QAction *SavePdf = nullptr;    // the page as a PDF file
+    QAction *SaveData = nullptr;   // the page's figures as JSON
 
     QToolButton *ToolButton1 = nullptr;
     QToolButton *ToolButton2 = nullptr;
@@ -47,19 +51,28 @@ public:
     QToolButton *ToolButton6 = nullptr;
     QToolButton *ToolButton7 = nullptr;
     QToolButton *ToolButton9 = nullptr;
+    QToolButton *ToolButton10 = nullptr;   // Print
+    QToolButton *ToolButton11 = nullptr;   // SavePdf
+    QToolButton *ToolButton12 = nullptr;   // SaveData
+
+    // Prints the page as shown on `printer`, waiting for the web engine in
+    // a local event loop (the window keeps answering). False on failure.
+    bool printTo(QPrinter *printer);
 
     // File type the save dialog opens with (1 document, 2 workbook, 3 HTML).
     int saveFilterIndex() const { return filterIndex_; }
 
     // True while a send or a save works in the office. The page stays
     // usable; the send and save commands wait until it has ended.
-    bool isBusy() const { return work_ != nullptr; }
+    bool isBusy() const { return work_ != nullptr || pdfBusy_; }
     QLabel *BusyText = nullptr;          // in the status bar: what is being made
     QProgressBar *BusyBar = nullptr;
 
 signals:
     // A send or a save through the office has ended (ok: the file is made).
     void officeWorkDone(bool ok);
+    // A PDF save has ended (ok: the file is in place).
+    void pdfDone(bool ok);
 
     // The page has finished loading and has been painted completely
     // (emitted once painting has been quiet for a moment after the load).
@@ -74,6 +87,9 @@ public slots:
     void ToolButton5Click();
     void ToolButton6Click();
     void ToolButton7Click();
+    void PrintExecute();
+    void SavePdfExecute();
+    void SaveDataExecute();
 
     void done(int result) override;
 
@@ -84,6 +100,18 @@ private:
     struct OfficeWork;
 
     void sendCopy(const char *ext);
+    // Asks for a file to save into (the dialog of `filters`, opened on type
+    // `index`); the extension of the chosen type is added to a name without
+    // one, and an existing file is replaced only when the user says so.
+    // Empty when the user cancelled; `index` becomes the type chosen.
+    QString askSaveTarget(const QStringList &filters, int &index, const QStringList &extensions);
+    // What the last action did, in the status line until the next one.
+    void tell(const QString &text);
+    bool printing_ = false;
+    bool pdfBusy_ = false;
+    // False from the start of the window's destruction: the web engine
+    // calls back a PDF under way while it is taken down with the window.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Runs the conversion on a thread of its own; on success a sent copy
     // is shown to the user, on failure the office error is reported.
     void startOfficeWork(kestiexp::OfficeBridge::Kind kind, const QString &source, const QString &target,

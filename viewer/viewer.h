@@ -12,6 +12,7 @@
 #include <memory>
 
 class QFileDialog;
+class QPrintPreviewDialog;
 class QWidget;
 class TRepForm;
 
@@ -52,6 +53,14 @@ QString placeCopy(const QString &source, const QString &target);
 // failure, empty when all is placed (or there is nothing to place).
 QString placePictures(const QString &source, const QString &target);
 
+// The same with the page's pictures put inside it (a report page): the
+// copy is whole wherever it goes.
+QString placeWholeCopy(const QString &source, const QString &target);
+// A file beside `source` holding the page with its pictures inside, for a
+// conversion; empty when the page has no picture to take in (or the file
+// cannot be made). The caller removes it.
+QString wholePageBeside(const QString &source);
+
 // The three file types of the save dialog, by index 1..3.
 struct SaveType {
     const char *filter;      // UTF-8 text shown in the dialog
@@ -76,6 +85,18 @@ QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, con
 using SaveDialogRunner = std::function<int(QFileDialog &dialog)>;
 void setSaveDialogRunner(SaveDialogRunner runner);   // empty: exec() again
 int runSaveDialog(QFileDialog &dialog);
+
+// Runs the print preview dialog and returns its result code. The default
+// is exec(); tests print through it themselves.
+using PrintPreviewRunner = std::function<int(QPrintPreviewDialog &dialog)>;
+void setPrintPreviewRunner(PrintPreviewRunner runner);   // empty: exec() again
+int runPrintPreview(QPrintPreviewDialog &dialog);
+
+// Opens a copy in the browser; false when no program could be started.
+// The default asks the desktop (QDesktopServices).
+using BrowserOpener = std::function<bool(const QString &file)>;
+void setBrowserOpener(BrowserOpener opener);   // empty: the desktop again
+bool openInBrowser(const QString &file);
 
 // The office suite the viewer talks to (LibreOffice unless replaced).
 OfficeBridge &officeBridge();

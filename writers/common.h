@@ -2,6 +2,7 @@
 // Shared by every page writer of libKestiRep: number forms, the page file
 // (windows-1251, CR LF after every line), the title block, the C boundary.
 #include "writers/kestirep.h"
+#include "shared/replacefile.h"
 
 #include <array>
 #include <cerrno>
@@ -76,10 +77,8 @@ public:
     char *finish();
 
 private:
-    void put(const char *data, size_t size);
-    int fd_ = -1;
     std::string path_;
-    std::string temp_;   // the unfinished page beside it, until renamed
+    kesti::shared::ReplacingFile file_;   // the unfinished page beside it, until renamed
     std::string buffer_;
 };
 

@@ -2,10 +2,13 @@
 // one page file out.
 #include "writers/generic.h"
 #include "writers/pages/lines.h"
+#include "shared/cp1251.h"
+#include "shared/replacefile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace kestirep::generic {
@@ -111,6 +114,58 @@ std::string cellText(const Cell &cell, const std::vector<std::vector<long double
     return {};
 }
 
+// The text of a line below a table; false when its code says nothing.
+bool lineText(const Line &line, const std::vector<std::vector<long double>> &arrays, const Digitcounts &digits,
+              std::string &content)
+{
+    switch (line.kind) {
+    case Line::Kind::Fixed:
+        content = line.text;
+        return true;
+    case Line::Kind::Code: {
+        const std::string_view *t =
+            line.codes ? findCode(*line.codes, valueAt(arrays, line.array, line.element)) : nullptr;
+        if (!t)
+            return false;
+        content = std::string(line.text) + std::string(*t);
+        return true;
+    }
+    case Line::Kind::Number:
+        content = std::string(line.text) +
+                  format(valueAt(arrays, line.array, line.element), digits.of(line.digits), Form::Bare);
+        return true;
+    case Line::Kind::Parts:
+        content.clear();
+        for (const Piece &p : line.pieces) {
+            switch (p.kind) {
+            case Piece::Kind::Text: content += p.text; break;
+            case Piece::Kind::Number:
+                content += format(valueAt(arrays, p.array, p.element), digits.of(p.digits), p.form);
+                break;
+            case Piece::Kind::Code: {
+                const std::string_view *t = p.codes ? findCode(*p.codes, valueAt(arrays, p.array, p.element)) : nullptr;
+                content += t ? *t : std::string_view("-");
+                break;
+            }
+            }
+        }
+        return true;
+    case Line::Kind::Picture:
+        return false;   // a picture, not a text
+    }
+    return false;
+}
+
+// A line given only for some codes of a value says nothing for the others.
+bool lineShown(const Line &line, const std::vector<std::vector<long double>> &arrays)
+{
+    if (line.onlyFor.empty())
+        return true;
+    const long double code = valueAt(arrays, line.whenArray, line.whenElement);
+    return std::any_of(line.onlyFor.begin(), line.onlyFor.end(),
+                       [&](int c) { return static_cast<long double>(c) == std::nearbyint(code); });
+}
+
 // A page in its own markup: one table, its rows between the given tags.
 void appendMarked(std::string &out, const Markup &m, const Table &table,
                   const std::vector<std::vector<long double>> &arrays, const Digitcounts &digits)
@@ -197,49 +252,9 @@ void appendTable(std::string &out, const PageDef &page, const Table &table,
     }
     out += "</table>\n";
     for (const Line &line : table.lines) {
-        if (!line.onlyFor.empty()) {
-            const long double code = valueAt(arrays, line.whenArray, line.whenElement);
-            if (std::none_of(line.onlyFor.begin(), line.onlyFor.end(),
-                             [&](int c) { return static_cast<long double>(c) == std::nearbyint(code); }))
-                continue;
-        }
-        std::string content;
-        switch (line.kind) {
-        case Line::Kind::Fixed:
-            content = line.text;
-            break;
-        case Line::Kind::Code: {
-            const std::string_view *t =
-                line.codes ? findCode(*line.codes, valueAt(arrays, line.array, line.element))
-                           : nullptr;
-            if (!t)
-                continue;   // this code says nothing below the table
-            content = line.text;
-            content += *t;
-            break;
-        }
-        case Line::Kind::Number:
-            content = line.text;
-            content += format(valueAt(arrays, line.array, line.element), digits.of(line.digits),
-                              Form::Bare);
-            break;
-        case Line::Kind::Parts:
-            for (const Piece &p : line.pieces) {
-                switch (p.kind) {
-                case Piece::Kind::Text: content += p.text; break;
-                case Piece::Kind::Number:
-                    content += format(valueAt(arrays, p.array, p.element), digits.of(p.digits), p.form);
-                    break;
-                case Piece::Kind::Code: {
-                    const std::string_view *t =
-                        p.codes ? findCode(*p.codes, valueAt(arrays, p.array, p.element)) : nullptr;
-                    content += t ? *t : std::string_view("-");
-                    break;
-                }
-                }
-            }
-            break;
-        case Line::Kind::Picture:
+        if (!lineShown(line, arrays))
+            continue;
+        if (line.kind == Line::Kind::Picture) {
             out += "<p align=\"center\"><img src=\"";
             out += line.source;
             out += "\" alt=\"";
@@ -249,13 +264,335 @@ void appendTable(std::string &out, const PageDef &page, const Table &table,
             out += "</font></p>\n";
             continue;
         }
+        std::string content;
+        if (!lineText(line, arrays, digits, content))
+            continue;   // this code says nothing below the table
         out += "<p align=\"left\"><font size=\"2\">";
         out += content;
         out += "</font></p>\n";
     }
 }
 
+// ---- the page's data ------------------------------------------------------
+
+void jsonString(std::string &out, std::string_view utf8)
+{
+    out += '"';
+    for (const char c : utf8) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                out += buf;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+// The JSON number of a number as the page shows it ("+1500,00" gives
+// 1500.00), or empty when the text is no number ("-", a mark, NAN).
+std::string jsonNumber(std::string_view shown)
+{
+    const char sep = decimalSeparator();
+    std::string out;
+    size_t i = 0;
+    if (i < shown.size() && (shown[i] == '+' || shown[i] == '-')) {
+        if (shown[i] == '-')
+            out += '-';
+        ++i;
+    }
+    const auto digits = [&] {
+        const size_t from = i;
+        while (i < shown.size() && shown[i] >= '0' && shown[i] <= '9')
+            out += shown[i++];
+        return i > from;
+    };
+    if (!digits())
+        return {};
+    if (i < shown.size() && shown[i] == sep) {
+        out += '.';
+        ++i;
+        if (!digits())
+            return {};
+    }
+    if (i < shown.size() && shown[i] == 'E') {
+        out += 'E';
+        ++i;
+        if (!digits())
+            return {};
+    }
+    return i == shown.size() ? out : std::string();
+}
+
+void jsonCell(std::string &out, std::string_view shown)
+{
+    const std::string number = jsonNumber(shown);
+    out += "{\"value\": ";
+    out += number.empty() ? std::string("null") : number;
+    out += ", \"text\": ";
+    jsonString(out, shown);
+    out += '}';
+}
+
+std::string joined(const std::vector<std::string> &texts)
+{
+    std::string all;
+    for (const std::string &t : texts) {
+        if (!all.empty())
+            all += ' ';
+        all += t;
+    }
+    return all;
+}
+
+// A table's data: rows of sections and of values, the lines below.
+struct TableData {
+    std::vector<std::string> headings;
+    std::vector<std::string> rows;    // each a JSON object
+    std::vector<std::string> lines;   // each a JSON object
+};
+
+void addSections(TableData &data, const std::vector<std::string> &texts)
+{
+    for (const std::string &t : texts) {
+        std::string row = "{\"section\": ";
+        jsonString(row, t);
+        row += '}';
+        data.rows.push_back(std::move(row));
+    }
+}
+
+void addDataRow(TableData &data, const std::string &caption, const std::vector<std::string_view> &codes,
+                const std::vector<std::string> &cells)
+{
+    std::string row = "{\"caption\": ";
+    jsonString(row, caption);
+    if (!codes.empty()) {
+        row += ", \"lines\": [";
+        for (size_t i = 0; i < codes.size(); ++i) {
+            if (i)
+                row += ", ";
+            jsonString(row, codes[i]);
+        }
+        row += ']';
+    }
+    row += ", \"cells\": [";
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i)
+            row += ", ";
+        jsonCell(row, cells[i]);
+    }
+    row += "]}";
+    data.rows.push_back(std::move(row));
+}
+
+void addLine(TableData &data, std::string_view text)
+{
+    std::string line = "{\"text\": ";
+    jsonString(line, text);
+    line += '}';
+    data.lines.push_back(std::move(line));
+}
+
+// A table of the common frame: its description says everything.
+TableData framedData(const Table &table, const std::vector<std::vector<long double>> &arrays,
+                     const Digitcounts &digits)
+{
+    TableData data;
+    for (const std::vector<HeaderCell> &headerRow : table.header)
+        for (const HeaderCell &h : headerRow)
+            data.headings.push_back(joined(visibleTexts(h.text)));
+    for (const Row &row : table.rows) {
+        if (row.kind != Row::Kind::Data) {
+            addSections(data, visibleTexts(row.label));
+            continue;
+        }
+        std::vector<std::string> cells;
+        for (const Cell &cell : row.cells)
+            cells.push_back(cellText(cell, arrays, digits));
+        addDataRow(data, joined(visibleTexts(row.label)), row.lineCodes, cells);
+    }
+    for (const Line &line : table.lines) {
+        std::string content;
+        if (lineShown(line, arrays) && lineText(line, arrays, digits, content))
+            addLine(data, joined(visibleTexts(content)));
+    }
+    return data;
+}
+
+// A table in its page's own markup: the captions are the visible texts of
+// the fixed markup around the values. A row's label may also close a
+// section heading before it; texts inside a cell's own tags are cells of
+// the row (the liabilities' group names of 2-04), as are those after the
+// row's last value (cells that always show "-").
+TableData markedData(const Markup &m, const PageDef &page, const Table &table,
+                     const std::vector<std::vector<long double>> &arrays, const Digitcounts &digits)
+{
+    TableData data;
+    for (std::string &t : visibleTexts(m.tableHead))
+        if (t != page.caption)
+            data.headings.push_back(std::move(t));
+    size_t last = table.rows.size();
+    for (size_t r = 0; r < table.rows.size(); ++r)
+        if (table.rows[r].kind == Row::Kind::Data)
+            last = r;
+    const auto append = [](std::vector<std::string> &to, std::string_view markup) {
+        for (std::string &t : visibleTexts(markup))
+            to.push_back(std::move(t));
+    };
+    for (size_t r = 0; r < table.rows.size(); ++r) {
+        const Row &row = table.rows[r];
+        std::vector<std::string> label = visibleTexts(m.rowOpen);
+        append(label, row.label);
+        append(label, m.labelClose);
+        if (row.kind != Row::Kind::Data) {
+            addSections(data, visibleTexts(row.label));
+            continue;
+        }
+        std::string caption;
+        if (!label.empty()) {
+            caption = label.back();
+            label.pop_back();
+        }
+        addSections(data, label);
+        std::vector<std::string> cells;
+        for (size_t c = 0; c < row.cells.size(); ++c) {
+            if (!row.cells[c].open.empty())
+                append(cells, row.cells[c].open);
+            else if (!m.cellOpen.empty())
+                append(cells, m.cellOpen[std::min(c, m.cellOpen.size() - 1)]);
+            cells.push_back(cellText(row.cells[c], arrays, digits));
+            if (c + 1 < row.cells.size())
+                append(cells, m.cellClose);
+        }
+        append(cells, r == last ? m.lastRowClose : m.rowClose);
+        addDataRow(data, caption, row.lineCodes, cells);
+    }
+    for (const std::string &t : visibleTexts(m.tail))
+        addLine(data, t);
+    return data;
+}
+
+void jsonList(std::string &out, const std::vector<std::string> &items, bool strings, const char *indent)
+{
+    if (items.empty()) {
+        out += "[]";
+        return;
+    }
+    out += "[\n";
+    for (size_t i = 0; i < items.size(); ++i) {
+        out += indent;
+        if (strings)
+            jsonString(out, items[i]);
+        else
+            out += items[i];
+        out += i + 1 < items.size() ? ",\n" : "\n";
+    }
+    out += std::string_view(indent).substr(2);
+    out += ']';
+}
+
 } // namespace
+
+std::vector<std::string> visibleTexts(std::string_view markup)
+{
+    std::vector<std::string> texts;
+    std::string current;
+    bool blank = false;
+    const auto put = [&](char c) {
+        if (c == ' ') {
+            blank = true;
+            return;
+        }
+        if (blank && !current.empty())
+            current += ' ';
+        blank = false;
+        current += c;
+    };
+    const auto end = [&] {
+        if (!current.empty())
+            texts.push_back(std::move(current));
+        current.clear();
+        blank = false;
+    };
+    static constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
+        {"&nbsp;", " "}, {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}};
+    for (size_t i = 0; i < markup.size();) {
+        const char c = markup[i];
+        if (c == '<') {
+            const size_t close = markup.find('>', i);
+            const std::string_view tag = markup.substr(i + 1, close == std::string_view::npos ? std::string_view::npos : close - i - 1);
+            if (tag == "br" || tag == "br/" || tag == "br /")
+                put(' ');
+            else
+                end();
+            i = close == std::string_view::npos ? markup.size() : close + 1;
+            continue;
+        }
+        if (c == '&') {
+            bool known = false;
+            for (const auto &[entity, text] : kEntities) {
+                if (markup.substr(i, entity.size()) == entity) {
+                    put(text[0]);
+                    i += entity.size();
+                    known = true;
+                    break;
+                }
+            }
+            if (known)
+                continue;
+        }
+        put(c == '\n' || c == '\r' || c == '\t' ? ' ' : c);
+        ++i;
+    }
+    end();
+    return texts;
+}
+
+std::string pageData(const PageDef &page, const std::vector<std::vector<long double>> &arrays,
+                     int decimals, const char *firmName, const char *periodText,
+                     const char *currencyUnit, int coefPrecision, int percentPrecision)
+{
+    const Digitcounts digits{decimals, coefPrecision, percentPrecision};
+    const auto text = [](const char *cp1251) {
+        return kesti::shared::cp1251::toUtf8(cp1251 ? std::string_view(cp1251) : std::string_view());
+    };
+    std::string out = "{\n  \"page\": ";
+    jsonString(out, page.file);
+    out += ",\n  \"caption\": ";
+    jsonString(out, page.caption);
+    out += ",\n  \"firm\": ";
+    jsonString(out, text(firmName));
+    out += ",\n  \"period\": ";
+    jsonString(out, text(periodText));
+    out += ",\n  \"unit\": ";
+    jsonString(out, text(currencyUnit));
+    out += ",\n  \"tables\": [";
+    for (size_t t = 0; t < page.tables.size(); ++t) {
+        const Table &table = page.tables[t];
+        const TableData data = page.markup ? markedData(*page.markup, page, table, arrays, digits)
+                                           : framedData(table, arrays, digits);
+        out += t ? ",\n    {" : "\n    {";
+        out += "\n      \"headings\": ";
+        jsonList(out, data.headings, true, "        ");
+        out += ",\n      \"rows\": ";
+        jsonList(out, data.rows, false, "        ");
+        out += ",\n      \"lines\": ";
+        jsonList(out, data.lines, false, "        ");
+        out += "\n    }";
+    }
+    out += page.tables.empty() ? "]\n}\n" : "\n  ]\n}\n";
+    return out;
+}
 
 const std::string_view *findCode(const CodeTexts &texts, long double code)
 {
@@ -336,6 +673,25 @@ std::vector<std::string> checkPage(const PageDef &page)
     return faults;
 }
 
+namespace {
+
+// The page's data beside the page just put in place ("Temp/2-02.json"),
+// so that a failed page leaves the earlier data with the earlier page.
+char *withData(char *written, const PageDef &page, const std::vector<std::vector<long double>> &arrays,
+               int decimals, const char *firmName, const char *periodText, const char *currencyUnit,
+               int coefPrecision, int percentPrecision)
+{
+    const std::string data = pageData(page, arrays, decimals, firmName, periodText, currencyUnit,
+                                      coefPrecision, percentPrecision);
+    if (const int code = kesti::shared::replaceFile(std::string(written) + ".json", data)) {
+        std::free(written);
+        throw IoError{code};
+    }
+    return written;
+}
+
+} // namespace
+
 char *writePage(const PageDef &page, const std::vector<std::vector<long double>> &arrays,
                 int decimals, const char *firmName, const char *periodText,
                 const char *currencyUnit, int coefPrecision, int percentPrecision)
@@ -351,7 +707,8 @@ char *writePage(const PageDef &page, const std::vector<std::vector<long double>>
         for (const Table &table : page.tables)
             appendMarked(body, *page.markup, table, arrays, digits);
         writeLines(out, body);
-        return out.finish();
+        return withData(out.finish(), page, arrays, decimals, firmName, periodText, currencyUnit,
+                        coefPrecision, percentPrecision);
     }
     writeLines(out, kHead);
     out.titleBlock(firmName, periodText, currencyUnit);
@@ -359,7 +716,8 @@ char *writePage(const PageDef &page, const std::vector<std::vector<long double>>
         appendTable(body, page, table, arrays, digits);
     body += kTail;
     writeLines(out, body);
-    return out.finish();
+    return withData(out.finish(), page, arrays, decimals, firmName, periodText, currencyUnit,
+                    coefPrecision, percentPrecision);
 }
 
 char *writePage(const PageDef &page, const KestiExtended *const *first, const int *lastIndex,

@@ -88,6 +88,9 @@ struct Row {
     Kind kind = Kind::Data;
     std::string_view label;   // UTF-8; may carry "&nbsp;" indents
     std::vector<Cell> cells;  // the cells after the label
+    // The statement lines the row is computed from ("A110"), where the
+    // analysis names them; only the page's data file carries them.
+    std::vector<std::string_view> lineCodes = {};
 };
 inline Row section(std::string_view label) { return {Row::Kind::Section, label, {}}; }
 inline Row raw(std::string_view markup) { return {Row::Kind::Raw, markup, {}}; }
@@ -250,6 +253,20 @@ std::vector<std::string> checkPage(const PageDef &page);
 char *writePage(const PageDef &page, const KestiExtended *const *first, const int *lastIndex,
                 int decimals, const char *firmName, const char *periodText,
                 const char *currencyUnit, int coefPrecision, int percentPrecision);
+
+// The page's content as data (UTF-8 JSON): the title block, each table
+// with its headings and rows (caption, line codes, every cell's value as
+// the page shows it, null for "-" and for texts, and the text itself), the
+// lines below. Numbers are the page's own texts, so the two never disagree;
+// the same input gives the same bytes. writePage() writes it beside the
+// page as "Temp/<file>.json".
+std::string pageData(const PageDef &page, const std::vector<std::vector<long double>> &arrays,
+                     int decimals, const char *firmName, const char *periodText,
+                     const char *currencyUnit, int coefPrecision, int percentPrecision);
+
+// The visible texts of a piece of markup, in order: tags end a text, <br>
+// and runs of blanks become one blank, entities are read.
+std::vector<std::string> visibleTexts(std::string_view markup);
 
 // The same from arrays already copied (tests, benchmark).
 char *writePage(const PageDef &page, const std::vector<std::vector<long double>> &arrays,

@@ -60,6 +60,12 @@ QByteArray reportPage(const QString &firm, const QString &extraBody)
     return toAnsi(page);
 }
 
+QByteArray wholePage(const QByteArray &page)
+{
+    const QByteArray gif(reinterpret_cast<const char *>(kRedGif), sizeof kRedGif);
+    return QByteArray(page).replace("src=\"Images/2-4.gif\"", "src=\"data:image/gif;base64," + gif.toBase64() + "\"");
+}
+
 Workspace::Workspace() : previous_(QDir::currentPath())
 {
     EXPECT_TRUE(dir_.isValid());

@@ -23,6 +23,10 @@ void writeFile(const QString &path, const QByteArray &bytes);
 // A small report page: the firm name, a table, the liquidity picture.
 QByteArray reportPage(const QString &firm, const QString &extraBody = {});
 
+// The page as a copy of it is written: its picture (Temp/Images/2-4.gif of
+// the Workspace) inside it as a data address.
+QByteArray wholePage(const QByteArray &page);
+
 class Workspace {
 public:
     Workspace();     // also makes the folder the working folder

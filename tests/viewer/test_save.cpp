@@ -80,7 +80,7 @@ void expectContent(const QString &path, Content content, const QByteArray &page)
         EXPECT_TRUE(hasStream(bytes, "Workbook"));
         break;
     case Content::Page:
-        EXPECT_EQ(bytes, page);
+        EXPECT_EQ(bytes, wholePage(page));
         break;
     }
 }
@@ -190,7 +190,7 @@ TEST_F(SaveAs, AnExistingFileIsReplacedOnlyWhenTheUserAgrees)
         messages.answers = {QMessageBox::Yes};
         press(7);
         EXPECT_EQ(dialog.shown.size(), 1u);
-        EXPECT_EQ(readAll(target), page);
+        EXPECT_EQ(readAll(target), wholePage(page));
     }
 }
 
@@ -252,7 +252,7 @@ TEST_F(SaveAs, SavingAsHtmlReportsAFailureAndNeverFollowsALink)
     }
     EXPECT_EQ(messages.texts.size(), 1u);
     EXPECT_FALSE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(readAll(link), page);
+    EXPECT_EQ(readAll(link), wholePage(page));
     EXPECT_EQ(readAll(outside), QByteArray("not yours"));
     EXPECT_EQ(reports(), QStringList{QStringLiteral("Ссылка.htm")});
 }

@@ -52,9 +52,9 @@ TEST(SendReportCopy, NamesEveryCopyAfterItsReportWithOneCounterForAllTargets)
         EXPECT_EQ(SendReportCopy(nullptr, send.source, QString::fromLatin1(send.ext)), send.expected);
     EXPECT_EQ(CopyCounter, 4);
 
-    // Browser copies are the report byte for byte, opened through the desktop.
-    EXPECT_EQ(readAll(b + QStringLiteral("2.htm")), readAll(b));
-    EXPECT_EQ(readAll(a + QStringLiteral("4.htm")), readAll(a));
+    // Browser copies are the report with its picture inside, opened through the desktop.
+    EXPECT_EQ(readAll(b + QStringLiteral("2.htm")), wholePage(readAll(b)));
+    EXPECT_EQ(readAll(a + QStringLiteral("4.htm")), wholePage(readAll(a)));
     EXPECT_EQ(urls.opened, (QList<QUrl>{QUrl::fromLocalFile(b + QStringLiteral("2.htm")),
                                         QUrl::fromLocalFile(a + QStringLiteral("4.htm"))}));
     // The office sends failed once each and left no copy.
@@ -82,7 +82,7 @@ TEST(SendReportCopy, ReplacesTheCopyAnEarlierRunLeft)
     writeFile(report + QStringLiteral("1.htm"), "left by the previous run");
     CopyCounter = 0;
     EXPECT_EQ(SendReportCopy(nullptr, report, QStringLiteral("htm")), report + QStringLiteral("1.htm"));
-    EXPECT_EQ(readAll(report + QStringLiteral("1.htm")), readAll(report));
+    EXPECT_EQ(readAll(report + QStringLiteral("1.htm")), wholePage(readAll(report)));
     EXPECT_EQ(urls.opened.size(), 1);
 }
 

@@ -184,5 +184,5 @@ TEST(Viewer, ToolBarButtonsSendSaveAndClose)
     EXPECT_EQ(urls.opened, QList<QUrl>{QUrl::fromLocalFile(path + QStringLiteral("1.htm"))});
     EXPECT_EQ(messages.texts, (std::vector<QString>(2, officeErrorText())));   // Word, then Excel
     EXPECT_EQ(CopyCounter, 3);
-    EXPECT_EQ(readAll(ws.path(QStringLiteral("Reports/Сохраненный.htm"))), readAll(path));
+    EXPECT_EQ(readAll(ws.path(QStringLiteral("Reports/Сохраненный.htm"))), wholePage(readAll(path)));
 }

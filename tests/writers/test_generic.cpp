@@ -186,6 +186,7 @@ TEST_F(GenericPages, ExportTakesItsArraysInOrderAndPadsShortOnes)
     EXPECT_EQ(page.row("2. Коэффициент").back(), "нет");
 
     ASSERT_EQ(unlink("Temp/2-06"), 0);
+    ASSERT_EQ(unlink("Temp/2-06.json"), 0);
     ASSERT_EQ(rmdir("Temp"), 0);
     errno = 0;
     EXPECT_EQ(taken(send(start.data(), 6, end.data(), 6, change.data(), 6, markStart.data(), 6,

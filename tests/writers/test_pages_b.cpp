@@ -453,8 +453,9 @@ TEST_F(PagesB, PlantedLinksAreReplacedAndNeverFollowed)
         EXPECT_FALSE(fs::is_symlink(name));
         EXPECT_EQ(readFile(target), "not yours");
     }
-    // The pages and nothing else: no unfinished file is left behind.
-    EXPECT_EQ(std::distance(fs::directory_iterator("Temp"), {}), std::size(kPages));
+    // The pages, each with its data, and nothing else: no unfinished file
+    // is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator("Temp"), {}), 2 * std::size(kPages));
 }
 
 } // namespace

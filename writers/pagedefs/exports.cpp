@@ -1,5 +1,5 @@
-// The C exports of the further analyses' pages: each hands its arrays and
-// the common arguments to the generic writer with its page description.
+// The C exports of the pages: each hands its arrays and the common
+// arguments to the generic writer with its page description.
 #include "writers/kestirep.h"
 #include "writers/pagedefs/pagedefs.h"
 
@@ -74,6 +74,58 @@ using kestirep::pagedefs::send;
 using namespace kestirep::pagedefs;
 
 extern "C" {
+
+// The first ten pages. 6.07 reads only its first two arrays, 2.19 and 2.20
+// no coefficient: the rest is the common shape of the exports.
+char *KestiSend202(P(1), P(2), P(3), P(4), P(5), P(6), P(7), P(8), TAIL)
+{
+    return send<8>(page202(), {a1, a2, a3, a4, a5, a6, a7, a8}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last}, TAIL_ARGS);
+}
+
+char *KestiSend203(P(1), P(2), P(3), TAIL)
+{
+    return send<3>(page203(), {a1, a2, a3}, {a1Last, a2Last, a3Last}, TAIL_ARGS);
+}
+
+char *KestiSend204(P(1), P(2), P(3), P(4), P(5), P(6), TAIL)
+{
+    return send<6>(page204(), {a1, a2, a3, a4, a5, a6}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last}, TAIL_ARGS);
+}
+
+char *KestiSend219(P(1), P(2), P(3), P(4), P(5), P(6), P(7), P(8), P(9), P(10), TAIL)
+{
+    return send<10>(page219(), {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last}, TAIL_ARGS);
+}
+
+char *KestiSend220(P(1), P(2), P(3), P(4), P(5), P(6), P(7), P(8), P(9), P(10), TAIL)
+{
+    return send<10>(page220(), {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last}, TAIL_ARGS);
+}
+
+char *KestiSend301(P(1), P(2), P(3), P(4), P(5), P(6), TAIL)
+{
+    return send<6>(page301(), {a1, a2, a3, a4, a5, a6}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last}, TAIL_ARGS);
+}
+
+char *KestiSend401(P(1), P(2), P(3), P(4), P(5), P(6), P(7), P(8), TAIL)
+{
+    return send<8>(page401(), {a1, a2, a3, a4, a5, a6, a7, a8}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last}, TAIL_ARGS);
+}
+
+char *KestiSend502(P(1), P(2), P(3), P(4), P(5), P(6), P(7), P(8), P(9), P(10), P(11), TAIL)
+{
+    return send<11>(page502(), {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last, a11Last}, TAIL_ARGS);
+}
+
+char *KestiSend601(P(1), P(2), P(3), P(4), P(5), P(6), TAIL)
+{
+    return send<6>(page601(), {a1, a2, a3, a4, a5, a6}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last}, TAIL_ARGS);
+}
+
+char *KestiSend607(P(1), P(2), P(3), TAIL)
+{
+    return send<3>(page607(), {a1, a2, a3}, {a1Last, a2Last, a3Last}, TAIL_ARGS);
+}
 
 char *KestiSend206(P(1), P(2), P(3), P(4), P(5), TAIL)
 {

@@ -10,6 +10,19 @@ namespace kestirep::pagedefs {
 
 using generic::PageDef;
 
+// The first ten pages, each in its own fixed markup (writers/pages/).
+const PageDef &page202();
+const PageDef &page203();
+const PageDef &page204();
+const PageDef &page219();
+const PageDef &page220();
+const PageDef &page301();
+const PageDef &page401();
+const PageDef &page502();
+const PageDef &page601();
+const PageDef &page607();
+
+// The further analyses' pages in the common frame.
 const PageDef &page206();
 const PageDef &page207();
 const PageDef &page208();

@@ -3,6 +3,8 @@
 // the page's own markup.
 #include "writers/common.h"
 #include "writers/generic.h"
+#include "writers/pagedefs/pagedefs.h"
+#include "writers/pages/balanceitems.h"
 
 #include <array>
 #include <string_view>
@@ -81,7 +83,7 @@ constexpr std::array<Column, kColumns> kColumnForms{{
     {Form::Signed, Digits::Percent},
 }};
 
-const PageDef &page202()
+const PageDef &describe202()
 {
     // Each row's opening is a line of its own, as is every value.
     static const Markup markup{kHead, kTableHead, "", "\n", {}, kBetweenValues, "\n", "\n", kClosing};
@@ -89,6 +91,7 @@ const PageDef &page202()
         Table t{1 + kColumns, false, {}, {}, {}};
         for (int k = 0; k < kRows; ++k) {
             Row row{Row::Kind::Data, kRowOpenings[k], {}};
+            row.lineCodes = kestirep::pages::balanceItemLines()[k];
             for (int c = 0; c < kColumns; ++c)
                 row.cells.push_back(number(c, k, kColumnForms[c].digits, kColumnForms[c].form));
             t.rows.push_back(std::move(row));
@@ -101,18 +104,8 @@ const PageDef &page202()
 
 } // namespace
 
-char *KestiSend202(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
-                   const KestiExtended *a3, int a3Last, const KestiExtended *a4, int a4Last,
-                   const KestiExtended *a5, int a5Last, const KestiExtended *a6, int a6Last,
-                   const KestiExtended *a7, int a7Last, const KestiExtended *a8, int a8Last,
-                   int decimals, const char *firmName, const char *periodText,
-                   const char *currencyUnit, int coefPrecision, int percentPrecision)
-{
-    using namespace kestirep;
-    return guarded([&]() -> char * {
-        const KestiExtended *first[] = {a1, a2, a3, a4, a5, a6, a7, a8};
-        const int last[] = {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last};
-        return generic::writePage(page202(), first, last, decimals, firmName, periodText,
-                                  currencyUnit, coefPrecision, percentPrecision);
-    });
-}
+namespace kestirep::pagedefs {
+
+const PageDef &page202() { return describe202(); }
+
+} // namespace kestirep::pagedefs

@@ -3,6 +3,8 @@
 // described for the generic writer in the page's own markup.
 #include "writers/common.h"
 #include "writers/generic.h"
+#include "writers/pagedefs/pagedefs.h"
+#include "writers/pages/balanceitems.h"
 
 #include <array>
 #include <string_view>
@@ -57,7 +59,7 @@ constexpr std::array<std::string_view, kRows> kRowOpenings{{
     /* 26 */ "<tr><td width=\"296\">Величина собственных средств в обороте</td>",
 }};
 
-const PageDef &page203()
+const PageDef &describe203()
 {
     // The label cells come with the rows' openings; each value cell's tags
     // close the cell before it.
@@ -83,7 +85,9 @@ const PageDef &page203()
             end.open = "</td>\n<td width=\"108\" align=\"right\">";
             Cell percent = number(2, k, Digits::Percent, Form::Plain);
             percent.open = "</td><td width=\"58\" align=\"right\">";
-            t.rows.push_back(Row{Row::Kind::Data, kRowOpenings[k], {start, hundred, end, percent}});
+            Row row{Row::Kind::Data, kRowOpenings[k], {start, hundred, end, percent}};
+            row.lineCodes = kestirep::pages::balanceItemLines()[k];
+            t.rows.push_back(std::move(row));
         }
         return PageDef{"2-03", "Горизонтальный анализ баланса", {kRows, kRows, kRows}, {std::move(t)},
                        &markup};
@@ -93,16 +97,8 @@ const PageDef &page203()
 
 } // namespace
 
-char *KestiSend203(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
-                   const KestiExtended *a3, int a3Last, int decimals, const char *firmName,
-                   const char *periodText, const char *currencyUnit, int coefPrecision,
-                   int percentPrecision)
-{
-    using namespace kestirep;
-    return guarded([&]() -> char * {
-        const KestiExtended *first[] = {a1, a2, a3};
-        const int last[] = {a1Last, a2Last, a3Last};
-        return generic::writePage(page203(), first, last, decimals, firmName, periodText,
-                                  currencyUnit, coefPrecision, percentPrecision);
-    });
-}
+namespace kestirep::pagedefs {
+
+const PageDef &page203() { return describe203(); }
+
+} // namespace kestirep::pagedefs

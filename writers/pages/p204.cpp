@@ -4,6 +4,7 @@
 // on a line of its own after a separator line.
 #include "writers/common.h"
 #include "writers/generic.h"
+#include "writers/pagedefs/pagedefs.h"
 
 #include <array>
 #include <string>
@@ -84,7 +85,7 @@ constexpr std::string_view kLegend =
 // Every value: the separator line, then the value on a line of its own.
 const std::string kValueOpen = std::string(kValueSeparator) + "\n";
 
-const PageDef &page204()
+const PageDef &describe204()
 {
     static const std::array<std::string, kElements> liabilityOpen = [] {
         std::array<std::string, kElements> open;
@@ -120,17 +121,8 @@ const PageDef &page204()
 
 } // namespace
 
-char *KestiSend204(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
-                   const KestiExtended *a3, int a3Last, const KestiExtended *a4, int a4Last,
-                   const KestiExtended *a5, int a5Last, const KestiExtended *a6, int a6Last,
-                   int decimals, const char *firmName, const char *periodText,
-                   const char *currencyUnit, int coefPrecision, int percentPrecision)
-{
-    using namespace kestirep;
-    return guarded([&]() -> char * {
-        const KestiExtended *first[] = {a1, a2, a3, a4, a5, a6};
-        const int last[] = {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last};
-        return generic::writePage(page204(), first, last, decimals, firmName, periodText,
-                                  currencyUnit, coefPrecision, percentPrecision);
-    });
-}
+namespace kestirep::pagedefs {
+
+const PageDef &page204() { return describe204(); }
+
+} // namespace kestirep::pagedefs

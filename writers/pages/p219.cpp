@@ -5,6 +5,7 @@
 // pages' own markup.
 #include "writers/common.h"
 #include "writers/generic.h"
+#include "writers/pagedefs/pagedefs.h"
 
 #include <array>
 #include <span>
@@ -132,7 +133,7 @@ PageDef quarterlyPage(const Layout &layout, std::string_view caption, const Mark
 constexpr std::string_view kBetweenValues = "\n</td><td align=\"right\">\n";
 constexpr std::string_view kTail = "</td></tr></table></center></body></html>\n";
 
-const PageDef &page219()
+const PageDef &describe219()
 {
     static const Markup markup{kHead219, kTableHead219, "", "", {}, kBetweenValues, "\n", "\n", kTail};
     static std::vector<std::string> openings;
@@ -141,7 +142,7 @@ const PageDef &page219()
     return page;
 }
 
-const PageDef &page220()
+const PageDef &describe220()
 {
     static const Markup markup{kHead220, kTableHead220, "", "", {}, kBetweenValues, "\n", "\n", kTail};
     static std::vector<std::string> openings;
@@ -150,43 +151,11 @@ const PageDef &page220()
     return page;
 }
 
-char *writeQuarterly(const PageDef &page, const std::array<const KestiExtended *, kArrays> &arrays,
-                     const std::array<int, kArrays> &lasts, int decimals, const char *firmName,
-                     const char *periodText, const char *currencyUnit, int percentPrecision)
-{
-    using namespace kestirep;
-    return guarded([&]() -> char * {
-        return generic::writePage(page, arrays.data(), lasts.data(), decimals, firmName, periodText,
-                                  currencyUnit, 0, percentPrecision);
-    });
-}
-
 } // namespace
 
-char *KestiSend219(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
-                   const KestiExtended *a3, int a3Last, const KestiExtended *a4, int a4Last,
-                   const KestiExtended *a5, int a5Last, const KestiExtended *a6, int a6Last,
-                   const KestiExtended *a7, int a7Last, const KestiExtended *a8, int a8Last,
-                   const KestiExtended *a9, int a9Last, const KestiExtended *a10, int a10Last,
-                   int decimals, const char *firmName, const char *periodText,
-                   const char *currencyUnit, int /*coefPrecision*/, int percentPrecision)
-{
-    return writeQuarterly(page219(), {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10},
-                          {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last,
-                           a10Last},
-                          decimals, firmName, periodText, currencyUnit, percentPrecision);
-}
+namespace kestirep::pagedefs {
 
-char *KestiSend220(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
-                   const KestiExtended *a3, int a3Last, const KestiExtended *a4, int a4Last,
-                   const KestiExtended *a5, int a5Last, const KestiExtended *a6, int a6Last,
-                   const KestiExtended *a7, int a7Last, const KestiExtended *a8, int a8Last,
-                   const KestiExtended *a9, int a9Last, const KestiExtended *a10, int a10Last,
-                   int decimals, const char *firmName, const char *periodText,
-                   const char *currencyUnit, int /*coefPrecision*/, int percentPrecision)
-{
-    return writeQuarterly(page220(), {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10},
-                          {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last,
-                           a10Last},
-                          decimals, firmName, periodText, currencyUnit, percentPrecision);
-}
+const PageDef &page219() { return describe219(); }
+const PageDef &page220() { return describe220(); }
+
+} // namespace kestirep::pagedefs

@@ -3,6 +3,7 @@
 // described for the generic writer in the page's own markup.
 #include "writers/common.h"
 #include "writers/generic.h"
+#include "writers/pagedefs/pagedefs.h"
 
 #include <array>
 
@@ -66,7 +67,7 @@ constexpr bool subheadingAfter(int row) { return row == 0 || row == 4; }
 constexpr std::string_view kSubheading =
     "<tr><td width=\"212\" colspan=\"7\">&nbsp;&nbsp;&nbsp;&nbsp; в том числе:</td></tr>\n";
 
-const PageDef &page301()
+const PageDef &describe301()
 {
     static const Markup markup{kHead,
                                kTableHead,
@@ -95,17 +96,8 @@ const PageDef &page301()
 
 } // namespace
 
-char *KestiSend301(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
-                   const KestiExtended *a3, int a3Last, const KestiExtended *a4, int a4Last,
-                   const KestiExtended *a5, int a5Last, const KestiExtended *a6, int a6Last,
-                   int decimals, const char *firmName, const char *periodText,
-                   const char *currencyUnit, int coefPrecision, int percentPrecision)
-{
-    using namespace kestirep;
-    return guarded([&]() -> char * {
-        const KestiExtended *first[] = {a1, a2, a3, a4, a5, a6};
-        const int last[] = {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last};
-        return generic::writePage(page301(), first, last, decimals, firmName, periodText,
-                                  currencyUnit, coefPrecision, percentPrecision);
-    });
-}
+namespace kestirep::pagedefs {
+
+const PageDef &page301() { return describe301(); }
+
+} // namespace kestirep::pagedefs

@@ -3,6 +3,7 @@
 // page's own markup.
 #include "writers/common.h"
 #include "writers/generic.h"
+#include "writers/pagedefs/pagedefs.h"
 
 #include <array>
 #include <string>
@@ -81,7 +82,7 @@ std::string tableHead()
     return head;
 }
 
-const PageDef &page401()
+const PageDef &describe401()
 {
     static const std::string head = tableHead();
     static const std::array<std::string, kItems> cellOpen = [] {
@@ -116,18 +117,8 @@ const PageDef &page401()
 
 } // namespace
 
-char *KestiSend401(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
-                   const KestiExtended *a3, int a3Last, const KestiExtended *a4, int a4Last,
-                   const KestiExtended *a5, int a5Last, const KestiExtended *a6, int a6Last,
-                   const KestiExtended *a7, int a7Last, const KestiExtended *a8, int a8Last,
-                   int decimals, const char *firmName, const char *periodText,
-                   const char *currencyUnit, int coefPrecision, int percentPrecision)
-{
-    using namespace kestirep;
-    return guarded([&]() -> char * {
-        const KestiExtended *first[] = {a1, a2, a3, a4, a5, a6, a7, a8};
-        const int last[] = {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last};
-        return generic::writePage(page401(), first, last, decimals, firmName, periodText,
-                                  currencyUnit, coefPrecision, percentPrecision);
-    });
-}
+namespace kestirep::pagedefs {
+
+const PageDef &page401() { return describe401(); }
+
+} // namespace kestirep::pagedefs

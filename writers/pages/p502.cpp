@@ -3,6 +3,7 @@
 // the generic writer in the page's own markup.
 #include "writers/common.h"
 #include "writers/generic.h"
+#include "writers/pagedefs/pagedefs.h"
 
 #include <array>
 #include <string>
@@ -84,7 +85,7 @@ constexpr RowDef kRows[] = {
 constexpr int kOpening = 0;
 constexpr int kClosing = 26;
 
-const PageDef &page502()
+const PageDef &describe502()
 {
     static const std::array<std::string, 2 * kArrays> opens = [] {
         // Per column: the value's tags, then those of a cell that shows "Х".
@@ -141,20 +142,8 @@ const PageDef &page502()
 
 } // namespace
 
-char *KestiSend502(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
-                   const KestiExtended *a3, int a3Last, const KestiExtended *a4, int a4Last,
-                   const KestiExtended *a5, int a5Last, const KestiExtended *a6, int a6Last,
-                   const KestiExtended *a7, int a7Last, const KestiExtended *a8, int a8Last,
-                   const KestiExtended *a9, int a9Last, const KestiExtended *a10, int a10Last,
-                   const KestiExtended *a11, int a11Last, int decimals, const char *firmName,
-                   const char *periodText, const char *currencyUnit, int coefPrecision,
-                   int percentPrecision)
-{
-    using namespace kestirep;
-    return guarded([&]() -> char * {
-        const KestiExtended *first[] = {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11};
-        const int last[] = {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last, a11Last};
-        return generic::writePage(page502(), first, last, decimals, firmName, periodText,
-                                  currencyUnit, coefPrecision, percentPrecision);
-    });
-}
+namespace kestirep::pagedefs {
+
+const PageDef &page502() { return describe502(); }
+
+} // namespace kestirep::pagedefs

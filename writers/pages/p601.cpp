@@ -2,6 +2,7 @@
 // value columns; described for the generic writer in the page's own markup.
 #include "writers/common.h"
 #include "writers/generic.h"
+#include "writers/pagedefs/pagedefs.h"
 
 #include <array>
 #include <string>
@@ -60,7 +61,7 @@ constexpr const char *kLabels[kRows] = {
 
 constexpr Form kPercentForms[] = {Form::Plain, Form::Signed}; // columns 5 and 6
 
-const PageDef &page601()
+const PageDef &describe601()
 {
     static const std::array<std::string, kColumns> cellOpen = [] {
         std::array<std::string, kColumns> open;
@@ -99,17 +100,8 @@ const PageDef &page601()
 
 } // namespace
 
-char *KestiSend601(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
-                   const KestiExtended *a3, int a3Last, const KestiExtended *a4, int a4Last,
-                   const KestiExtended *a5, int a5Last, const KestiExtended *a6, int a6Last,
-                   int decimals, const char *firmName, const char *periodText,
-                   const char *currencyUnit, int coefPrecision, int percentPrecision)
-{
-    using namespace kestirep;
-    return guarded([&]() -> char * {
-        const KestiExtended *first[] = {a1, a2, a3, a4, a5, a6};
-        const int last[] = {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last};
-        return generic::writePage(page601(), first, last, decimals, firmName, periodText,
-                                  currencyUnit, coefPrecision, percentPrecision);
-    });
-}
+namespace kestirep::pagedefs {
+
+const PageDef &page601() { return describe601(); }
+
+} // namespace kestirep::pagedefs

@@ -2,6 +2,7 @@
 // described for the generic writer in the page's own markup.
 #include "writers/common.h"
 #include "writers/generic.h"
+#include "writers/pagedefs/pagedefs.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ constexpr RowDef kRowsTable[kRows] = {
     {"3. Оборачиваемость, в днях", Digits::Zero},
 };
 
-const PageDef &page607()
+const PageDef &describe607()
 {
     static const Markup markup{kHead,
                                kTableHead,
@@ -59,17 +60,8 @@ const PageDef &page607()
 
 } // namespace
 
-// The third array and the money decimals are part of the common shape only.
-char *KestiSend607(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
-                   const KestiExtended *a3, int a3Last, int decimals, const char *firmName,
-                   const char *periodText, const char *currencyUnit, int coefPrecision,
-                   int percentPrecision)
-{
-    using namespace kestirep;
-    return guarded([&]() -> char * {
-        const KestiExtended *first[] = {a1, a2, a3};
-        const int last[] = {a1Last, a2Last, a3Last};
-        return generic::writePage(page607(), first, last, decimals, firmName, periodText,
-                                  currencyUnit, coefPrecision, percentPrecision);
-    });
-}
+namespace kestirep::pagedefs {
+
+const PageDef &page607() { return describe607(); }
+
+} // namespace kestirep::pagedefs

@@ -1,0 +1,113 @@
+#include "shared/replacefile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kesti::shared {
+
+ReplacingFile::~ReplacingFile()
+{
+    drop();
+}
+
+void ReplacingFile::drop()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty())
+        ::unlink(temp_.c_str());
+    temp_.clear();
+}
+
+int ReplacingFile::open(const std::string &target)
+{
+    drop();
+    target_ = target;
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0;; ++attempt) {
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, ".%ld.%u.%d.new", static_cast<long>(::getpid()),
+                      serial.fetch_add(1, std::memory_order_relaxed), attempt);
+        std::string temp = folder + "." + name + suffix;
+        fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            temp_ = std::move(temp);
+            return 0;
+        }
+        if (errno != EEXIST || attempt >= 100)
+            return errno;
+    }
+}
+
+int ReplacingFile::write(std::string_view bytes)
+{
+    if (fd_ < 0)
+        return EBADF;
+    const char *data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+int ReplacingFile::commit()
+{
+    if (fd_ < 0)
+        return EBADF;
+    // A full disk may only show here (delayed allocation, network file systems).
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+        const int code = errno;
+        drop();
+        return code;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        const int code = errno;
+        drop();
+        return code;
+    }
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        const int code = errno;
+        drop();
+        return code;
+    }
+    temp_.clear();
+    return 0;
+}
+
+int replaceFile(const std::string &target, std::string_view bytes)
+{
+    ReplacingFile file;
+    if (const int code = file.open(target))
+        return code;
+    if (const int code = file.write(bytes))
+        return code;
+    return file.commit();
+}
+
+std::string reasonOf(int code)
+{
+    char buf[256];
+    // The GNU strerror_r: the text may or may not be put into buf.
+    const char *text = ::strerror_r(code, buf, sizeof buf);
+    return text ? std::string(text) : std::string();
+}
+
+} // namespace kesti::shared
