@@ -106,8 +106,9 @@ QString writePagePdf(const QString &pageFile, const QString &target)
 
 QByteArray pageWithPictures(const QByteArray &page, const QString &folder)
 {
-    // The pages are the writers' own: pictures as src="relative path".
-    static const QRegularExpression picture(QStringLiteral("src=\"([^\":]+)\""),
+    // The pages are the writers' own: pictures as src="Images/NAME". Plain
+    // names only, so nothing outside the page's picture folder is read in.
+    static const QRegularExpression picture(QStringLiteral("src=\"(Images/[A-Za-z0-9_-][A-Za-z0-9_.-]*)\""),
                                             QRegularExpression::CaseInsensitiveOption);
     const QString text = QString::fromLatin1(page);   // byte for byte
     QString out;
@@ -119,7 +120,7 @@ QByteArray pageWithPictures(const QByteArray &page, const QString &folder)
         const QString relative = m.captured(1);
         const QString path = QDir(folder).absoluteFilePath(QFile::decodeName(relative.toLatin1()));
         QFile file(path);
-        if (QDir::isAbsolutePath(relative) || !file.open(QIODevice::ReadOnly))
+        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
             continue;
         const QByteArray bytes = file.readAll();
         out += QStringView(text).mid(from, m.capturedStart() - from);

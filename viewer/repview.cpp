@@ -182,33 +182,6 @@ QString wholePageBeside(const QString &source)
     return replaceWith(path, whole).isEmpty() ? path : QString();
 }
 
-QString placePictures(const QString &source, const QString &target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return {};
-    // Plain names only: nothing that leads out of the folder.
-    static const QRegularExpression picture(QStringLiteral("src=\"Images/([A-Za-z0-9_-][A-Za-z0-9_.-]*)\""));
-    const QString page = QString::fromLatin1(in.readAll());
-    const QDir from(QFileInfo(source).absolutePath() + QStringLiteral("/Images"));
-    const QDir to(QFileInfo(target).absolutePath() + QStringLiteral("/Images"));
-    if (from.canonicalPath() == to.canonicalPath() && to.exists())
-        return {};
-    QStringList placed;
-    for (auto m = picture.globalMatch(page); m.hasNext();) {
-        const QString name = m.next().captured(1);
-        if (placed.contains(name) || !QFileInfo(from.filePath(name)).isFile())
-            continue;
-        if (!to.exists() && !QDir().mkpath(to.path()))
-            return QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(to.path()));
-        const QString reason = placeCopy(from.filePath(name), to.filePath(name));
-        if (!reason.isEmpty())
-            return reason;
-        placed << name;
-    }
-    return {};
-}
-
 QString saveErrorText(const QString &target, const QString &reason)
 {
     return QStringLiteral("Не удалось сохранить файл %1: %2").arg(QDir::toNativeSeparators(target), reason);

@@ -47,13 +47,8 @@ bool officeKindFor(const QString &ext, OfficeBridge::Kind &kind);
 // (written beside it, then renamed over it, so that a link there is
 // replaced and never followed). Empty on success, else the system's reason.
 QString placeCopy(const QString &source, const QString &target);
-// The pictures the page shows from the Images folder beside it
-// (src="Images/NAME"), placed into an Images folder beside target, so that
-// the page saved elsewhere shows them too. Returns the reason of the first
-// failure, empty when all is placed (or there is nothing to place).
-QString placePictures(const QString &source, const QString &target);
 
-// The same with the page's pictures put inside it (a report page): the
+// The same with the page's pictures (src="Images/NAME") put inside it: the
 // copy is whole wherever it goes.
 QString placeWholeCopy(const QString &source, const QString &target);
 // A file beside `source` holding the page with its pictures inside, for a

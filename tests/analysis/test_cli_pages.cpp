@@ -129,7 +129,7 @@ TEST_F(CliPages, EveryPageOfTheDemoPeriodAsPdfAndAsData)
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) is missing";
     const QStringList actions = runCli({"analyses"}).out;
-    ASSERT_EQ(actions.size(), 41);
+    ASSERT_EQ(actions.size(), 44);
 
     // Several at once, each on a database of its own: an embedded engine
     // opens its file for itself alone.
@@ -194,7 +194,17 @@ TEST_F(CliPages, EveryPageOfTheDemoPeriodAsPdfAndAsData)
         // The PDF: searchable text in fonts it carries.
         const QString text = readText("pdftotext", {job.pdf, "-"}).simplified();
         EXPECT_TRUE(text.contains(QStringLiteral("ООО «Северный ветер»"))) << text.left(300).toStdString();
-        const QString figure = someFigure(numbers);
+        QString figure = someFigure(numbers);
+        if (figure.isEmpty()) {
+            // A page of paragraphs (the conclusion): a figure of its text.
+            std::map<QString, int> inText;
+            for (const QJsonValue &t : data["tables"].toArray())
+                for (const QJsonValue &l : t.toObject()["lines"].toArray())
+                    for (QString word : l.toObject()["text"].toString().split(' ', Qt::SkipEmptyParts))
+                        if (isPageNumber(word.remove(QRegularExpression(QStringLiteral("[^0-9,+-]+$")))))
+                            ++inText[word];
+            figure = someFigure(inText);
+        }
         ASSERT_FALSE(figure.isEmpty());
         EXPECT_TRUE(text.contains(figure)) << figure.toStdString();
         const QStringList fonts = readText("pdffonts", {job.pdf}).split('\n', Qt::SkipEmptyParts).mid(2);

@@ -257,9 +257,9 @@ TEST_F(SaveAs, SavingAsHtmlReportsAFailureAndNeverFollowsALink)
     EXPECT_EQ(reports(), QStringList{QStringLiteral("Ссылка.htm")});
 }
 
-// A page saved as HTML elsewhere takes the pictures it shows from its
-// Images folder along, into an Images folder beside the copy; names that
-// would lead out of that folder are not followed.
+// A page saved as HTML elsewhere carries the pictures it shows from its
+// Images folder inside it; names that would lead out of that folder are
+// not followed.
 TEST_F(SaveAs, SavingAsHtmlTakesThePagesPicturesAlong)
 {
     const QByteArray chart("\x89PNG\r\n\x1a\nchart", 13);
@@ -271,8 +271,10 @@ TEST_F(SaveAs, SavingAsHtmlTakesThePagesPicturesAlong)
     DialogScript dialog({{3, QStringLiteral("Динамика")}});
     press(7);
     EXPECT_TRUE(messages.texts.empty());
-    EXPECT_EQ(readAll(ws.path(QStringLiteral("Reports/Динамика.htm"))), page);
-    EXPECT_EQ(readAll(ws.path(QStringLiteral("Reports/Images/7-01-1.png"))), chart);
-    EXPECT_EQ(QDir(ws.path(QStringLiteral("Reports/Images"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-              (QStringList{QStringLiteral("2-4.gif"), QStringLiteral("7-01-1.png")}));   // the legend's picture too
+    const QByteArray saved = readAll(ws.path(QStringLiteral("Reports/Динамика.htm")));
+    EXPECT_TRUE(saved.contains("src=\"data:image/png;base64," + chart.toBase64() + "\""));
+    EXPECT_FALSE(saved.contains(QByteArray("not a picture of the page").toBase64()));
+    for (const char *kept : {"src=\"Images/../../secret.png\"", "src=\"Images/..\""})
+        EXPECT_TRUE(saved.contains(kept)) << kept;
+    EXPECT_FALSE(QFileInfo::exists(ws.path(QStringLiteral("Reports/Images/7-01-1.png"))));
 }
