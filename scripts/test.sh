@@ -47,9 +47,16 @@ export QT_QPA_PLATFORM=offscreen
 # Chromium refuses to start its sandbox as root; only the tests run that way.
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 
+# Tests at once: half the cores, between 2 and 4 (the office, the web
+# engine and the engine's own threads share the rest).
+jobs=$(( $(nproc) / 2 ))
+[ "$jobs" -lt 2 ] && jobs=2
+[ "$jobs" -gt 4 ] && jobs=4
+export KESTI_TEST_JOBS=$jobs
+
 # A private session bus with an unlocked keyring for the credential tests.
 dbus-run-session -- bash -c '
   eval "$(echo kesti-test | gnome-keyring-daemon --unlock --components=secrets)"
   export GNOME_KEYRING_CONTROL
-  cd "$KESTI_BUILD_DIR" && ctest --output-on-failure -j2 "$@"
+  cd "$KESTI_BUILD_DIR" && ctest --output-on-failure -j"$KESTI_TEST_JOBS" "$@"
 ' bash "$@"
