@@ -347,15 +347,12 @@ void restoreDatabase(const QString &file, const ConnectParams &database, const S
     }
     if (t.remote)
         return;
-    // link() never replaces a file that appeared meanwhile.
-    if (::link(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
-        const int err = errno;
-        removeFile(part);
+    // Never over a file that appeared meanwhile.
+    if (const int err = shared::moveNew(QFile::encodeName(part).toStdString(), QFile::encodeName(target).toStdString())) {
         if (err == EEXIST)
             throw Error(utf8(alreadyThere.arg(target)));
         renameFailed(target, err);
     }
-    removeFile(part);
 }
 
 QString backupFileName(const QDate &day)
