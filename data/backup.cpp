@@ -2,6 +2,7 @@
 
 #include "data/catalogue.h"
 #include "data/fb.h"
+#include "shared/replacefile.h"
 
 #include <ibase.h>
 
@@ -294,11 +295,10 @@ void backupDatabase(const ConnectParams &database, const QString &file, const Se
             removeFile(part);
         throw;
     }
-    if (!t.remote && ::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
-        const int err = errno;
-        removeFile(part);
+    if (t.remote)
+        return;
+    if (const int err = shared::moveOver(QFile::encodeName(part).toStdString(), QFile::encodeName(target).toStdString()))
         renameFailed(target, err);
-    }
 }
 
 void restoreDatabase(const QString &file, const ConnectParams &database, const ServiceProgress &progress)
@@ -347,15 +347,12 @@ void restoreDatabase(const QString &file, const ConnectParams &database, const S
     }
     if (t.remote)
         return;
-    // link() never replaces a file that appeared meanwhile.
-    if (::link(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
-        const int err = errno;
-        removeFile(part);
+    // Never over a file that appeared meanwhile.
+    if (const int err = shared::moveNew(QFile::encodeName(part).toStdString(), QFile::encodeName(target).toStdString())) {
         if (err == EEXIST)
             throw Error(utf8(alreadyThere.arg(target)));
         renameFailed(target, err);
     }
-    removeFile(part);
 }
 
 QString backupFileName(const QDate &day)

@@ -2,6 +2,7 @@
 
 #include "data/fb.h"
 #include "data/connection.h"
+#include "shared/replacefile.h"
 
 #include <QFile>
 #include <QDir>
@@ -203,12 +204,10 @@ void createDatabase(const ConnectParams &params)
     } catch (const Error &e) {
         throw Error(failed + e.what(), e.kind());
     }
-    const QByteArray from = QFile::encodeName(temporary), to = QFile::encodeName(params.database);
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
-        const int err = errno;
-        QFile::remove(temporary);
-        throw Error(failed + (err == EEXIST ? std::string("файл уже существует") : std::strerror(err)));
-    }
+    // Never over a file made meanwhile under the same name.
+    if (const int err = shared::moveNew(QFile::encodeName(temporary).toStdString(),
+                                        QFile::encodeName(params.database).toStdString()))
+        throw Error(failed + (err == EEXIST ? std::string("файл уже существует") : shared::reasonOf(err)));
 }
 
 } // namespace kesti

@@ -4,6 +4,7 @@
 
 #include "data/codec.h"
 #include "data/error.h"
+#include "shared/replacefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -130,7 +131,7 @@ namespace {
 {
     throw Error(QStringLiteral("%1 \"%2\": %3")
                     .arg(QString::fromUtf8(what), QDir::toNativeSeparators(path),
-                         QString::fromLocal8Bit(std::strerror(err)))
+                         QString::fromLocal8Bit(shared::reasonOf(err)))
                     .toStdString());
 }
 
@@ -145,45 +146,17 @@ void writeSettingsFile(const QString &path, const ConnectionSettings &settings)
         target = info.canonicalFilePath();
     // The record goes to a new file beside the old one, which it replaces
     // only once it is whole and on the disk: a full disk or a failed write
-    // leaves the old file as it was.
-    const QFileInfo t(target);
-    QByteArray temp = QFile::encodeName(t.absolutePath() + QStringLiteral("/.") + t.fileName() +
-                                        QStringLiteral(".%1.XXXXXX").arg(::getpid()));
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);   // readable by its owner only
-    if (fd < 0)
-        throwWriteError("Не удалось создать файл", path, errno);
-    auto fail = [&](int err) {
-        ::unlink(temp.constData());
-        throwWriteError("Не удалось записать файл", path, err);
-    };
+    // leaves the old file as it was. The file is readable by its owner only.
+    const std::string file = QFile::encodeName(QFileInfo(target).absoluteFilePath()).toStdString();
+    shared::ReplacingFile out;
+    if (const int err = out.open(file, 0600))
+        throwWriteError("Не удалось создать файл", path, err);
     const QByteArray record = serializeSettings(settings);
-    qsizetype done = 0;
-    while (done < record.size()) {
-        const ssize_t n = ::write(fd, record.constData() + done, size_t(record.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int err = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            fail(err);
-        }
-        done += n;
-    }
-    if (::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        fail(err);
-    }
-    if (::close(fd) != 0)
-        fail(errno);
-    if (::rename(temp.constData(), QFile::encodeName(target).constData()) != 0)
-        fail(errno);
-    // The new name on the disk too; the file itself is there already.
-    const int dir = ::open(QFile::encodeName(t.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    int err = out.write(std::string_view(record.constData(), size_t(record.size())));
+    if (err == 0)
+        err = out.commit(shared::ReplacingFile::Folder::Synced);
+    if (err != 0)
+        throwWriteError("Не удалось записать файл", path, err);
 }
 
 QString connectionDatabaseName(const ConnectionSettings &s)

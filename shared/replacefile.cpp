@@ -10,6 +10,33 @@
 
 namespace kesti::shared {
 
+namespace {
+
+std::string folderOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The rename is done; a folder that cannot be flushed changes nothing then.
+void syncFolder(const std::string &path)
+{
+    const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+bool syncFails(int fd)
+{
+    return ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS;
+}
+
+} // namespace
+
 ReplacingFile::~ReplacingFile()
 {
     drop();
@@ -25,7 +52,7 @@ void ReplacingFile::drop()
     temp_.clear();
 }
 
-int ReplacingFile::open(const std::string &target)
+int ReplacingFile::open(const std::string &target, unsigned mode)
 {
     drop();
     target_ = target;
@@ -38,7 +65,8 @@ int ReplacingFile::open(const std::string &target)
         std::snprintf(suffix, sizeof suffix, ".%ld.%u.%d.new", static_cast<long>(::getpid()),
                       serial.fetch_add(1, std::memory_order_relaxed), attempt);
         std::string temp = folder + "." + name + suffix;
-        fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     static_cast<mode_t>(mode));
         if (fd_ >= 0) {
             temp_ = std::move(temp);
             return 0;
@@ -66,12 +94,12 @@ int ReplacingFile::write(std::string_view bytes)
     return 0;
 }
 
-int ReplacingFile::commit()
+int ReplacingFile::commit(Folder folder)
 {
     if (fd_ < 0)
         return EBADF;
     // A full disk may only show here (delayed allocation, network file systems).
-    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+    if (syncFails(fd_)) {
         const int code = errno;
         drop();
         return code;
@@ -89,6 +117,8 @@ int ReplacingFile::commit()
         return code;
     }
     temp_.clear();
+    if (folder == Folder::Synced)
+        syncFolder(target_);
     return 0;
 }
 
@@ -100,6 +130,49 @@ int replaceFile(const std::string &target, std::string_view bytes)
     if (const int code = file.write(bytes))
         return code;
     return file.commit();
+}
+
+namespace {
+
+int move(const std::string &from, const std::string &target, bool replace)
+{
+    auto failed = [&](int code) {
+        ::unlink(from.c_str());
+        return code;
+    };
+    const int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return failed(errno);
+    const bool unsynced = syncFails(fd);
+    const int code = errno;
+    ::close(fd);
+    if (unsynced)
+        return failed(code);
+    if (replace) {
+        if (::rename(from.c_str(), target.c_str()) != 0)
+            return failed(errno);
+    } else if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+        // A file system without the flag: a hard link is never made over a name either.
+        if (errno != EINVAL && errno != ENOSYS)
+            return failed(errno);
+        if (::link(from.c_str(), target.c_str()) != 0)
+            return failed(errno);
+        ::unlink(from.c_str());
+    }
+    syncFolder(target);
+    return 0;
+}
+
+} // namespace
+
+int moveOver(const std::string &from, const std::string &target)
+{
+    return move(from, target, true);
+}
+
+int moveNew(const std::string &from, const std::string &target)
+{
+    return move(from, target, false);
 }
 
 std::string reasonOf(int code)

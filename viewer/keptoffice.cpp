@@ -1,6 +1,7 @@
 #include "viewer/keptoffice.h"
 #include "viewer/officepictures.h"
 #include "shared/decimalsep.h"
+#include "shared/replacefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -541,7 +542,7 @@ bool KeptOffice::convert(Format format, const QString &source, const QString &ta
             timedOut = watchdog.fired();
         }
         if (!officeLost && !timedOut && QFileInfo(part).isFile()
-            && ::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) == 0)
+            && kesti::shared::moveOver(QFile::encodeName(part).toStdString(), QFile::encodeName(target).toStdString()) == 0)
             return true;
         QFile::remove(part);
         if (!officeLost && !timedOut)

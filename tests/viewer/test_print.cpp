@@ -327,8 +327,9 @@ public:
 struct OfficePictures {
     bool embedded = false;
     bool linked = false;
+    int count = 0;   // pictures kept inside
 };
-OfficePictures picturesIn(const QString &file)
+OfficePictures picturesIn(const QString &file, const QString &linkedName = QStringLiteral("2-4.gif"))
 {
     QTemporaryDir profile, out;
     QProcess office;
@@ -343,8 +344,11 @@ OfficePictures picturesIn(const QString &file)
         return {};
     const QString zip = out.filePath(made.first());
     OfficePictures found;
-    found.embedded = run("unzip", {"-l", zip}).contains(QStringLiteral("Pictures/"));
-    found.linked = run("unzip", {"-p", zip, "content.xml"}).contains(QStringLiteral("2-4.gif"));
+    const QString listing = run("unzip", {"-Z1", zip});
+    for (const QString &entry : listing.split(QLatin1Char('\n')))
+        found.count += entry.startsWith(QStringLiteral("Pictures/")) && !entry.endsWith(QLatin1Char('/'));
+    found.embedded = found.count > 0;
+    found.linked = run("unzip", {"-p", zip, "content.xml"}).contains(linkedName);
     return found;
 }
 
@@ -429,6 +433,48 @@ TEST(ViewerCopies, WorkbookCopiesEmbedThePicture)
     EXPECT_TRUE(pictures.embedded);
     EXPECT_FALSE(pictures.linked);
     EXPECT_TRUE(readBackWithOffice(moved).contains(kFirm));
+}
+
+// The dynamics page shows its charts from Temp/Images/7-01-N.png: its
+// document and workbook copies keep all three inside, moved anywhere.
+TEST(ViewerCopies, TheDynamicsChartsAreInsideItsDocumentAndWorkbookCopies)
+{
+    if (!officeAvailable())
+        GTEST_SKIP() << "LibreOffice missing";
+    Workspace ws;
+    MessageRecorder messages;
+    setOfficeBridge(std::make_unique<ShowRecordingOffice>());
+    QString lines;
+    const Qt::GlobalColor colours[] = {Qt::red, Qt::darkGreen, Qt::blue};
+    for (int i = 1; i <= 3; ++i) {
+        QImage chart(120, 80, QImage::Format_RGB32);
+        chart.fill(colours[i - 1]);
+        ASSERT_TRUE(chart.save(ws.path(QStringLiteral("Temp/Images/7-01-%1.png").arg(i))));
+        lines += QStringLiteral("<p align=\"center\"><img src=\"Images/7-01-%1.png\" alt=\"Рисунок %1\"><br>"
+                                "<font size=\"2\">Рисунок %1</font></p>\n").arg(i);
+    }
+    const QString path = ws.report(QStringLiteral("7-01"), reportPage(kFirm, lines));
+    QTemporaryDir elsewhere, other;
+    inViewer(path, [&](TRepForm &form) {
+        for (QToolButton *button : {form.ToolButton5, form.ToolButton6}) {
+            SaveAnswer answer(elsewhere.filePath(button == form.ToolButton5 ? "динамика.doc" : "динамика.xls"));
+            bool done = false;
+            QObject scope;
+            QObject::connect(&form, &TRepForm::officeWorkDone, &scope, [&] { done = true; });
+            button->click();
+            ASSERT_TRUE(waitFor([&] { return done; }, 180000));
+        }
+    });
+    setOfficeBridge(nullptr);
+    EXPECT_TRUE(messages.texts.empty()) << (messages.texts.empty() ? "" : messages.texts[0].toStdString());
+    for (const char *type : {"doc", "xls"}) {
+        SCOPED_TRACE(type);
+        const QString moved = other.filePath(QStringLiteral("7-01.") + type);
+        ASSERT_TRUE(QFile::rename(elsewhere.filePath(QStringLiteral("динамика.") + type), moved));
+        const OfficePictures pictures = picturesIn(moved, QStringLiteral("7-01-"));
+        EXPECT_EQ(pictures.count, 4);   // the three charts and the test page's own picture
+        EXPECT_FALSE(pictures.linked);
+    }
 }
 
 TEST(ViewerPdf, ClosingTheViewerWhileItsPdfIsMadeEndsCleanly)
