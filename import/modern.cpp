@@ -64,6 +64,7 @@ std::vector<ModernLine> loadLines()
         ModernLine l;
         l.code = parseCode(row[0]);
         l.deduction = row[1] == "-";
+        l.ratio = row[1] == "%";
         l.form = row[2];
         l.name = QString::fromStdString(row[4]);
         const std::string &sum = row[3];

@@ -54,6 +54,7 @@ private:
 struct ModernLine {
     int code = 0;
     bool deduction = false;     // read as its magnitude
+    bool ratio = false;         // an index, not an amount: no unit, no decimals of the period
     std::string form;           // ОКУД of its statement
     QString name;
     struct Term {
