@@ -197,6 +197,8 @@ import::ImportPlan TModernEntry::plan() const
     const import::ModernStatements s = import::withTotals(typed(true));
     // The period shows as many decimals as the most precise figure typed.
     for (const auto &[key, v] : s.values()) {
+        if (const import::ModernLine *l = import::modernLine(key.first); l && l->ratio)
+            continue;
         std::int64_t c = v.count() < 0 ? -v.count() : v.count();
         int d = 4;
         while (d > 0 && c % 10 == 0) {

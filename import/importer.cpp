@@ -47,6 +47,7 @@ ImportPlan planStatements(const StatementsHeader &header, const ModernStatements
     checkStatements(s, header.year);
     MappedTables mapped = mapStatements(s);
     plan.merges = mapped.merges;
+    plan.warnings << mapped.warnings;
 
     if (noPrevious)
         plan.warnings << QStringLiteral("Нет баланса на 31.12.%1: таблица BALANS_OLD не заполняется").arg(header.year - 1);

@@ -182,6 +182,11 @@ OldMapping parseOldMapping(std::string_view text)
             for (const Table *t : {c.open, c.increase, c.decrease})
                 column(*t, c.line, where);
             m.closings.push_back(std::move(c));
+        } else if (row[0] == "@split" && row.size() == 5) {
+            if (!m.groups.count(row[1]))
+                throw Error(where + ": группа «" + row[1] + "» не объявлена");
+            m.splits[row[1]] = {parseExpression(row[2], where), parseExpression(row[3], where), row[2], row[3],
+                                QString::fromStdString(row[4])};
         } else if (row[0] == "@empty" && row.size() == 3) {
             OldMapping::Empty e{splitOn(row[1], ' '), QString::fromStdString(row[2])};
             for (const std::string &t : e.tables)
@@ -217,9 +222,33 @@ const OldMapping &oldMapping()
 MappedTables mapStatements(const ModernStatements &s, const OldMapping &m)
 {
     MappedTables out;
+    // Whether each split holds for each of its tables, decided once.
+    std::map<std::pair<std::string, const Table *>, bool> splitHolds;
+    auto holds = [&](const std::string &group, const OldMapping::Target &t) {
+        const auto sp = m.splits.find(group);
+        if (sp == m.splits.end())
+            return true;
+        const auto known = splitHolds.find({group, t.table});
+        if (known != splitHolds.end())
+            return known->second;
+        const QString what = QString::fromStdString(group);
+        const std::optional<Amount> left = evaluate(s, sp->second.left, t.column, what);
+        const std::optional<Amount> right = evaluate(s, sp->second.right, t.column, what);
+        const bool ok = left && left == right;
+        if (left && !ok)
+            out.warnings << QStringLiteral("%1 (%2 = %3, а %4 = %5): %6")
+                                .arg(QString::fromLatin1(t.table->name.data(), qsizetype(t.table->name.size())),
+                                     QString::fromStdString(sp->second.leftText), amountText(*left),
+                                     QString::fromStdString(sp->second.rightText), amountText(right.value_or(Amount())),
+                                     sp->second.warning);
+        splitHolds[{group, t.table}] = ok;
+        return ok;
+    };
     for (const OldMapping::Rule &rule : m.rules) {
         QStringList written;
         for (const OldMapping::Target &t : m.groups.at(rule.group)) {
+            if (!holds(rule.group, t))
+                continue;
             const QString name = QString::fromLatin1(t.table->name.data(), qsizetype(t.table->name.size()));
             const std::optional<Amount> v = evaluate(s, rule.terms, t.column, name + QLatin1Char(' ') + QString::fromStdString(rule.line));
             if (!v)

@@ -44,6 +44,13 @@ struct OldMapping {
         std::vector<Term> terms;
         QString name;
     };
+    // The rows of a group are used only where LEFT equals RIGHT; otherwise
+    // they are dropped with the warning and the earlier rows stand.
+    struct Split {
+        std::vector<Term> left, right;
+        std::string leftText, rightText;
+        QString warning;
+    };
     struct Empty {
         std::vector<std::string> tables;
         QString meaning;
@@ -54,6 +61,7 @@ struct OldMapping {
     std::vector<Check> checks;
     std::vector<Closing> closings;
     std::vector<Empty> empties;
+    std::map<std::string, Split> splits;   // by group
 };
 
 // Parses and checks a mapping against the table catalogue: a target that
@@ -67,8 +75,11 @@ struct MappedTables {
     // Per table, its lines by catalogue column: only tables with a value.
     std::map<const Table *, std::map<int, Amount>> rows;
     QStringList merges;   // "BALANS, BALANS_OLD A150 ← 1120+…+1190: …" for lines written
+    QStringList warnings; // splits dropped
 };
 
+// Later rows of a line override earlier ones, so a split comes after the
+// row that stands without it.
 // Maps, then checks the old totals against the modern ones (rule 14), the
 // equity statement's closing (rule 17) and the range of every line (15).
 // Throws Refusal.

@@ -40,6 +40,10 @@ constexpr std::pair<ModernColumn, const char *> kColumns[] = {
     {ModernColumn::UK, "UK"}, {ModernColumn::SA, "SA"}, {ModernColumn::DK, "DK"},
     {ModernColumn::RK, "RK"}, {ModernColumn::NP, "NP"}, {ModernColumn::IT, "IT"},
     {ModernColumn::Q1, "Q1"}, {ModernColumn::Q2, "Q2"}, {ModernColumn::Q3, "Q3"},
+    {ModernColumn::NG, "NG"}, {ModernColumn::PT, "PT"}, {ModernColumn::PG, "PG"},
+    {ModernColumn::SP, "SP"}, {ModernColumn::PD, "PD"}, {ModernColumn::KG, "KG"},
+    {ModernColumn::RN, "RN"}, {ModernColumn::RE, "RE"}, {ModernColumn::AN, "AN"},
+    {ModernColumn::AK, "AK"},
 };
 
 int parseCode(const std::string &text)
@@ -60,6 +64,7 @@ std::vector<ModernLine> loadLines()
         ModernLine l;
         l.code = parseCode(row[0]);
         l.deduction = row[1] == "-";
+        l.ratio = row[1] == "%";
         l.form = row[2];
         l.name = QString::fromStdString(row[4]);
         const std::string &sum = row[3];
@@ -193,7 +198,7 @@ QString columnText(const ModernLine &line, ModernColumn column, int year)
 {
     if (line.form == "0710001")
         return QStringLiteral("на ") + dateText(column, year);
-    if (line.form == "0710004")
+    if (line.form == "0710004" || column > ModernColumn::Q3)
         return QStringLiteral("графа %1").arg(QString::fromLatin1(columnName(column)));
     switch (column) {
     case ModernColumn::Y1: return QStringLiteral("за %1 год").arg(year - 1);

@@ -26,8 +26,13 @@ std::vector<std::vector<std::string>> tableRows(std::string_view text);
 
 // Y0 reporting date or year, Y1 the previous one, Y2 the year before;
 // the six columns of the equity statement; Q1..Q3 the interim dates (31.03,
-// 30.06, 30.09) or the 3, 6 and 9 months of the reporting year (typed only).
-enum class ModernColumn { Y0, Y1, Y2, UK, SA, DK, RK, NP, IT, Q1, Q2, Q3 };
+// 30.06, 30.09) or the 3, 6 and 9 months of the reporting year (typed only);
+// the movement columns of the explanations (typed only): NG at the start of
+// the year, PT received or arisen, PG repaid or retired, SP written off, PD
+// moved from long- to short-term, KG at the end of the year, RN / RE the
+// doubtful-debt reserve at the start / end, AN / AK accumulated amortisation
+// at the start / end.
+enum class ModernColumn { Y0, Y1, Y2, UK, SA, DK, RK, NP, IT, Q1, Q2, Q3, NG, PT, PG, SP, PD, KG, RN, RE, AN, AK };
 // Every column, in that order.
 const std::vector<ModernColumn> &modernColumns();
 bool parseModernColumn(std::string_view text, ModernColumn &out);
@@ -49,6 +54,7 @@ private:
 struct ModernLine {
     int code = 0;
     bool deduction = false;     // read as its magnitude
+    bool ratio = false;         // an index, not an amount: no unit, no decimals of the period
     std::string form;           // ОКУД of its statement
     QString name;
     struct Term {

@@ -30,7 +30,7 @@ std::vector<ModernEntryTab> loadTabs()
     for (ModernEntryTab &t : tabs) {
         const std::vector<std::string> *codes = nullptr;
         for (const auto &o : only)
-            if (o[1] == t.form)
+            if (o[1] == t.form || QString::fromStdString(o[1]) == t.caption)
                 codes = &o;
         if (codes) {
             for (size_t i = 2; i < codes->size(); ++i) {

@@ -6,6 +6,7 @@
 #include "app/importaction.h"
 #include "app/modernentry.h"
 #include "import/efiling.h"
+#include "import/modernentry.h"
 #include "tests/data/dbtest.h"
 #include "tests/import/support.h"
 
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <tuple>
 
 using namespace kesti;
 using namespace kesti::app;
@@ -125,6 +127,44 @@ TEST_F(ModernEntry, ANonNumberIsRefusedAndTheWindowComesBack)
     EXPECT_EQ(messages_.texts[0], "Значение «48OO» в строке 1150 не является числом.");
     EXPECT_EQ(kept, "120");
     EXPECT_EQ(test::Raw(db_).count("BASIS"), 0);
+}
+
+// The explanation tabs and the quarter's inflation index: typed in their
+// cells, stored where the file's lines would go; the index leaves the
+// period's decimals to the amounts.
+TEST_F(ModernEntry, ExplanationsAndTheInflationIndexReachTheirTables)
+{
+    using C = import::ModernColumn;
+    QStringList tabs;
+    answerModal<TModernEntry>([&](TModernEntry *e) {
+        typeSample(e);
+        for (const auto &[code, column, text] : std::vector<std::tuple<int, C, const char *>>{
+                 {5552, C::NG, "1200"}, {5552, C::PG, "200"}, {5552, C::KG, "1000"}, {5553, C::NG, "800"},
+                 {5553, C::KG, "500"}, {5200, C::NG, "6000"}, {5200, C::AN, "1500"}, {1, C::Q1, "1,0525"}}) {
+            QTableWidgetItem *cell = e->cell(code, column);
+            ASSERT_TRUE(cell) << code << " " << import::columnName(column);
+            cell->setText(QString::fromUtf8(text));
+        }
+        for (const import::ModernEntryTab &t : import::modernEntryTabs())
+            tabs << t.caption;
+        e->ImportButton->click();
+    });
+    answerModal<TImportPreview>([](TImportPreview *p) { p->ImportButton->click(); });
+    main_->action("ImportModernLines")->trigger();
+    EXPECT_TRUE(messages_.texts.isEmpty()) << messages_.texts.join(" | ").toStdString();
+    EXPECT_TRUE(tabs.contains("Пояснения: кредиты и займы"));
+
+    TDB &db = *p_->DB;
+    EXPECT_EQ(db.BASIS().asInt("DECIMAL"), 0);
+    const std::vector<std::tuple<const char *, const char *, double>> want = {
+        {"BALANS", "P511", 1000},       {"BALANS", "P512", 500},        {"BALANS_OLD", "P511", 1200},
+        {"BALANS_OLD", "P512", 800},    {"BALANS", "A122", 4800},       {"FORMA5_1_OLD", "S110", 1200},
+        {"FORMA5_1_OLD", "S120", 800},  {"FORMA5_1_POG", "S110", 200},  {"FORMA5_3_OLD", "S369", 6000},
+        {"FORMA5_3_OLD", "S397", 1500}, {"FORMA2_04", "INDEX", 1.0525},
+    };
+    for (const auto &[table, line, value] : want)
+        EXPECT_EQ(db.table(table).asDouble(line), value) << table << "." << line;
+    EXPECT_TRUE(db.table("FORMA2_07").isEmpty());
 }
 
 } // namespace

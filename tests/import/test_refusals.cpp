@@ -139,7 +139,9 @@ TEST(Mapping, RowsTargetingLinesThatAreNotEnteredAreRefusedAtLoad)
                             "closing\tS010\t3300.UK\n",   // left empty, computed
                             "balance\tA999\t1110\n",      // no such line
                             "balance\tA111\t9999\n",      // no such modern line
-                            "nogroup\tA111\t1110\n"})
+                            "nogroup\tA111\t1110\n",
+                            "@split\tnogroup\t5501.KG\t1230\tx\n",   // split of no group
+                            "@split\tbalance\t5501.XX\t1230\tx\n"})  // no such column
         EXPECT_THROW(import::parseOldMapping(head + row), Error) << row;
     EXPECT_NO_THROW(import::oldMapping());
     EXPECT_EQ(import::supportedVersions(), QStringLiteral("5.09"));

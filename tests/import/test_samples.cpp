@@ -272,3 +272,67 @@ TEST_F(ImportWrite, AnEquityStatementFillsTheMovementTablesOfForm3)
 }
 
 } // namespace
+
+namespace {
+
+// Typed explanations beside sample 1: the balance lines they split and the
+// tables of form No. 5 they fill, stored and read back. At the previous
+// year's end the receivables explanation does not add up to 1230: that
+// split alone is dropped with a warning.
+TEST_F(ImportWrite, TypedExplanationsSplitBalanceLinesAndFillForm5)
+{
+    using C = import::ModernColumn;
+    const import::EfilingFile f = import::readEfilingFile(test::samplePath(1));
+    import::ModernStatements s = f.statements;
+    const struct {
+        int code;
+        C column;
+        int value;
+    } typed[] = {
+        {5240, C::NG, 300},  {5240, C::KG, 200},                                           // construction in progress
+        {5552, C::NG, 1200}, {5552, C::PT, 500},  {5552, C::PG, 400}, {5552, C::PD, 300},   // long-term credits
+        {5552, C::KG, 1000}, {5553, C::NG, 800},  {5553, C::KG, 500},                        // long-term loans
+        {5564, C::NG, 600},  {5564, C::PT, 200},  {5564, C::PD, 300}, {5564, C::PG, 300},   // short-term credits
+        {5564, C::KG, 800},
+        {5501, C::NG, 300},  {5501, C::KG, 500},  {5501, C::RE, 100},                        // receivables
+        {5510, C::NG, 2600}, {5510, C::KG, 2900}, {5510, C::RE, 100},
+        {5560, C::KG, 3700}, {5561, C::KG, 1500}, {5562, C::KG, 400}, {5563, C::KG, 300},   // payables
+        {5200, C::NG, 6000}, {5200, C::AN, 1500}, {5200, C::PT, 800}, {5200, C::PG, 200},   // fixed assets
+        {5200, C::AK, 1900},
+    };
+    for (const auto &t : typed)
+        s.add(t.code, t.column, Amount::fromDouble(t.value));
+    const import::ImportPlan plan = import::planStatements(f.header, s);
+    EXPECT_FALSE(plan.warnings.contains(QStringLiteral("Нет пояснений: таблицы формы № 5 не заполняются")));
+    EXPECT_TRUE(plan.warnings.contains(QStringLiteral(
+        "BALANS_OLD (5501.NG-|5501.RN|+5510.NG-|5510.RN| = 2900, а 1230 = 2800): пояснения о дебиторской "
+        "задолженности не совпадают с балансом, строка 1230 не разделена")))
+        << plan.warnings.join(" | ").toStdString();
+
+    fb::Attachment att = fb::Attachment::attach(params());
+    Stored got = stored(readPeriod(att, import::writePlan(att, plan)));
+    att.detach();
+    const std::map<std::string, std::map<std::string, double>> want = {
+        {"BALANS", {{"A130", 200}, {"A122", 4600}, {"P511", 1000}, {"P512", 500}, {"P611", 800}, {"P612", 0},
+                    {"A235", 400}, {"A246", 2800}, {"P621", 1500}, {"P626", 300}, {"P627", 400}, {"P628", 700}}},
+        {"BALANS_OLD", {{"A130", 300}, {"A122", 4200}, {"P511", 1200}, {"P512", 800}, {"P611", 600}, {"P612", 0},
+                        {"A246", 2800}, {"P628", 2400}}},
+        {"FORMA5_1_OLD", {{"S110", 1200}, {"S120", 800}, {"S130", 600}}},
+        {"FORMA5_1_POL", {{"S110", 500}, {"S130", 500}}},
+        {"FORMA5_1_POG", {{"S110", 700}, {"S130", 300}}},
+        {"FORMA5_2_OLD", {{"S210", 2600}, {"S220", 300}}},
+        {"FORMA5_2", {{"SSOM", 200}}},
+        {"FORMA5_3_OLD", {{"S369", 6000}, {"S397", 1500}}},
+        {"FORMA5_3_POST", {{"S369", 800}}},
+        {"FORMA5_3_OUT", {{"S369", 200}}},
+        {"FORMA5_3", {{"S397", 1900}}},
+    };
+    for (const auto &[table, lines] : want)
+        for (const auto &[line, value] : lines)
+            EXPECT_EQ(got[table][line], value) << table << "." << line;
+    EXPECT_EQ(got["BALANS_OLD"].count("A235"), 0u);
+    EXPECT_EQ(got["BALANS_OLD"].count("P621"), 0u);   // no payables at the year's start: 1520 stays whole
+    EXPECT_EQ(got["FORMA5_1"].size(), 0u);             // closings are computed, never stored
+}
+
+} // namespace
