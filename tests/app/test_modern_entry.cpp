@@ -140,7 +140,9 @@ TEST_F(ModernEntry, ExplanationsAndTheInflationIndexReachTheirTables)
         typeSample(e);
         for (const auto &[code, column, text] : std::vector<std::tuple<int, C, const char *>>{
                  {5552, C::NG, "1200"}, {5552, C::PG, "200"}, {5552, C::KG, "1000"}, {5553, C::NG, "800"},
-                 {5553, C::KG, "500"}, {5200, C::NG, "6000"}, {5200, C::AN, "1500"}, {1, C::Q1, "1,0525"}}) {
+                 {5553, C::KG, "500"}, {5200, C::NG, "6000"}, {5200, C::AN, "1500"}, {1, C::Q1, "1,0525"},
+                 {5700, C::NG, "300"}, {5700, C::PT, "120"}, {5700, C::PG, "50"}, {5700, C::SP, "20"},
+                 {5700, C::KG, "350"}}) {
             QTableWidgetItem *cell = e->cell(code, column);
             ASSERT_TRUE(cell) << code << " " << import::columnName(column);
             cell->setText(QString::fromUtf8(text));
@@ -160,7 +162,8 @@ TEST_F(ModernEntry, ExplanationsAndTheInflationIndexReachTheirTables)
         {"BALANS", "P511", 1000},       {"BALANS", "P512", 500},        {"BALANS_OLD", "P511", 1200},
         {"BALANS_OLD", "P512", 800},    {"BALANS", "A122", 4800},       {"FORMA5_1_OLD", "S110", 1200},
         {"FORMA5_1_OLD", "S120", 800},  {"FORMA5_1_POG", "S110", 200},  {"FORMA5_3_OLD", "S369", 6000},
-        {"FORMA5_3_OLD", "S397", 1500}, {"FORMA2_04", "INDEX", 1.0525},
+        {"FORMA5_3_OLD", "S397", 1500}, {"FORMA2_04", "INDEX", 1.0525}, {"FORMA3_OLD", "S080", 300},
+        {"FORMA3_POST", "S080", 120},   {"FORMA3_ISPOL", "S080", 70},
     };
     for (const auto &[table, line, value] : want)
         EXPECT_EQ(db.table(table).asDouble(line), value) << table << "." << line;
