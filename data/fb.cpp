@@ -595,6 +595,39 @@ void Transaction::rollback()
     }
 }
 
+Transaction::Numbers Transaction::numbers() const
+{
+    if (!tra_)
+        throw Error("transaction not active");
+    checkLink(link_);
+    const unsigned char items[] = {isc_info_tra_id, isc_info_tra_oldest_active, isc_info_end};
+    unsigned char buf[64] = {};
+    try {
+        tra_->getInfo(status(), sizeof items, items, sizeof buf, buf);
+    } catch (const FbException &e) {
+        raise(e, link_);
+    }
+    Numbers n;
+    // Each item: its tag, a 2-byte length, then a little-endian number.
+    for (size_t i = 0; i + 3 <= sizeof buf && buf[i] != isc_info_end;) {
+        const unsigned char tag = buf[i];
+        const size_t len = size_t(buf[i + 1]) | size_t(buf[i + 2]) << 8;
+        if (i + 3 + len > sizeof buf || len > 8)
+            break;
+        uint64_t v = 0;
+        for (size_t k = 0; k < len; ++k)
+            v |= uint64_t(buf[i + 3 + k]) << (8 * k);
+        if (tag == isc_info_tra_id)
+            n.id = v;
+        else if (tag == isc_info_tra_oldest_active)
+            n.oldestActive = v;
+        i += 3 + len;
+    }
+    if (n.id == 0)
+        throw Error("transaction number not reported");
+    return n;
+}
+
 void Transaction::forget()
 {
     tra_ = nullptr;   // abandoned, never a request on a connection that may be gone

@@ -113,6 +113,13 @@ public:
     void rollback();
     bool active() const { return tra_ != nullptr; }
     Firebird::ITransaction *get() const { return tra_; }
+    // The transaction's number, and the oldest that was still active when it
+    // started (its own number when none was).
+    struct Numbers {
+        uint64_t id = 0;
+        uint64_t oldestActive = 0;
+    };
+    Numbers numbers() const;   // throws
     void forget();    // drops the handle without ending it (connection lost)
 
 private:

@@ -255,6 +255,26 @@ void TDB::Impl::openAll(const std::optional<int> &keep)
     follow();
 }
 
+void TDB::Impl::commitAndRestart(bool keep)
+{
+    const uint64_t before = basis->indexTra_;
+    trans.commit();
+    written = false;
+    if (keep)
+        keepEdits();
+    std::optional<PeriodIndex> carry = basis->indexToCarry();
+    closeAll();
+    trans.start(att, fb::TransactionKind::Snapshot);
+    if (carry) {
+        try {
+            if (trans.numbers().id == before + 1)
+                basis->carried_ = std::move(carry);
+        } catch (const Error &) {
+            // the opening reads the keys again
+        }
+    }
+}
+
 void TDB::Impl::closeAll()
 {
     for (auto &t : owned)
@@ -380,11 +400,8 @@ void TDB::refresh()
 {
     if (!connected())
         throw Error("Нет соединения с базой данных", d->att ? Failure::Lost : Failure::Other);
-    // A failed commit leaves everything as it was.
-    d->trans.commit();
-    d->written = false;
-    d->closeAll();   // edits never posted are dropped
-    d->trans.start(d->att, fb::TransactionKind::Snapshot);
+    // A failed commit leaves everything as it was; edits never posted are dropped.
+    d->commitAndRestart(false);
     d->openAll(std::nullopt);
 }
 
@@ -392,12 +409,8 @@ void TDB::commit()
 {
     if (!connected())
         throw Error("Нет соединения с базой данных", d->att ? Failure::Lost : Failure::Other);
-    d->trans.commit();   // a failure leaves everything as it was
-    d->written = false;
-    d->keepEdits();
+    d->commitAndRestart(true);
     const std::optional<int> period = d->keptPeriod;
-    d->closeAll();
-    d->trans.start(d->att, fb::TransactionKind::Snapshot);
     d->openAll(period);
     d->restoreEdits();
 }

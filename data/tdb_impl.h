@@ -44,6 +44,15 @@ public:
     bool indexed_ = false;
     bool unplaced_ = false;                  // row_ is current, its grid position not known yet
     std::vector<PeriodIndex::Key> added_;    // posted before the index was read
+    // An index read in a transaction that began with no other one active
+    // holds, with the register's own deletes, all that the next transaction
+    // sees when that one is the very next number after the commit: a
+    // refresh or a commit then keeps it instead of reading every key again.
+    uint64_t indexTra_ = 0;
+    bool indexCarries_ = false;             // no insert of ours since the read
+    std::optional<PeriodIndex> carried_;    // taken up by the next openRegister
+    void noteIndexRead(bool exact);
+    std::optional<PeriodIndex> indexToCarry();
     int count() const
     {
         if (!master_)
@@ -139,6 +148,10 @@ struct TDB::Impl {
     void dropKept();        // after any write: no kept row may be stale
     void openAll(const std::optional<int> &keep);   // BASIS on that period, else its first
     void closeAll();
+    // Commits TRANS (a failure leaves everything as it was) and starts the
+    // next, the index carried over when nothing else can have changed the
+    // register in between; `keep`: the edits not posted go over too.
+    void commitAndRestart(bool keep);
     void postPending();
     // Edits not posted, kept over the end of a transaction or of a lost
     // connection (by table, with the period they belong to).

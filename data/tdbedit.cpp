@@ -140,6 +140,7 @@ void TableObj::doPost()
         if (inserting) {
             // Shown last until the next opening, wherever it was stored.
             const PeriodIndex::Key key = PeriodIndex::keyOf(buf_.dbKey);
+            indexCarries_ = false;   // a fresh read may place it elsewhere
             if (indexed_) {
                 cur_ = index_.append(key);
             } else {

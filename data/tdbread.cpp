@@ -114,6 +114,7 @@ void TableObj::openRegister(fb::Transaction &tra)
     shown_.clear();
     added_.clear();
     unplaced_ = false;
+    indexCarries_ = false;
     cur_ = -1;
     firstRow_.open(tra);
     const bool any = firstRow_.fetch();
@@ -122,23 +123,58 @@ void TableObj::openRegister(fb::Transaction &tra)
     firstRow_.close();
     cur_ = any ? 0 : -1;   // the first of the natural order is grid row 0
     indexed_ = !any;
+    if (carried_) {
+        PeriodIndex carried = std::move(*carried_);
+        carried_.reset();
+        // The first row read now must be the first the index holds.
+        const bool same = any ? !carried.empty() && carried.at(0) == PeriodIndex::keyOf(row_.dbKey) : carried.empty();
+        if (same) {
+            index_ = std::move(carried);
+            indexed_ = true;
+            noteIndexRead(true);
+        }
+    }
+}
+
+void TableObj::noteIndexRead(bool exact)
+{
+    indexCarries_ = false;
+    try {
+        const fb::Transaction::Numbers n = db_->trans.numbers();
+        indexTra_ = n.id;
+        indexCarries_ = exact && n.oldestActive == n.id;
+    } catch (const Error &) {
+        // read again at the next opening
+    }
+}
+
+std::optional<PeriodIndex> TableObj::indexToCarry()
+{
+    if (!master_ || state_ == State::Inactive || !indexed_ || !indexCarries_)
+        return std::nullopt;
+    indexCarries_ = false;
+    return std::move(index_);
 }
 
 void TableObj::ensureIndex()
 {
-    if (indexed_ || state_ == State::Inactive)
+    if (state_ == State::Inactive)
         return;
-    keys_.open(db_->trans);
-    while (keys_.fetch()) {
-        const PeriodIndex::Key k = PeriodIndex::keyOf(keys_.out().asBytes(0));
-        if (std::find(added_.begin(), added_.end(), k) == added_.end())
+    if (!indexed_) {
+        const bool exact = added_.empty();
+        keys_.open(db_->trans);
+        while (keys_.fetch()) {
+            const PeriodIndex::Key k = PeriodIndex::keyOf(keys_.out().asBytes(0));
+            if (std::find(added_.begin(), added_.end(), k) == added_.end())
+                index_.append(k);
+        }
+        keys_.close();
+        for (PeriodIndex::Key k : added_)   // shown last until the next opening
             index_.append(k);
+        added_.clear();
+        indexed_ = true;
+        noteIndexRead(exact);
     }
-    keys_.close();
-    for (PeriodIndex::Key k : added_)   // shown last until the next opening
-        index_.append(k);
-    added_.clear();
-    indexed_ = true;
     if (unplaced_) {
         const int at = index_.find(PeriodIndex::keyOf(row_.dbKey));
         if (at < 0)
@@ -273,6 +309,8 @@ void TableObj::deactivate()
     unplaced_ = false;
     added_.clear();
     index_.clear();
+    carried_.reset();
+    indexCarries_ = false;
     shown_.clear();
     slice_.clear();
     cur_ = -1;

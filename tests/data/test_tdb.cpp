@@ -781,6 +781,89 @@ TEST_F(Tdb, LocateAndInsertInALongRegisterKeepTheGridOrder)
     EXPECT_EQ(gridIds(), after);
 }
 
+// A refresh or a commit keeps the grid's keys when no other transaction can
+// have changed the register since they were read, and reads them again
+// otherwise: another program's insert or delete, also from a transaction
+// that began before ours and committed while ours was open, must show.
+TEST_F(Tdb, RefreshAndCommitShowEveryChangeWhetherOrNotTheyKeepTheKeys)
+{
+    db.close();
+    Raw raw(params());
+    raw.exec("execute block as declare i integer = 0; begin while (i < 300) do begin "
+             "insert into BASIS (FIRM_NAME, RABOT) values ('p' || :i, :i); i = i + 1; end end");
+    db.open(params());
+    TTable &b = db.BASIS();
+    const auto gridIds = [&] {
+        std::vector<int> ids(size_t(b.recordCount()));
+        for (int i = 0; i < b.recordCount(); ++i)
+            ids[size_t(i)] = b.valueAt(i, 0).toInt();
+        return ids;
+    };
+    const auto expectStored = [&](const char *after) {
+        SCOPED_TRACE(after);
+        const std::vector<int> stored = storedOrder(params());
+        EXPECT_EQ(b.recordCount(), int(stored.size()));
+        EXPECT_EQ(gridIds(), stored);
+        return stored;
+    };
+
+    // Our own deletes, through refreshes and commits that may keep the
+    // keys: nothing else starts a transaction meanwhile.
+    std::vector<int> stored = expectStored("opening");
+    for (int round = 0; round < 3; ++round) {
+        b.moveTo(10 + round);
+        b.remove();
+        stored.erase(stored.begin() + 10 + round);
+        if (round == 1) {
+            ASSERT_TRUE(b.locate(stored[200]));
+            db.commit();
+            EXPECT_EQ(b.asInt("MAS_ID"), stored[200]);
+            EXPECT_EQ(b.recNo(), 200);
+        } else {
+            db.refresh();
+            EXPECT_EQ(b.recNo(), 0);
+        }
+        EXPECT_EQ(gridIds(), stored);
+    }
+    EXPECT_EQ(expectStored("our deletes"), stored);
+
+    // Another program's insert and delete, committed between two refreshes.
+    raw.exec("delete from BASIS where RABOT = 100");
+    raw.exec("insert into BASIS (FIRM_NAME, RABOT) values ('other', 1000)");
+    db.refresh();
+    stored = expectStored("another program's change");
+    EXPECT_EQ(stored.size(), 297u);
+
+    // ... and from a transaction already open when ours began. Each case:
+    // the change, then a refresh or a commit.
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"delete from BASIS where RABOT = 150", false},
+        {"insert into BASIS (FIRM_NAME, RABOT) values ('other', 1001)", true},
+        {"delete from BASIS where RABOT between 20 and 29", true},
+    };
+    for (const auto &[sql, byCommit] : cases) {
+        SCOPED_TRACE(sql);
+        fb::Attachment other = fb::Attachment::attach(params());
+        fb::Transaction tra;
+        tra.start(other, fb::TransactionKind::Snapshot);
+        db.refresh();   // ours begins while the other one is open
+        const size_t before = size_t(b.recordCount());
+        EXPECT_EQ(gridIds().size(), before);
+        fb::Statement st;
+        st.prepare(other, tra, sql);
+        st.execute(tra);
+        st.free();
+        tra.commit();
+        other.detach();
+        if (byCommit)
+            db.commit();
+        else
+            db.refresh();
+        stored = expectStored("a change from a transaction open before ours");
+        EXPECT_NE(stored.size(), before);
+    }
+}
+
 // Walking through the register reads the detail rows of the periods ahead
 // in slices and keeps them: what a period shows must be what is stored,
 // also for periods without a row, after a write in the slice, after
