@@ -42,14 +42,20 @@ std::vector<Term> parseExpression(const std::string &text, const std::string &wh
             t.kind = Term::Kind::Magnitude;
             close = "|";
             i += 1;
-        } else if (text.compare(i, 4, "pos(") == 0) {
-            t.kind = Term::Kind::Positive;
+        } else if (text.compare(i, 4, "pos(") == 0 || text.compare(i, 4, "neg(") == 0) {
+            t.kind = text[i] == 'p' ? Term::Kind::Positive : Term::Kind::Negative;
             close = ")";
             i += 4;
-        } else if (text.compare(i, 4, "neg(") == 0) {
-            t.kind = Term::Kind::Negative;
-            close = ")";
-            i += 4;
+            const size_t end = text.find(')', i);
+            if (end == std::string::npos)
+                fail();
+            const std::string inside = text.substr(i, end - i);
+            if (inside.find_first_of("+-", 1) != std::string::npos) {
+                t.inner = parseExpression(inside, where);
+                i = end + 1;
+                terms.push_back(t);
+                continue;
+            }
         }
         if (i + 4 > text.size() || text.substr(i, 4).find_first_not_of("0123456789") != std::string::npos)
             fail();
@@ -92,13 +98,22 @@ int column(const Table &t, const std::string &line, const std::string &where)
     return c;
 }
 
+std::optional<Amount> evaluate(const ModernStatements &s, const std::vector<Term> &terms,
+                               std::optional<ModernColumn> groupColumn, const QString &what);
+
 // The value of a term, and whether it counts as given.
-std::optional<Amount> termValue(const ModernStatements &s, const Term &t, std::optional<ModernColumn> groupColumn)
+std::optional<Amount> termValue(const ModernStatements &s, const Term &t, std::optional<ModernColumn> groupColumn,
+                                const QString &what)
 {
-    const std::optional<ModernColumn> col = t.column ? t.column : groupColumn;
-    if (!col)
-        return std::nullopt;
-    std::optional<Amount> v = s.value(t.code, *col);
+    std::optional<Amount> v;
+    if (!t.inner.empty()) {
+        v = evaluate(s, t.inner, groupColumn, what);
+    } else {
+        const std::optional<ModernColumn> col = t.column ? t.column : groupColumn;
+        if (!col)
+            return std::nullopt;
+        v = s.value(t.code, *col);
+    }
     if (!v)
         return std::nullopt;
     const std::int64_t c = v->count();
@@ -123,7 +138,7 @@ std::optional<Amount> evaluate(const ModernStatements &s, const std::vector<Term
 {
     std::optional<Amount> sum;
     for (const Term &t : terms) {
-        const std::optional<Amount> v = termValue(s, t, groupColumn);
+        const std::optional<Amount> v = termValue(s, t, groupColumn, what);
         if (!v)
             continue;
         Amount r = sum.value_or(Amount());
@@ -300,7 +315,7 @@ MappedTables mapStatements(const ModernStatements &s, const OldMapping &m)
     }
     for (const OldMapping::Check &c : m.checks) {
         const auto row = computed.find(c.table);
-        const std::optional<Amount> total = termValue(s, c.total, std::nullopt);
+        const std::optional<Amount> total = termValue(s, c.total, std::nullopt, QString());
         if (row == computed.end() || !total)
             continue;
         const double old = row->second[size_t(c.table->indexOf(c.line))];

@@ -21,6 +21,9 @@ struct OldMapping {
         std::optional<ModernColumn> column;   // the group's column when none
         Kind kind = Kind::Value;
         bool negative = false;
+        // pos(…)/neg(…) of several terms ("pos(5800.KG-5800.NG)", a net
+        // movement): the sum of these, not one line's value.
+        std::vector<Term> inner;
     };
     struct Target {
         const Table *table;

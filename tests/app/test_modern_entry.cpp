@@ -142,7 +142,8 @@ TEST_F(ModernEntry, ExplanationsAndTheInflationIndexReachTheirTables)
                  {5552, C::NG, "1200"}, {5552, C::PG, "200"}, {5552, C::KG, "1000"}, {5553, C::NG, "800"},
                  {5553, C::KG, "500"}, {5200, C::NG, "6000"}, {5200, C::AN, "1500"}, {1, C::Q1, "1,0525"},
                  {5700, C::NG, "300"}, {5700, C::PT, "120"}, {5700, C::PG, "50"}, {5700, C::SP, "20"},
-                 {5700, C::KG, "350"}}) {
+                 {5700, C::KG, "350"}, {5800, C::NG, "100"}, {5800, C::KG, "150"}, {5810, C::NG, "80"},
+                 {5810, C::KG, "30"}, {5510, C::RN, "10"}, {5510, C::RE, "25"}}) {
             QTableWidgetItem *cell = e->cell(code, column);
             ASSERT_TRUE(cell) << code << " " << import::columnName(column);
             cell->setText(QString::fromUtf8(text));
@@ -163,8 +164,14 @@ TEST_F(ModernEntry, ExplanationsAndTheInflationIndexReachTheirTables)
         {"BALANS_OLD", "P512", 800},    {"BALANS", "A122", 4800},       {"FORMA5_1_OLD", "S110", 1200},
         {"FORMA5_1_OLD", "S120", 800},  {"FORMA5_1_POG", "S110", 200},  {"FORMA5_3_OLD", "S369", 6000},
         {"FORMA5_3_OLD", "S397", 1500}, {"FORMA2_04", "INDEX", 1.0525}, {"FORMA3_OLD", "S080", 300},
-        {"FORMA3_POST", "S080", 120},   {"FORMA3_ISPOL", "S080", 70},
+        {"FORMA3_POST", "S080", 120},   {"FORMA3_ISPOL", "S080", 70},   {"FORMA5_2_OLD", "S250", 100},
+        {"FORMA5_2_VOZN", "S250", 50},  {"FORMA5_2_OLD", "S260", 80},   {"FORMA5_2_POG", "S260", 50},
+        {"FORMA3_OLD", "S090", 10},     {"FORMA3_POST", "S090", 15},
     };
+    // A net change goes one way only.
+    EXPECT_EQ(db.table("FORMA5_2_POG").asDouble("S250"), 0);
+    EXPECT_EQ(db.table("FORMA5_2_VOZN").asDouble("S260"), 0);
+    EXPECT_EQ(db.table("FORMA3_ISPOL").asDouble("S090"), 0);
     for (const auto &[table, line, value] : want)
         EXPECT_EQ(db.table(table).asDouble(line), value) << table << "." << line;
     EXPECT_TRUE(db.table("FORMA2_07").isEmpty());
