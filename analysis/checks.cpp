@@ -4,6 +4,7 @@
 #include "entry/amount.h"
 #include "entry/calculated_lines.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -36,6 +37,24 @@ Amount amountOf(double v, const CheckSide &side)
 }
 
 } // namespace
+
+std::vector<std::string_view> checkTables()
+{
+    std::vector<std::string_view> names;
+    const auto add = [&names](std::string_view name) {
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    };
+    for (const CheckDef &d : kCheckDefs)
+        for (const CheckSide *side : {&d.left, &d.right}) {
+            add(side->table);
+            const CompiledLines *c = calculatedLines(side->table);
+            if (c && c->isClosing())
+                for (const Table *companion : {c->opening, c->increase, c->decrease})
+                    add(companion->name);
+        }
+    return names;
+}
 
 std::vector<CheckResult> runChecks(TDB &db)
 {

@@ -21,6 +21,10 @@ struct CheckResult {
 // tables are evaluated from their companions, nothing is posted.
 std::vector<CheckResult> runChecks(TDB &db);
 
+// The statement tables the checks read: the tables of their lines and the
+// companions a closing table is computed from, in no particular order.
+std::vector<std::string_view> checkTables();
+
 // The analysis T7_03: four arrays (left, right, difference, state code).
 Arrays computeT7_03(Source &src);
 

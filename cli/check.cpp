@@ -35,7 +35,7 @@ int check(const Args &args)
     int masId = 0;
     if (!parseMasId(args[1], masId))
         return usage(self);
-    OpenPeriod db(args[0], masId);
+    OpenPeriod db(args[0], masId, analysis::checkTables());
     const std::vector<analysis::CheckResult> results = analysis::runChecks(db.tdb());
     db.close();
     bool allHold = true;

@@ -90,10 +90,15 @@ OpenPeriod::OpenPeriod(const std::string &database) : OpenPeriod(database, true)
 
 OpenPeriod::OpenPeriod(const std::string &database, Bare) : OpenPeriod(database, false) {}
 
-OpenPeriod::OpenPeriod(const std::string &database, bool tables) : db_(std::make_unique<TDB>())
+OpenPeriod::OpenPeriod(const std::string &database, bool tables, std::optional<int> period,
+                       const std::vector<std::string_view> &only)
+    : db_(std::make_unique<TDB>())
 {
     installCalculatedLines(*db_);
     db_->setOpenTables(tables);
+    db_->setOpenStatementTables(only);
+    if (period)
+        db_->setOpeningPeriod(*period);
     conn_ = std::make_unique<ConnectionController>(*db_);
     limitWait(*conn_);
     const ConnectParams params = connectParams(database);
@@ -102,9 +107,15 @@ OpenPeriod::OpenPeriod(const std::string &database, bool tables) : db_(std::make
         raise(o, params);
 }
 
-OpenPeriod::OpenPeriod(const std::string &database, int masId) : OpenPeriod(database)
+OpenPeriod::OpenPeriod(const std::string &database, int masId) : OpenPeriod(database, masId, {}) {}
+
+OpenPeriod::OpenPeriod(const std::string &database, int masId, const std::vector<std::string_view> &tables)
+    : OpenPeriod(database, true, masId, tables)
 {
-    if (!db_->BASIS().locate(masId))
+    TTable &basis = db_->BASIS();
+    if (!basis.value("MAS_ID").isNull() && basis.asInt("MAS_ID") == masId)
+        return;   // opened on it
+    if (!basis.locate(masId))
         throw Error("нет периода с MAS_ID " + std::to_string(masId));
 }
 

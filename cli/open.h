@@ -6,7 +6,10 @@
 #include "data/tdb.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kesti {
 class ConnectionController;
@@ -43,13 +46,16 @@ public:
     enum Bare { NoTables };
     OpenPeriod(const std::string &database, Bare);
     OpenPeriod(const std::string &database, int masId);
+    // Only these statement tables opened (TDB::setOpenStatementTables).
+    OpenPeriod(const std::string &database, int masId, const std::vector<std::string_view> &tables);
     ~OpenPeriod();
     TDB &tdb() { return *db_; }
     fb::Attachment &attachment() { return *db_->attachment(); }
     void close();   // commits; throws what closing met
 
 private:
-    OpenPeriod(const std::string &database, bool tables);
+    OpenPeriod(const std::string &database, bool tables, std::optional<int> period = std::nullopt,
+               const std::vector<std::string_view> &only = {});
     std::unique_ptr<TDB> db_;
     std::unique_ptr<ConnectionController> conn_;
 };

@@ -4,12 +4,14 @@
 #include "data/tdb.h"
 
 #include <QEventLoop>
+#include <QMetaObject>
 #include <QFileInfo>
 #include <QTimer>
 
 #include <atomic>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -27,6 +29,10 @@ std::atomic<int> g_pendingAttaches{0};
 struct Pending {
     std::mutex m;
     bool done = false;
+    // The waiting loop's object while it waits: the work, once done, posts
+    // to it, so the wait ends at once rather than at the next poll.
+    QObject *waker = nullptr;
+    std::function<void()> wake;
 };
 
 struct AttachResult {
@@ -190,6 +196,10 @@ ConnectionOutcome ConnectionController::await(const std::function<void()> &work)
         std::lock_guard<std::mutex> lock(pending->m);
         pending->done = true;
         --g_pendingAttaches;
+        // Queued to the waiting thread: it runs there while the loop waits,
+        // and is dropped with the object when the wait has ended.
+        if (pending->waker)
+            QMetaObject::invokeMethod(pending->waker, pending->wake, Qt::QueuedConnection);
     }).detach();
 
     auto isDone = [&pending] {
@@ -198,9 +208,7 @@ ConnectionOutcome ConnectionController::await(const std::function<void()> &work)
     };
     QEventLoop loop;
     bool asking = false, withdrawn = false, asked = false, quit = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    const auto onDone = [&] {
         if (!isDone())
             return;
         // The answer came while the question is on the screen: it is
@@ -210,7 +218,28 @@ ConnectionOutcome ConnectionController::await(const std::function<void()> &work)
             withdraw_();
         }
         loop.quit();
-    });
+    };
+    QObject waker;
+    struct Unhook {
+        Pending &p;
+        ~Unhook()
+        {
+            std::lock_guard<std::mutex> lock(p.m);
+            p.waker = nullptr;
+            p.wake = nullptr;
+        }
+    } unhook{*pending};
+    {
+        std::lock_guard<std::mutex> lock(pending->m);
+        if (!pending->done) {
+            pending->waker = &waker;
+            pending->wake = onDone;
+        }
+    }
+    // A fallback only: the work wakes the loop itself.
+    QTimer poll;
+    poll.setInterval(100);
+    QObject::connect(&poll, &QTimer::timeout, &loop, onDone);
     QTimer slow;
     slow.setSingleShot(true);
     slow.setTimerType(Qt::PreciseTimer);

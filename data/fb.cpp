@@ -122,12 +122,18 @@ void fillDpb(Builder &dpb, const ConnectParams &p, bool remote)
     dpb->insertInt(st, isc_dpb_sql_dialect, 3);
     // The name alone decides the provider: a bare path never reaches a
     // server by accident, "host:path" never opens a local file.
-    dpb->insertString(st, isc_dpb_config, remote ? "Providers=Remote" : "Providers=Engine12");
-    // The embedded engine's default page cache (16 MB) holds less than a
-    // register of some thousand periods; moving between periods then
-    // rereads pages from the system. The server keeps its own setting.
-    if (!remote)
-        dpb->insertInt(st, isc_dpb_num_buffers, 4096);
+    if (remote) {
+        dpb->insertString(st, isc_dpb_config, "Providers=Remote");   // the server keeps its own cache
+    } else {
+        // The embedded engine takes its page cache from the configuration
+        // (it ignores isc_dpb_num_buffers), by default 2 048 pages. Every
+        // page read stays there, so an opening that reads the register's
+        // keys (every BASIS page, 12 MB at 100 000 periods) would grow by
+        // the register's size. A period's rows of all the tables take some
+        // hundred pages, and the system keeps the file's pages besides.
+        const std::string config = "Providers=Engine12\nDefaultDbCachePages=" + std::to_string(kEmbeddedCachePages);
+        dpb->insertString(st, isc_dpb_config, config.c_str());
+    }
 }
 
 std::string databaseName(const ConnectParams &p)

@@ -67,6 +67,10 @@ intptr_t errorCode(const Firebird::FbException &e);
 // A database name reaches a server when it reads "host:path"; a bare path
 // (or a drive-letter path) opens the file through the embedded engine.
 bool isRemote(const QString &database);
+// The page cache of a database opened through the embedded engine (8 KB
+// pages): a small one, so that reading the register does not make the
+// process grow with it.
+inline constexpr int kEmbeddedCachePages = 512;
 
 enum class TransactionKind {
     Snapshot,   // concurrency, nowait, read/write: the main transaction

@@ -248,7 +248,7 @@ void TDB::Impl::openAll(const std::optional<int> &keep)
             basis->unplaced_ = true;
         }
     }
-    for (TTable *s : statements)
+    for (TTable *s : reading)
         impl(s).setState(TTable::State::Browse);
     callHook(*basis, RecalcReason::Read);
     emit basis->afterScroll();
@@ -291,6 +291,7 @@ TDB::TDB(QObject *parent) : QObject(parent), d(std::make_unique<Impl>(this))
         else
             d->statements.push_back(d->owned.back().get());
     }
+    d->reading = d->statements;
 }
 
 TDB::~TDB()
@@ -335,7 +336,9 @@ void TDB::openAttached(const ConnectParams &params, fb::Attachment &&attached)
         d->written = false;
         for (auto &t : d->owned)
             t->prepare(d->att, d->trans);
-        d->openAll(restore ? d->keptPeriod : std::nullopt);
+        std::optional<int> at;
+        std::swap(at, d->openingPeriod);
+        d->openAll(restore ? d->keptPeriod : at);
         if (restore)
             d->restoreEdits();
     } catch (...) {
@@ -470,6 +473,18 @@ const std::vector<TTable *> &TDB::statementTables() const { return d->statements
 
 void TDB::setRecalcHook(RecalcHook hook) { d->hook = std::move(hook); }
 void TDB::setOpenTables(bool open) { d->openTables = open; }
+void TDB::setOpeningPeriod(int masId) { d->openingPeriod = masId; }
+
+void TDB::setOpenStatementTables(const std::vector<std::string_view> &names)
+{
+    if (connected())
+        throw Error("Состав открываемых таблиц меняется только до подключения");
+    d->reading.clear();
+    for (TTable *s : d->statements)
+        if (names.empty() || std::find(names.begin(), names.end(), s->def().name) != names.end())
+            d->reading.push_back(s);
+    d->periodRows.free();
+}
 
 fb::Attachment *TDB::attachment() const { return connected() ? &d->att : nullptr; }
 

@@ -143,6 +143,14 @@ public:
     // Before an opening: false makes a connection and its transaction but
     // opens no table (a reader of its own, such as kesti-cli list).
     void setOpenTables(bool open);
+    // Before an opening: the period with this MAS_ID current after it
+    // rather than the first (when the register holds it), so that a run
+    // for one period reads no other. Used by the next opening only.
+    void setOpeningPeriod(int masId);
+    // Before an opening: of the statement tables only these are opened (a
+    // reader of a few lines pays for no other); the rest stay closed and
+    // show no row. An empty list opens them all again.
+    void setOpenStatementTables(const std::vector<std::string_view> &names);
 
     // The connection, for the query module that shares it; nullptr while
     // disconnected.

@@ -33,6 +33,9 @@ public:
     std::vector<int> stored_, posted_;
     fb::Statement select_;   // BASIS: a row by key; a statement table: by MAS_ID
     fb::Statement insert_, update_, delete_;
+    // The reading statements, each prepared at its first use.
+    enum class Query { ByKey, ByMasId, Keys, KeyOfMasId, Slice };
+    fb::Statement &ready(fb::Statement &s, Query q);
 
     // BASIS: the grid order, and the rows the grid showed lately. A row of
     // the grid is one select by key; nothing counts or numbers the table.
@@ -120,6 +123,9 @@ struct TDB::Impl {
     std::vector<std::unique_ptr<TableObj>> owned;
     TableObj *basis = nullptr;
     std::vector<TTable *> statements;
+    // The statement tables an opening opens, in the opening order: all of
+    // them unless TDB::setOpenStatementTables names some.
+    std::vector<TTable *> reading;
     RecalcHook hook;
     int serial = 0;          // counts the connections made
     bool written = false;    // TRANS holds posted rows or deletions not yet committed
@@ -162,6 +168,7 @@ struct TDB::Impl {
     };
     std::vector<KeptEdit> kept;
     std::optional<int> keptPeriod;
+    std::optional<int> openingPeriod;   // TDB::setOpeningPeriod
     QString keptDatabase;
     void keepEdits();
     void restoreEdits();

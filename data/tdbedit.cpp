@@ -216,7 +216,7 @@ void TDB::Impl::follow()
 {
     int masId = 0;
     const bool has = currentPeriod(masId);
-    for (TTable *s : statements) {
+    for (TTable *s : reading) {
         TableObj &t = impl(s);
         if (t.state_ == TTable::State::Edit || t.state_ == TTable::State::Insert) {
             t.bufActive_ = false;   // the master has moved on: the edit is dropped
@@ -226,7 +226,7 @@ void TDB::Impl::follow()
     // Read every row first: a closing table's lines use its companions,
     // which come after it in the opening order.
     readDetails(has, masId);
-    for (TTable *s : statements) {
+    for (TTable *s : reading) {
         TableObj &t = impl(s);
         callHook(t, RecalcReason::Read);
         emit t.afterScroll();

@@ -20,20 +20,33 @@ constexpr int kSlice = 64;
 
 void TableObj::prepare(fb::Attachment &att, fb::Transaction &tra)
 {
-    if (master_) {
-        select_.prepare(att, tra, schema::selectAll(def_, true) + " where RDB$DB_KEY = ?");
-        keys_.prepare(att, tra, "select RDB$DB_KEY from " + fb::quoteName(def_.name));
+    // The register's first row is read at every opening; every other
+    // statement waits for its first use. A run uses a few of them (the
+    // first visit of a period reads all its rows in one statement), and
+    // preparing them is most of the cost of opening.
+    unprepare();
+    if (master_)
         firstRow_.prepare(att, tra, "select first 1 " + schema::selectList(def_, true) + " from " +
                                         fb::quoteName(def_.name));
-        rowOfMasId_.prepare(att, tra, schema::selectByMasId(def_, true));
-    } else {
-        select_.prepare(att, tra, schema::selectByMasId(def_, true));
+}
+
+fb::Statement &TableObj::ready(fb::Statement &s, Query q)
+{
+    if (s.prepared())
+        return s;
+    const std::string name = fb::quoteName(def_.name);
+    std::string sql;
+    switch (q) {
+    case Query::ByKey: sql = schema::selectAll(def_, true) + " where RDB$DB_KEY = ?"; break;
+    case Query::ByMasId: sql = schema::selectByMasId(def_, true); break;
+    case Query::Keys: sql = "select RDB$DB_KEY from " + name; break;
+    case Query::KeyOfMasId: sql = "select RDB$DB_KEY from " + name + " where " + fb::quoteName("MAS_ID") + " = ?"; break;
+    case Query::Slice:
+        sql = schema::selectAll(def_, true) + " where " + fb::quoteName("MAS_ID") + " between ? and ?";
+        break;
     }
-    // The write statements wait for the first post or delete: most tables
-    // of a run are only read, and preparing is most of the cost of opening.
-    insert_.free();
-    update_.free();
-    delete_.free();
+    s.prepare(db_->att, db_->trans, sql);
+    return s;
 }
 
 void TableObj::prepareWrites()
@@ -162,7 +175,7 @@ void TableObj::ensureIndex()
         return;
     if (!indexed_) {
         const bool exact = added_.empty();
-        keys_.open(db_->trans);
+        ready(keys_, Query::Keys).open(db_->trans);
         while (keys_.fetch()) {
             const PeriodIndex::Key k = PeriodIndex::keyOf(keys_.out().asBytes(0));
             if (std::find(added_.begin(), added_.end(), k) == added_.end())
@@ -192,7 +205,7 @@ void TableObj::place()
 
 bool TableObj::readByMasId(int masId, Row &r)
 {
-    rowOfMasId_.in().setInt(0, masId);
+    ready(rowOfMasId_, Query::ByMasId).in().setInt(0, masId);
     rowOfMasId_.open(db_->trans);
     const bool found = rowOfMasId_.fetch();
     if (found)
@@ -203,7 +216,7 @@ bool TableObj::readByMasId(int masId, Row &r)
 
 bool TableObj::readByKey(PeriodIndex::Key key, Row &r)
 {
-    select_.in().setBytes(0, PeriodIndex::bytesOf(key));
+    ready(select_, Query::ByKey).in().setBytes(0, PeriodIndex::bytesOf(key));
     select_.open(db_->trans);
     const bool found = select_.fetch();
     if (found)
@@ -244,12 +257,8 @@ int TableObj::findPeriod(int masId)
     }
     if (!master_ || count() == 0)
         return -1;
-    if (!keyOfMasId_.prepared())
-        keyOfMasId_.prepare(db_->att, db_->trans,
-                            "select RDB$DB_KEY from " + fb::quoteName(def_.name) + " where " +
-                                fb::quoteName("MAS_ID") + " = ?");
     int found = -1;
-    keyOfMasId_.in().setInt(0, masId);
+    ready(keyOfMasId_, Query::KeyOfMasId).in().setInt(0, masId);
     keyOfMasId_.open(db_->trans);
     while (keyOfMasId_.fetch()) {
         const int row = index_.find(PeriodIndex::keyOf(keyOfMasId_.out().asBytes(0)));
@@ -262,9 +271,7 @@ int TableObj::findPeriod(int masId)
 
 void TableObj::readSlice(int from, int to)
 {
-    if (!sliceSelect_.prepared())
-        sliceSelect_.prepare(db_->att, db_->trans,
-                             schema::selectAll(def_, true) + " where " + fb::quoteName("MAS_ID") + " between ? and ?");
+    ready(sliceSelect_, Query::Slice);
     slice_.reset(from, to);
     sliceSelect_.in().setInt(0, from);
     sliceSelect_.in().setInt(1, to);
@@ -293,7 +300,7 @@ void TableObj::fetchFor(fb::Transaction &tra, bool hasPeriod, int masId)
         }
         return;
     }
-    select_.in().setInt(0, masId);
+    ready(select_, Query::ByMasId).in().setInt(0, masId);
     select_.open(tra);
     if (select_.fetch()) {
         readRow(row_, select_.out());
@@ -321,7 +328,7 @@ void TableObj::deactivate()
 void TDB::Impl::readDetails(bool hasPeriod, int masId)
 {
     if (!hasPeriod) {
-        for (TTable *s : statements)
+        for (TTable *s : reading)
             impl(s).fetchFor(trans, false, 0);
         return;
     }
@@ -329,14 +336,14 @@ void TDB::Impl::readDetails(bool hasPeriod, int masId)
     // neighbour (an arrow key, the next period of an analysis) reads the
     // periods ahead in that direction for every table at once.
     const bool walking = lastPeriod && masId != *lastPeriod && std::abs(long(masId) - long(*lastPeriod)) <= 2;
-    if (walking && !statements.empty() && !impl(statements.front()).slice_.covers(masId)) {
+    if (walking && !reading.empty() && !impl(reading.front()).slice_.covers(masId)) {
         const long from = masId > *lastPeriod ? masId : std::max(long(INT_MIN), long(masId) - (kSlice - 1));
         const long to = masId > *lastPeriod ? std::min(long(INT_MAX), long(masId) + (kSlice - 1)) : masId;
-        for (TTable *s : statements)
+        for (TTable *s : reading)
             impl(s).readSlice(int(from), int(to));
     }
-    if (statements.empty() || impl(statements.front()).slice_.covers(masId)) {
-        for (TTable *s : statements)
+    if (reading.empty() || impl(reading.front()).slice_.covers(masId)) {
+        for (TTable *s : reading)
             impl(s).fetchFor(trans, true, masId);
     } else {
         readPeriodRows(masId);
@@ -352,7 +359,7 @@ void TDB::Impl::readPeriodRows(int masId)
     if (!periodRows.prepared()) {
         std::string list, from = " from RDB$DATABASE";
         int n = 0;
-        for (TTable *s : statements) {
+        for (TTable *s : reading) {
             const TableObj &t = impl(s);
             const std::string a = "T" + std::to_string(++n);
             list += (list.empty() ? "" : ", ") + a + ".RDB$DB_KEY";
@@ -363,12 +370,12 @@ void TDB::Impl::readPeriodRows(int masId)
         }
         periodRows.prepare(att, trans, "select " + list + from);
     }
-    for (int i = 0; i < int(statements.size()); ++i)
+    for (int i = 0; i < int(reading.size()); ++i)
         periodRows.in().setInt(i, masId);
     periodRows.open(trans);
     const bool got = periodRows.fetch();
     int first = 0;
-    for (TTable *s : statements) {
+    for (TTable *s : reading) {
         TableObj &t = impl(s);
         t.cur_ = -1;
         if (got && !periodRows.out().isNull(first)) {

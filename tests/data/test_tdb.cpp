@@ -1018,3 +1018,53 @@ TEST_F(Tdb, PeriodsFoundOrAddedBeforeTheGridIsReadTakeTheirGridPlaces)
     EXPECT_EQ(b.recNo(), 10);
     EXPECT_EQ(b.asInt("MAS_ID"), after[11]);
 }
+
+// A reader of a few tables opens only those, on the period it asks for:
+// the rows are those a full opening shows, the tables left out stay closed,
+// and moving on still follows in the tables opened.
+TEST_F(Tdb, AnOpeningOfSomeTablesOnAGivenPeriod)
+{
+    const int first = addPeriod(db, "a"), second = addPeriod(db, "b"), third = addPeriod(db, "c");
+    db.commit();
+    Raw raw(params());
+    for (int id : {first, second, third}) {
+        raw.exec("insert into FORMA4 (MAS_ID, S010) values (" + std::to_string(id) + ", " + std::to_string(id * 10) + ")");
+        raw.exec("insert into BALANS (MAS_ID, A111) values (" + std::to_string(id) + ", 5)");
+    }
+    db.refresh();
+
+    TDB some;
+    some.setOpenStatementTables({"FORMA4", "FORMA3"});
+    some.setOpeningPeriod(second);
+    some.open(params());
+    EXPECT_EQ(some.BASIS().asInt("MAS_ID"), second);
+    EXPECT_EQ(some.BASIS().asText("FIRM_NAME"), "b");
+    EXPECT_EQ(some.table("FORMA4").asDouble("S010"), second * 10.0);
+    EXPECT_TRUE(some.table("FORMA3").isOpen());
+    EXPECT_TRUE(some.table("FORMA3").isEmpty());
+    EXPECT_FALSE(some.table("BALANS").isOpen());
+    EXPECT_FALSE(some.table("BALANS").value("A111").isValid());
+    EXPECT_THROW(some.setOpenStatementTables({}), Error);   // only before an opening
+
+    // Its grid position is found when asked, and the next period follows.
+    EXPECT_EQ(some.BASIS().recNo(), 1);
+    some.BASIS().moveTo(2);
+    EXPECT_EQ(some.table("FORMA4").asDouble("S010"), third * 10.0);
+    EXPECT_FALSE(some.table("BALANS").isOpen());
+
+    // The period is asked for once: the next opening is on the first again,
+    // and a period that is not there leaves the first current.
+    some.refresh();
+    EXPECT_EQ(some.BASIS().asInt("MAS_ID"), first);
+    some.close();
+    some.setOpeningPeriod(third + 100);
+    some.open(params());
+    EXPECT_EQ(some.BASIS().asInt("MAS_ID"), first);
+    EXPECT_EQ(some.table("FORMA4").asDouble("S010"), first * 10.0);
+}
+
+// The embedded engine keeps the page cache it is given, not its default.
+TEST_F(Tdb, TheEmbeddedEngineKeepsASmallPageCache)
+{
+    EXPECT_EQ(Raw(params()).number("select MON$PAGE_BUFFERS from MON$DATABASE"), double(fb::kEmbeddedCachePages));
+}
