@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/messages.h"
 #include "data/codec.h"
+#include "data/resources.h"
 #include "viewer/kestiexp.h"
 
 #include <QAction>
@@ -30,9 +31,18 @@ void runAnalysis(TMAIN *main, const analysis::Analysis &a)
                     QStringLiteral("Анализ «%1» не выполнен: %2").arg(caption, QString::fromUtf8(e.what())));
         return;
     }
+    // The viewer brings the web engine and the office bridge: loaded at the
+    // first page shown, not at every start.
+    QString why;
+    const auto repView = reinterpret_cast<decltype(&RepView)>(programLibrarySymbol("libKestiExp.so", "RepView", why));
+    if (!repView) {
+        showMessage(main, MessageKind::Error,
+                    QStringLiteral("Не удалось загрузить библиотеку просмотра отчетов libKestiExp.so: ") + why);
+        return;
+    }
     const std::string path = cp1251::encode(report.path);
     const std::string title = cp1251::encode(report.title);
-    std::free(RepView(main, path.c_str(), title.c_str()));
+    std::free(repView(main, path.c_str(), title.c_str()));
 }
 
 } // namespace

@@ -2,14 +2,18 @@
 // figure beside its floor measured in the same run: `kesti-cli list` beside
 // the same select in isql; another period current, first visit, and the
 // walk to the next period beside 36 prepared selects by MAS_ID; a click on
-// a scattered row with the grid page it shows; refresh; an opening; report.
+// a scattered row with the grid page it shows; refresh; an opening; report;
+// the program from its start to its interactive window.
 #include "bench/register_db.h"
 #include "data/schema.h"
+#include "data/settings.h"
 #include "entry/calculated_lines.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -309,6 +313,49 @@ void BM_CliReport(benchmark::State &state)
         }
 }
 
+// The program from its start to its interactive window (the register's
+// grid shown, the event loop idle), on a working folder whose kesti.dat
+// names the register; the floor: /bin/true started the same way.
+bool runIn(const QString &folder, const QString &program, const QStringList &args)
+{
+    QProcess proc;
+    proc.setWorkingDirectory(folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains("QT_QPA_PLATFORM"))
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    proc.setProcessEnvironment(env);
+    proc.setStandardOutputFile(QProcess::nullDevice());
+    proc.start(program, args);
+    return proc.waitForFinished(60000) && proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0;
+}
+
+void BM_StartToInteractiveWindow(benchmark::State &state)
+{
+    Register &r = reg(int(state.range(0)));
+    r.close();
+    QDir(r.work.path()).mkpath("Temp");
+    writeSettingsFile(r.work.filePath("kesti.dat"), {"", "L", r.params.database, "SYSDBA", ""});
+    const QString kesti = QString::fromStdString(bench::binDir() + "/kesti");
+    if (!runIn(r.work.path(), kesti, {"--quit-when-idle"})) {   // the first, cold run
+        state.SkipWithError("kesti failed");
+        return;
+    }
+    for (auto _ : state)
+        if (!runIn(r.work.path(), kesti, {"--quit-when-idle"})) {
+            state.SkipWithError("kesti failed");
+            break;
+        }
+}
+
+void BM_StartFloor(benchmark::State &state)
+{
+    for (auto _ : state)
+        if (!runIn(QDir::tempPath(), "/bin/true", {})) {
+            state.SkipWithError("/bin/true failed");
+            break;
+        }
+}
+
 } // namespace
 
 #define SIZES Arg(10000)->Arg(100000)
@@ -322,6 +369,8 @@ BENCHMARK(BM_Refresh)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountFloor)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndClose)->SIZES->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliReport)->SIZES->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartToInteractiveWindow)->SIZES->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_StartFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 int main(int argc, char **argv)
 {

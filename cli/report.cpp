@@ -20,7 +20,6 @@
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
 
 namespace kesti::cli {
 
@@ -106,23 +105,10 @@ int report(const Args &args)
     if (!pdf.isNull()) {
         // The viewer library brings the web engine, which only a PDF needs:
         // loaded now, so that no other command waits for it at its start.
-        // Beside the program in the build folder, in its private library
-        // folder once installed; by full path, as a sanitizer's dlopen does
-        // not search the program's own run path.
-        void *viewer = nullptr;
-        for (const char *place : {"/libKestiExp.so", "/../lib/kesti/libKestiExp.so"}) {
-            const QString path = programFolder() + QLatin1String(place);
-            if (!viewer && QFileInfo::exists(path))
-                viewer = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-        }
-        if (!viewer)
-            viewer = ::dlopen("libKestiExp.so", RTLD_NOW | RTLD_LOCAL);
-        const auto repPdf = viewer ? reinterpret_cast<decltype(&RepPdf)>(::dlsym(viewer, "RepPdf")) : nullptr;
-        if (!repPdf) {
-            const char *why = ::dlerror();
-            return fail("не удалось загрузить библиотеку просмотра отчетов libKestiExp.so: "
-                        + std::string(why ? why : "нет функции RepPdf"));
-        }
+        QString why;
+        const auto repPdf = reinterpret_cast<decltype(&RepPdf)>(programLibrarySymbol("libKestiExp.so", "RepPdf", why));
+        if (!repPdf)
+            return fail("не удалось загрузить библиотеку просмотра отчетов libKestiExp.so: " + why.toStdString());
         char *reason = repPdf(cp1251::encode(r.path).c_str(), cp1251::encode(pdf).c_str());
         if (reason) {
             const QString why = cp1251::decode(reason);

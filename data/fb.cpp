@@ -753,6 +753,16 @@ std::string_view Message::asBytes(int i) const
     throw Error("column " + std::to_string(i) + " is not text");
 }
 
+ISC_QUAD Message::asBlobId(int i) const
+{
+    const Field &f = fields_[size_t(i)];
+    if (f.type != SQL_BLOB)
+        throw Error("column " + std::to_string(i) + " is not a blob");
+    ISC_QUAD id;
+    std::memcpy(&id, at(i), sizeof id);
+    return id;
+}
+
 void Message::setNull(int i)
 {
     *nullFlag(i) = -1;
@@ -833,6 +843,7 @@ void Statement::free()
 {
     close();
     quietly(stmt_, [](Firebird::IStatement *s, Firebird::CheckStatusWrapper *w) { s->free(w); }, link_);
+    att_ = nullptr;
     in_.reset();
     out_.reset();
 }
@@ -842,6 +853,7 @@ void Statement::prepare(Attachment &att, Transaction &tra, const std::string &sq
     free();
     sql_ = sql;
     link_ = att.link();
+    att_ = att.get();
     checkLink(link_);
     try {
         stmt_ = att.get()->prepare(status(), tra.get(), 0, sql.c_str(), 3,
@@ -891,6 +903,33 @@ bool Statement::fetch()
         close();
         raise(e, link_);
     }
+}
+
+std::string Statement::blob(Transaction &tra, int i)
+{
+    if (out_.isNull(i))
+        return {};
+    ISC_QUAD id = out_.asBlobId(i);
+    checkLink(link_);
+    std::string bytes;
+    Firebird::IBlob *b = nullptr;
+    try {
+        b = att_->openBlob(status(), tra.get(), &id, 0, nullptr);
+        char chunk[32768];
+        for (;;) {
+            unsigned got = 0;
+            const int rc = b->getSegment(status(), sizeof chunk, chunk, &got);
+            if (rc == IStatus::RESULT_NO_DATA)
+                break;
+            bytes.append(chunk, got);   // a whole segment or a part of a longer one
+        }
+        b->close(status());
+        b = nullptr;
+    } catch (const FbException &e) {
+        quietly(b, [](Firebird::IBlob *x, Firebird::CheckStatusWrapper *w) { x->cancel(w); }, link_);
+        raise(e, link_);
+    }
+    return bytes;
 }
 
 void Statement::close()

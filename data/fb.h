@@ -150,6 +150,7 @@ public:
     int64_t asInt(int i) const;
     int asJulianDay(int i) const;          // DATE; null reads 0
     std::string_view asBytes(int i) const; // CHAR/VARCHAR, in the column's bytes
+    ISC_QUAD asBlobId(int i) const;        // BLOB
 
     void setNull(int i);
     void setDouble(int i, double v);
@@ -199,12 +200,15 @@ public:
     void execute(Transaction &tra);
     void open(Transaction &tra);
     bool fetch();                // false at the end
+    // The whole BLOB in column `i` of the row fetched last; empty when null.
+    std::string blob(Transaction &tra, int i);
     void close();                // closes the cursor, quietly
     bool isOpen() const { return cursor_ != nullptr; }
 
 private:
     Firebird::IStatement *stmt_ = nullptr;
     Firebird::IResultSet *cursor_ = nullptr;
+    Firebird::IAttachment *att_ = nullptr;   // of the preparing Attachment, which outlives it
     std::shared_ptr<Link> link_;
     std::string sql_;
     Message in_;

@@ -14,6 +14,7 @@ namespace kesti {
 class PeriodIndex {
 public:
     using Key = std::uint64_t;
+    static constexpr size_t kKeyBytes = sizeof(Key);
     // A table's RDB$DB_KEY is 8 bytes; anything else throws std::invalid_argument.
     static Key keyOf(std::string_view dbKey);
     static std::string bytesOf(Key key);

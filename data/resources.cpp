@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <dlfcn.h>
+
 namespace kesti {
 
 QString programFolder()
@@ -30,6 +32,25 @@ QString resourcePath(const QString &relative)
     if (QFileInfo::exists(beside))
         return beside;
     return QDir::cleanPath(here.filePath(QStringLiteral("../share/kesti/") + relative));
+}
+
+void *programLibrarySymbol(const char *library, const char *symbol, QString &why)
+{
+    void *handle = nullptr;
+    const QString name = QString::fromLatin1(library);
+    for (const QString &place : {programFolder() + QLatin1Char('/') + name,
+                                 programFolder() + QStringLiteral("/../lib/kesti/") + name}) {
+        if (!handle && QFileInfo::exists(place))
+            handle = ::dlopen(QFile::encodeName(place).constData(), RTLD_NOW | RTLD_LOCAL);
+    }
+    if (!handle)
+        handle = ::dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    void *found = handle ? ::dlsym(handle, symbol) : nullptr;
+    if (!found) {
+        const char *reason = ::dlerror();
+        why = reason ? QString::fromLocal8Bit(reason) : QStringLiteral("нет функции %1").arg(QLatin1String(symbol));
+    }
+    return found;
 }
 
 QString defaultWorkFolder()

@@ -18,6 +18,14 @@ QString programFolder();
 // that exists; the installed place when neither does.
 QString resourcePath(const QString &relative);
 
+// The export `symbol` of a library of the program's own (libKestiExp.so),
+// loaded at its first use: beside the program in the build folder, in its
+// private library folder (../lib/kesti) once installed, by full path (a
+// sanitizer's dlopen does not search the program's run path), then by the
+// name alone. nullptr when it cannot be had, with the loader's reason in
+// `why`. The library stays loaded.
+void *programLibrarySymbol(const char *library, const char *symbol, QString &why);
+
 // The working folder of a user: $KESTI_HOME, or ~/kesti without it.
 QString defaultWorkFolder();
 

@@ -239,8 +239,10 @@ void TDB::Impl::openAll(const std::optional<int> &keep)
 {
     if (!openTables)
         return;
-    basis->setState(TTable::State::Browse);
+    // The register's first row before it goes into browsing: a grid that
+    // asks its length at the change of state then reads the keys once.
     basis->openRegister(trans);
+    basis->setState(TTable::State::Browse);
     if (keep) {
         Row r;
         if (basis->readByMasId(*keep, r)) {

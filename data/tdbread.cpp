@@ -39,7 +39,7 @@ fb::Statement &TableObj::ready(fb::Statement &s, Query q)
     switch (q) {
     case Query::ByKey: sql = schema::selectAll(def_, true) + " where RDB$DB_KEY = ?"; break;
     case Query::ByMasId: sql = schema::selectByMasId(def_, true); break;
-    case Query::Keys: sql = "select RDB$DB_KEY from " + name; break;
+    case Query::Keys: sql = "select list(RDB$DB_KEY, '') from " + name; break;
     case Query::KeyOfMasId: sql = "select RDB$DB_KEY from " + name + " where " + fb::quoteName("MAS_ID") + " = ?"; break;
     case Query::Slice:
         sql = schema::selectAll(def_, true) + " where " + fb::quoteName("MAS_ID") + " between ? and ?";
@@ -175,13 +175,21 @@ void TableObj::ensureIndex()
         return;
     if (!indexed_) {
         const bool exact = added_.empty();
+        // Every key in one value, in the order of the scan: fetching them a
+        // row at a time costs four times the scan itself.
         ready(keys_, Query::Keys).open(db_->trans);
-        while (keys_.fetch()) {
-            const PeriodIndex::Key k = PeriodIndex::keyOf(keys_.out().asBytes(0));
+        std::string all;
+        if (keys_.fetch())
+            all = keys_.blob(db_->trans, 0);
+        keys_.close();
+        if (all.size() % PeriodIndex::kKeyBytes != 0)
+            throw Error("Ключи отчетных периодов прочитаны неверно");
+        index_.reserve(all.size() / PeriodIndex::kKeyBytes + added_.size());
+        for (size_t at = 0; at < all.size(); at += PeriodIndex::kKeyBytes) {
+            const PeriodIndex::Key k = PeriodIndex::keyOf(std::string_view(all).substr(at, PeriodIndex::kKeyBytes));
             if (std::find(added_.begin(), added_.end(), k) == added_.end())
                 index_.append(k);
         }
-        keys_.close();
         for (PeriodIndex::Key k : added_)   // shown last until the next opening
             index_.append(k);
         added_.clear();

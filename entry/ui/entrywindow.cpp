@@ -348,14 +348,28 @@ TEntryWindow::TEntryWindow(const EntryLayout &layout, QWidget *parent)
     connect(Save, &QAction::triggered, this, [this] { SaveExecute(); });
     connect(Cancel, &QAction::triggered, this, &TEntryWindow::CancelExecute);
     connect(Exit, &QAction::triggered, this, &TEntryWindow::ExitExecute);
+    // The grid of cells is built when the window is first opened: the
+    // program makes its seven windows at the start, and most runs open
+    // one or two of them.
+}
 
-    build();
+void TEntryWindow::ensureBuilt() const
+{
+    if (!built_)
+        const_cast<TEntryWindow *>(this)->build();
+}
+
+QTabWidget *TEntryWindow::tabs() const
+{
+    ensureBuilt();
+    return tabs_;
 }
 
 TEntryWindow::~TEntryWindow() = default;
 
 void TEntryWindow::build()
 {
+    built_ = true;
     // The name column takes what the cells leave of a window of given
     // width, and at least the longest name.
     const QFontMetrics plain(font()), bold(boldOf(font()));
@@ -608,6 +622,7 @@ QWidget *TEntryWindow::buildBalanceLines()
 
 QLabel *TEntryWindow::balanceLine(std::string_view table) const
 {
+    ensureBuilt();
     for (const BalanceLine &b : balanceLines_)
         if (b.table == table)
             return b.label;
@@ -721,6 +736,7 @@ void TEntryWindow::setDatabase(TDB *db)
 
 EntryCellEdit *TEntryWindow::cellFor(std::string_view table, std::string_view field) const
 {
+    ensureBuilt();
     for (auto *e : findChildren<EntryCellEdit *>()) {
         const EntryCell &c = e->cell();
         if (c.table->name == table && c.table->columns[size_t(c.column)].name == field)
@@ -766,6 +782,7 @@ bool TEntryWindow::open()
         say(QStringLiteral("Нет соединения с базой данных"));
         return false;
     }
+    ensureBuilt();
     TTable &basis = db_->BASIS();
     // Rows typed for no period would belong to none.
     if (basis.isEmpty() || basis.value("MAS_ID").isNull()) {

@@ -86,7 +86,7 @@ public:
 
     // The cell bound to column `field` of `table`; nullptr when none.
     EntryCellEdit *cellFor(std::string_view table, std::string_view field) const;
-    QTabWidget *tabs() const { return tabs_; }
+    QTabWidget *tabs() const;   // built when first asked for
     // The balance windows: the line under the grid that says, for the
     // column of `table`, whether assets and liabilities agree.
     QLabel *balanceLine(std::string_view table) const;
@@ -99,6 +99,8 @@ protected:
 
 private:
     void build();
+    void ensureBuilt() const;   // the grid, at the first opening or question
+    bool built_ = false;
     QWidget *buildHeader();
     QWidget *buildColumnHeader(const EntryTab &tab, QWidget *parent);
     QWidget *buildPage(const EntryTab &tab, QWidget *parent);

@@ -1068,3 +1068,30 @@ TEST_F(Tdb, TheEmbeddedEngineKeepsASmallPageCache)
 {
     EXPECT_EQ(Raw(params()).number("select MON$PAGE_BUFFERS from MON$DATABASE"), double(fb::kEmbeddedCachePages));
 }
+
+// An opening passes over the register once, also when a grid asks for its
+// length as the register goes into browsing (the engine's own count of the
+// rows the connection read).
+TEST_F(Tdb, AnOpeningReadsTheRegisterOnce)
+{
+    constexpr int kPeriods = 20;
+    for (int i = 0; i < kPeriods; ++i)
+        addPeriod(db, QStringLiteral("p%1").arg(i));
+    db.close();
+    TDB other;
+    QObject::connect(&other.BASIS(), &TTable::stateChanged, [&other] {
+        if (other.BASIS().isOpen())
+            other.BASIS().recordCount();
+    });
+    other.open(params());
+    ASSERT_EQ(other.BASIS().recordCount(), kPeriods);
+    Raw raw(params());
+    const std::optional<double> reads = raw.number(
+        "select sum(r.MON$RECORD_SEQ_READS) from MON$TABLE_STATS t"
+        " join MON$RECORD_STATS r on r.MON$STAT_ID = t.MON$RECORD_STAT_ID"
+        " join MON$ATTACHMENTS a on a.MON$STAT_ID = t.MON$STAT_ID"
+        " where t.MON$TABLE_NAME = 'BASIS' and a.MON$ATTACHMENT_ID <> current_connection");
+    ASSERT_TRUE(reads.has_value());
+    EXPECT_GE(*reads, kPeriods);
+    EXPECT_LT(*reads, 2 * kPeriods);
+}
