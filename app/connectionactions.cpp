@@ -35,7 +35,16 @@ const QString kSlowAttach = QStringLiteral("База данных не отве�
 
 } // namespace
 
-QString TMAIN::settingsFile() const { return QDir::current().absoluteFilePath(kSettingsName); }
+QString TMAIN::settingsFile() const { return workingSettingsFile(); }
+
+QString TMAIN::workingSettingsFile() { return QDir::current().absoluteFilePath(kSettingsName); }
+
+void TMAIN::setAttachAhead(std::shared_ptr<AttachAhead> ahead)
+{
+    ahead_ = std::move(ahead);
+    if (conn_)
+        conn_->takeAttachAhead(std::move(ahead_));
+}
 
 void TMAIN::abandonConnecting()
 {
@@ -48,6 +57,8 @@ void TMAIN::setUpConnection()
 {
     delete conn_;
     conn_ = new ConnectionController(*db_, this);
+    if (ahead_)
+        conn_->takeAttachAhead(std::move(ahead_));
     conn_->setPasswordSource([this](const QString &file, const ConnectionSettings &s, bool remote) {
         return passwordFor(file, s.password, remote);
     });

@@ -7,6 +7,7 @@
 #include "data/connectioncontroller.h"
 
 #include <QTimer>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -23,8 +24,9 @@ int main(int argc, char **argv)
     TApplication app(argc, argv);
     if (!enterWorkFolder(argc, argv))   // "--home": the first start makes the working folder
         return 1;
-    // For the start-up benchmark: end as soon as the main window is shown
-    // and the event loop has nothing left to do.
+    // For the start-up benchmarks: end as soon as the main window is shown
+    // and the event loop has nothing left to do, saying "idle" on the
+    // standard output at that moment (the end of the run takes longer).
     bool quitWhenIdle = false;
     for (int i = 1; i < argc; ++i)
         quitWhenIdle = quitWhenIdle || std::strcmp(argv[i], "--quit-when-idle") == 0;
@@ -39,7 +41,11 @@ int main(int argc, char **argv)
     program->MAIN->show();
     centreOnScreen(program->MAIN.get());
     if (quitWhenIdle)
-        QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
+        QTimer::singleShot(0, &app, [] {
+            std::fputs("idle\n", stdout);
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        });
     const int rc = app.exec();
     program->MAIN->commitAtEnd();
     return finish(rc);

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -18,6 +19,7 @@ class QStatusBar;
 class QTableView;
 
 namespace kesti {
+struct AttachAhead;
 class ConnectionController;
 struct ConnectionOutcome;
 class TDB;
@@ -94,6 +96,10 @@ public:
     bool settleUnsaved();
 
     QString settingsFile() const;   // "kesti.dat" in the working folder
+    static QString workingSettingsFile();   // the same, before a window exists
+    // An attach begun before the window (ConnectionController::attachAhead),
+    // taken by the first connect.
+    void setAttachAhead(std::shared_ptr<AttachAhead> ahead);
     ConnectionController *connection() const { return conn_; }
     // How long an attach may take before the user is asked whether to quit.
     void setSlowAttachTime(int ms);
@@ -143,6 +149,7 @@ private:
 
     TDB *db_ = nullptr;
     ConnectionController *conn_ = nullptr;
+    std::shared_ptr<AttachAhead> ahead_;   // until a controller takes it
     int slowAttachMs_ = 10000;
     TFSetup *setup_ = nullptr;
     TOKBottomDlg *confirm_ = nullptr;

@@ -240,12 +240,17 @@ void installModernEntryAction(Program &program)
                     QStringLiteral("Ввод по новым формам недоступен: %1").arg(QString::fromUtf8(e.what())));
         return;
     }
-    auto *entry = new TModernEntry(main);
     auto *preview = main->findChild<TImportPreview *>(QStringLiteral("ImportPreview"));
     if (!preview)
         preview = new TImportPreview(main);
-    main->setHandler(QStringLiteral("ImportModernLines"),
-                     [main, entry, preview] { ImportModernLinesExecute(*main, *entry, *preview); });
+    // The window of the new forms is made at its first use: it is most of
+    // what this action would add to every start.
+    main->setHandler(QStringLiteral("ImportModernLines"), [main, preview] {
+        auto *entry = main->findChild<TModernEntry *>();
+        if (!entry)
+            entry = new TModernEntry(main);
+        ImportModernLinesExecute(*main, *entry, *preview);
+    });
     QAction *typing = main->action(QStringLiteral("ImportModernLines"));
     QAction *refresh = main->action(QStringLiteral("DBIndex"));
     typing->setEnabled(refresh->isEnabled());

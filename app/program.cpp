@@ -10,6 +10,7 @@
 #include "app/valutaction.h"
 #include "app/importaction.h"
 #include "app/modernentry.h"
+#include "data/connectioncontroller.h"
 #include "data/fb.h"
 #include "data/resources.h"
 #include "data/settings.h"
@@ -92,6 +93,8 @@ Program::~Program()
 std::unique_ptr<Program> createProgram(const std::function<void(TMAIN *)> &onMainCreated)
 {
     auto p = std::make_unique<Program>();
+    // The database is attached while the windows are built.
+    std::shared_ptr<AttachAhead> ahead = ConnectionController::attachAhead(TMAIN::workingSettingsFile());
     p->MAIN = std::make_unique<TMAIN>();
     installAnalysisActions(p->MAIN.get());
     if (onMainCreated)
@@ -101,6 +104,7 @@ std::unique_ptr<Program> createProgram(const std::function<void(TMAIN *)> &onMai
     p->MAIN->setSetupDialog(p->FSetup);
     p->DB = std::make_unique<TDB>();
     installCalculatedLines(*p->DB);   // the totals follow every row read or typed
+    p->MAIN->setAttachAhead(std::move(ahead));
     p->MAIN->setDatabase(p->DB.get());
     p->MAIN->DBConnectExecute();   // what creating the data module runs
     p->OKBottomDlg = new TOKBottomDlg(p->MAIN.get());

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
@@ -314,9 +315,10 @@ void BM_CliReport(benchmark::State &state)
 }
 
 // The program from its start to its interactive window (the register's
-// grid shown, the event loop idle), on a working folder whose kesti.dat
-// names the register; the floor: /bin/true started the same way.
-bool runIn(const QString &folder, const QString &program, const QStringList &args)
+// grid shown, the event loop idle: the line it writes then), on a working
+// folder whose kesti.dat names the register; the floor: /bin/true started
+// the same way, to its end. The seconds, or a negative number on failure.
+double runIn(const QString &folder, const QString &program, const QStringList &args, bool toIdle)
 {
     QProcess proc;
     proc.setWorkingDirectory(folder);
@@ -324,9 +326,17 @@ bool runIn(const QString &folder, const QString &program, const QStringList &arg
     if (!env.contains("QT_QPA_PLATFORM"))
         env.insert("QT_QPA_PLATFORM", "offscreen");
     proc.setProcessEnvironment(env);
-    proc.setStandardOutputFile(QProcess::nullDevice());
+    const auto t0 = std::chrono::steady_clock::now();
     proc.start(program, args);
-    return proc.waitForFinished(60000) && proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0;
+    QByteArray out;
+    while (toIdle && !out.contains('\n') && proc.waitForReadyRead(60000))
+        out += proc.readAllStandardOutput();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const bool ok = proc.waitForFinished(60000) && proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0;
+    if (!toIdle)
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    out += proc.readAllStandardOutput();
+    return ok && (!toIdle || out.startsWith("idle\n")) ? seconds : -1;
 }
 
 void BM_StartToInteractiveWindow(benchmark::State &state)
@@ -336,24 +346,30 @@ void BM_StartToInteractiveWindow(benchmark::State &state)
     QDir(r.work.path()).mkpath("Temp");
     writeSettingsFile(r.work.filePath("kesti.dat"), {"", "L", r.params.database, "SYSDBA", ""});
     const QString kesti = QString::fromStdString(bench::binDir() + "/kesti");
-    if (!runIn(r.work.path(), kesti, {"--quit-when-idle"})) {   // the first, cold run
+    if (runIn(r.work.path(), kesti, {"--quit-when-idle"}, true) < 0) {   // the first, cold run
         state.SkipWithError("kesti failed");
         return;
     }
-    for (auto _ : state)
-        if (!runIn(r.work.path(), kesti, {"--quit-when-idle"})) {
+    for (auto _ : state) {
+        const double s = runIn(r.work.path(), kesti, {"--quit-when-idle"}, true);
+        if (s < 0) {
             state.SkipWithError("kesti failed");
             break;
         }
+        state.SetIterationTime(s);
+    }
 }
 
 void BM_StartFloor(benchmark::State &state)
 {
-    for (auto _ : state)
-        if (!runIn(QDir::tempPath(), "/bin/true", {})) {
+    for (auto _ : state) {
+        const double s = runIn(QDir::tempPath(), "/bin/true", {}, false);
+        if (s < 0) {
             state.SkipWithError("/bin/true failed");
             break;
         }
+        state.SetIterationTime(s);
+    }
 }
 
 } // namespace
@@ -369,8 +385,8 @@ BENCHMARK(BM_Refresh)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountFloor)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndClose)->SIZES->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliReport)->SIZES->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StartToInteractiveWindow)->SIZES->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_StartFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_StartToInteractiveWindow)->SIZES->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_StartFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 int main(int argc, char **argv)
 {

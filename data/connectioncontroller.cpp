@@ -24,9 +24,16 @@ const QString kBadDatabase = QStringLiteral("Файл базы данных по
 
 std::atomic<int> g_pendingAttaches{0};
 
+struct AttachResult {
+    fb::Attachment att;
+    std::exception_ptr error;
+};
+
+} // namespace
+
 // Work run off the window's thread, so that the window keeps painting and
 // a server that never answers can be given up.
-struct Pending {
+struct AttachWork {
     std::mutex m;
     bool done = false;
     // The waiting loop's object while it waits: the work, once done, posts
@@ -35,12 +42,56 @@ struct Pending {
     std::function<void()> wake;
 };
 
-struct AttachResult {
-    fb::Attachment att;
-    std::exception_ptr error;
-};
+namespace {
+
+std::shared_ptr<AttachWork> launch(std::function<void()> work)
+{
+    auto pending = std::make_shared<AttachWork>();
+    ++g_pendingAttaches;
+    std::thread([pending, work = std::move(work)]() mutable {
+        work();
+        // What the work holds goes before it counts as done: an attach
+        // given up is detached here, never by a process already ending.
+        work = nullptr;
+        std::lock_guard<std::mutex> lock(pending->m);
+        pending->done = true;
+        --g_pendingAttaches;
+        // Queued to the waiting thread: it runs there while the loop waits,
+        // and is dropped with the object when the wait has ended.
+        if (pending->waker)
+            QMetaObject::invokeMethod(pending->waker, pending->wake, Qt::QueuedConnection);
+    }).detach();
+    return pending;
+}
 
 } // namespace
+
+struct AttachAhead {
+    ConnectParams params;
+    std::shared_ptr<AttachResult> result = std::make_shared<AttachResult>();
+    std::shared_ptr<AttachWork> pending;
+};
+
+std::shared_ptr<AttachAhead> ConnectionController::attachAhead(const QString &settingsFile)
+{
+    const std::optional<ConnectionSettings> s = readSettingsFile(settingsFile);
+    if (!s)
+        return nullptr;
+    auto ahead = std::make_shared<AttachAhead>();
+    ahead->params.database = connectionDatabaseName(*s);
+    ahead->params.user = s->user;
+    ahead->params.password = s->password;   // a local file needs no other
+    if (ahead->params.database.trimmed().isEmpty() || fb::isRemote(ahead->params.database))
+        return nullptr;
+    ahead->pending = launch([result = ahead->result, params = ahead->params] {
+        try {
+            result->att = fb::Attachment::attach(params);
+        } catch (...) {
+            result->error = std::current_exception();
+        }
+    });
+    return ahead;
+}
 
 ConnectionController::ConnectionController(TDB &db, QObject *parent) : QObject(parent), db_(db)
 {
@@ -109,7 +160,32 @@ ConnectionOutcome ConnectionController::connect(const QString &settingsFile)
     params.user = s->user;
     const bool remote = fb::isRemote(params.database);
     params.password = passwordSource_ ? passwordSource_(settingsFile, *s, remote) : s->password;
-    const ConnectionOutcome opened = open(params);
+    std::shared_ptr<AttachAhead> ahead = std::move(ahead_);
+    ConnectionOutcome opened;
+    if (ahead && !db_.connected() && ahead->params.database == params.database && ahead->params.user == params.user
+        && ahead->params.password == params.password) {
+        opened = awaitPending(ahead->pending);
+        if (opened.ok) {
+            try {
+                if (ahead->result->error)
+                    std::rethrow_exception(ahead->result->error);
+                db_.openAttached(params, std::move(ahead->result->att));
+                announce();
+            } catch (const std::exception &e) {
+                opened = failed(e);
+            }
+        }
+    } else {
+        if (ahead) {
+            // Not the connection asked for: it ends before another begins
+            // (some server modes allow one attachment per process).
+            const ConnectionOutcome ended = awaitPending(ahead->pending);
+            if (!ended.ok)
+                return ended;
+            ahead.reset();
+        }
+        opened = open(params);
+    }
     if (!opened.ok)
         return opened;
     // An older file's password goes elsewhere, and the file is written
@@ -186,22 +262,11 @@ ConnectionOutcome ConnectionController::attachAndOpen(const ConnectParams &param
 
 ConnectionOutcome ConnectionController::await(const std::function<void()> &work)
 {
-    auto pending = std::make_shared<Pending>();
-    ++g_pendingAttaches;
-    std::thread([pending, work = std::function<void()>(work)]() mutable {
-        work();
-        // What the work holds goes before it counts as done: an attach
-        // given up is detached here, never by a process already ending.
-        work = nullptr;
-        std::lock_guard<std::mutex> lock(pending->m);
-        pending->done = true;
-        --g_pendingAttaches;
-        // Queued to the waiting thread: it runs there while the loop waits,
-        // and is dropped with the object when the wait has ended.
-        if (pending->waker)
-            QMetaObject::invokeMethod(pending->waker, pending->wake, Qt::QueuedConnection);
-    }).detach();
+    return awaitPending(launch(work));
+}
 
+ConnectionOutcome ConnectionController::awaitPending(const std::shared_ptr<AttachWork> &pending)
+{
     auto isDone = [&pending] {
         std::lock_guard<std::mutex> lock(pending->m);
         return pending->done;
@@ -221,7 +286,7 @@ ConnectionOutcome ConnectionController::await(const std::function<void()> &work)
     };
     QObject waker;
     struct Unhook {
-        Pending &p;
+        AttachWork &p;
         ~Unhook()
         {
             std::lock_guard<std::mutex> lock(p.m);

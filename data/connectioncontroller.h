@@ -18,6 +18,8 @@
 namespace kesti {
 
 class TDB;
+struct AttachAhead;
+struct AttachWork;
 
 // The outcome of an action: ok, or the kind of failure with the text to
 // show (the Russian reason, then the database's own text).
@@ -63,6 +65,15 @@ public:
         withdraw_ = std::move(withdraw);
     }
 
+    // Begins the attach to the local database a settings file names, off
+    // the calling thread, before a controller exists (the program builds
+    // its windows meanwhile); nullptr when the file names none or a server.
+    static std::shared_ptr<AttachAhead> attachAhead(const QString &settingsFile);
+    // The next connect takes that attach when it is for the database, user
+    // and password it connects with; otherwise it waits for it to end and
+    // attaches anew.
+    void takeAttachAhead(std::shared_ptr<AttachAhead> ahead) { ahead_ = std::move(ahead); }
+
     // Reads the settings file and connects; the tables are open afterwards.
     ConnectionOutcome connect(const QString &settingsFile);
     // Connects to the database `params` names, without a settings file; an
@@ -104,6 +115,8 @@ private:
     // Runs `work` off this thread and waits for it (the slow-attach
     // question, the stop); ok when it has run, whatever it did.
     ConnectionOutcome await(const std::function<void()> &work);
+    ConnectionOutcome awaitPending(const std::shared_ptr<AttachWork> &pending);
+    std::shared_ptr<AttachAhead> ahead_;
     TDB &db_;
     PasswordSource passwordSource_;
     PasswordKeeper passwordKeeper_;
