@@ -13,6 +13,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@ std::atomic<int> g_pendingAttaches{0};
 struct AttachResult {
     fb::Attachment att;
     std::exception_ptr error;
+    std::optional<RegisterKeys> keys;   // read on the attachment before it is opened
 };
 
 } // namespace
@@ -86,6 +88,8 @@ std::shared_ptr<AttachAhead> ConnectionController::attachAhead(const QString &se
     ahead->pending = launch([result = ahead->result, params = ahead->params] {
         try {
             result->att = fb::Attachment::attach(params);
+            // The register's keys too, while the windows are still built.
+            result->keys = TDB::readRegisterKeys(result->att);
         } catch (...) {
             result->error = std::current_exception();
         }
@@ -169,7 +173,7 @@ ConnectionOutcome ConnectionController::connect(const QString &settingsFile)
             try {
                 if (ahead->result->error)
                     std::rethrow_exception(ahead->result->error);
-                db_.openAttached(params, std::move(ahead->result->att));
+                db_.openAttached(params, std::move(ahead->result->att), std::move(ahead->result->keys));
                 announce();
             } catch (const std::exception &e) {
                 opened = failed(e);

@@ -319,7 +319,7 @@ void TDB::open(const ConnectParams &params)
     openAttached(params, std::move(none));
 }
 
-void TDB::openAttached(const ConnectParams &params, fb::Attachment &&attached)
+void TDB::openAttached(const ConnectParams &params, fb::Attachment &&attached, std::optional<RegisterKeys> keys)
 {
     if (connected())
         close();
@@ -336,6 +336,8 @@ void TDB::openAttached(const ConnectParams &params, fb::Attachment &&attached)
         emit afterConnect();
         d->trans.start(d->att, fb::TransactionKind::Snapshot);
         d->written = false;
+        if (keys && keys->alone && d->trans.numbers().id == keys->transaction + 1)
+            d->basis->carried_ = std::move(keys->index);   // checked again against the first row
         for (auto &t : d->owned)
             t->prepare(d->att, d->trans);
         std::optional<int> at;

@@ -4,12 +4,15 @@
 #include "data/catalogue.h"
 #include "data/connection.h"
 #include "data/error.h"
+#include "data/periodindex.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -88,6 +91,15 @@ protected:
 enum class RecalcReason { Read, Changed, Edit, Post };
 using RecalcHook = std::function<void(TTable &, RecalcReason)>;
 
+// The register's keys in its natural order, read in a transaction of
+// their own: an opening takes them as its grid order when the engine shows
+// that nothing can have changed the register since (see openAttached).
+struct RegisterKeys {
+    PeriodIndex index;
+    uint64_t transaction = 0;   // the reading transaction's number
+    bool alone = false;         // no other transaction was active when it began
+};
+
 class TDB : public QObject {
     Q_OBJECT
 public:
@@ -98,7 +110,14 @@ public:
     // statement tables in the opening order, BASIS on its first row.
     void open(const ConnectParams &params);   // throws Error
     // As open, on an attachment already made (off the window's thread).
-    void openAttached(const ConnectParams &params, fb::Attachment &&attachment);
+    // `keys`, read on it before (readRegisterKeys), spare the opening its
+    // pass over the register when TRANS is the very next transaction after
+    // theirs and theirs began alone; otherwise they are left.
+    void openAttached(const ConnectParams &params, fb::Attachment &&attachment,
+                      std::optional<RegisterKeys> keys = std::nullopt);
+    // Reads the register's keys on an attachment no TDB holds yet (on any
+    // thread); nullopt when that fails (the opening reads them itself).
+    static std::optional<RegisterKeys> readRegisterKeys(fb::Attachment &attachment);
     // Only what was posted is committed: an edit never posted is dropped
     // when the tables close (close, refresh, the end of TDB).
     // Commit TRANS, close every table, detach. When the commit fails the

@@ -16,7 +16,54 @@ namespace {
 // Periods per slice: one statement per table for 64 neighbouring periods
 // costs about a third of a period's separate selects per period.
 constexpr int kSlice = 64;
+
+// Every key of the register in one value, in the order of the scan:
+// fetching them a row at a time costs four times the scan itself.
+std::string registerKeysSql() { return "select list(RDB$DB_KEY, '') from " + fb::quoteName(table("BASIS").name); }
+
+// The keys of that value after `index`'s, but those of `skip`.
+void appendKeys(PeriodIndex &index, const std::string &all, const std::vector<PeriodIndex::Key> &skip)
+{
+    if (all.size() % PeriodIndex::kKeyBytes != 0)
+        throw Error("Ключи отчетных периодов прочитаны неверно");
+    index.reserve(size_t(index.size()) + all.size() / PeriodIndex::kKeyBytes + skip.size());
+    for (size_t at = 0; at < all.size(); at += PeriodIndex::kKeyBytes) {
+        const PeriodIndex::Key k = PeriodIndex::keyOf(std::string_view(all).substr(at, PeriodIndex::kKeyBytes));
+        if (std::find(skip.begin(), skip.end(), k) == skip.end())
+            index.append(k);
+    }
+}
+
+std::string readKeys(fb::Statement &keys, fb::Transaction &tra)
+{
+    keys.open(tra);
+    std::string all;
+    if (keys.fetch())
+        all = keys.blob(tra, 0);
+    keys.close();
+    return all;
+}
 } // namespace
+
+std::optional<RegisterKeys> TDB::readRegisterKeys(fb::Attachment &att)
+{
+    try {
+        fb::Transaction tra;
+        tra.start(att, fb::TransactionKind::Snapshot);
+        RegisterKeys k;
+        const fb::Transaction::Numbers n = tra.numbers();
+        k.transaction = n.id;
+        k.alone = n.oldestActive == n.id;
+        fb::Statement keys;
+        keys.prepare(att, tra, registerKeysSql());
+        appendKeys(k.index, readKeys(keys, tra), {});
+        keys.free();
+        tra.commit();
+        return k;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
 
 void TableObj::prepare(fb::Attachment &att, fb::Transaction &tra)
 {
@@ -39,7 +86,7 @@ fb::Statement &TableObj::ready(fb::Statement &s, Query q)
     switch (q) {
     case Query::ByKey: sql = schema::selectAll(def_, true) + " where RDB$DB_KEY = ?"; break;
     case Query::ByMasId: sql = schema::selectByMasId(def_, true); break;
-    case Query::Keys: sql = "select list(RDB$DB_KEY, '') from " + name; break;
+    case Query::Keys: sql = registerKeysSql(); break;
     case Query::KeyOfMasId: sql = "select RDB$DB_KEY from " + name + " where " + fb::quoteName("MAS_ID") + " = ?"; break;
     case Query::Slice:
         sql = schema::selectAll(def_, true) + " where " + fb::quoteName("MAS_ID") + " between ? and ?";
@@ -175,21 +222,7 @@ void TableObj::ensureIndex()
         return;
     if (!indexed_) {
         const bool exact = added_.empty();
-        // Every key in one value, in the order of the scan: fetching them a
-        // row at a time costs four times the scan itself.
-        ready(keys_, Query::Keys).open(db_->trans);
-        std::string all;
-        if (keys_.fetch())
-            all = keys_.blob(db_->trans, 0);
-        keys_.close();
-        if (all.size() % PeriodIndex::kKeyBytes != 0)
-            throw Error("Ключи отчетных периодов прочитаны неверно");
-        index_.reserve(all.size() / PeriodIndex::kKeyBytes + added_.size());
-        for (size_t at = 0; at < all.size(); at += PeriodIndex::kKeyBytes) {
-            const PeriodIndex::Key k = PeriodIndex::keyOf(std::string_view(all).substr(at, PeriodIndex::kKeyBytes));
-            if (std::find(added_.begin(), added_.end(), k) == added_.end())
-                index_.append(k);
-        }
+        appendKeys(index_, readKeys(ready(keys_, Query::Keys), db_->trans), added_);
         for (PeriodIndex::Key k : added_)   // shown last until the next opening
             index_.append(k);
         added_.clear();

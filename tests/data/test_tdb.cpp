@@ -494,15 +494,15 @@ TEST_F(DbTest, CreateRefusesAnExistingOrUnusablePath)
 TEST_F(Tdb, CloseCommitsAndReopens)
 {
     addPeriod(db, "p");
-    int before = 0;
-    QObject::connect(&db, &TDB::beforeDisconnect, [&] { ++before; });
+    int before = 0, connected = 0;
+    QObject counting;   // ends the counting with the counters, before the fixture closes db
+    QObject::connect(&db, &TDB::beforeDisconnect, &counting, [&] { ++before; });
     db.close();
     EXPECT_EQ(before, 1);
     EXPECT_FALSE(db.connected());
     EXPECT_EQ(db.BASIS().state(), TTable::State::Inactive);
     EXPECT_THROW(db.refresh(), Error);
-    int connected = 0;
-    QObject::connect(&db, &TDB::afterConnect, [&] { ++connected; });
+    QObject::connect(&db, &TDB::afterConnect, &counting, [&] { ++connected; });
     db.open(params());
     EXPECT_EQ(connected, 1);
     EXPECT_EQ(db.BASIS().recordCount(), 1);
@@ -1069,9 +1069,22 @@ TEST_F(Tdb, TheEmbeddedEngineKeepsASmallPageCache)
     EXPECT_EQ(Raw(params()).number("select MON$PAGE_BUFFERS from MON$DATABASE"), double(fb::kEmbeddedCachePages));
 }
 
+namespace {
+// The rows of BASIS that the other connections to the database read, by
+// the engine's own count.
+double registerReadsOfOthers(const ConnectParams &p)
+{
+    const std::optional<double> reads = Raw(p).number(
+        "select sum(r.MON$RECORD_SEQ_READS) from MON$TABLE_STATS t"
+        " join MON$RECORD_STATS r on r.MON$STAT_ID = t.MON$RECORD_STAT_ID"
+        " join MON$ATTACHMENTS a on a.MON$STAT_ID = t.MON$STAT_ID"
+        " where t.MON$TABLE_NAME = 'BASIS' and a.MON$ATTACHMENT_ID <> current_connection");
+    return reads.value_or(-1);
+}
+} // namespace
+
 // An opening passes over the register once, also when a grid asks for its
-// length as the register goes into browsing (the engine's own count of the
-// rows the connection read).
+// length as the register goes into browsing.
 TEST_F(Tdb, AnOpeningReadsTheRegisterOnce)
 {
     constexpr int kPeriods = 20;
@@ -1085,13 +1098,46 @@ TEST_F(Tdb, AnOpeningReadsTheRegisterOnce)
     });
     other.open(params());
     ASSERT_EQ(other.BASIS().recordCount(), kPeriods);
-    Raw raw(params());
-    const std::optional<double> reads = raw.number(
-        "select sum(r.MON$RECORD_SEQ_READS) from MON$TABLE_STATS t"
-        " join MON$RECORD_STATS r on r.MON$STAT_ID = t.MON$RECORD_STAT_ID"
-        " join MON$ATTACHMENTS a on a.MON$STAT_ID = t.MON$STAT_ID"
-        " where t.MON$TABLE_NAME = 'BASIS' and a.MON$ATTACHMENT_ID <> current_connection");
-    ASSERT_TRUE(reads.has_value());
-    EXPECT_GE(*reads, kPeriods);
-    EXPECT_LT(*reads, 2 * kPeriods);
+    const double reads = registerReadsOfOthers(params());
+    EXPECT_GE(reads, kPeriods);
+    EXPECT_LT(reads, 2 * kPeriods);
+}
+
+// The keys read on an attachment before it is opened are the opening's
+// grid order, with no second pass, when nothing came between; a period
+// added meanwhile makes the opening read them again.
+TEST_F(Tdb, KeysReadAheadAreTakenOnlyWhenNothingCameBetween)
+{
+    constexpr int kPeriods = 20;
+    for (int i = 0; i < kPeriods; ++i)
+        addPeriod(db, QStringLiteral("p%1").arg(i));
+    std::vector<int> order;
+    for (int r = 0; r < kPeriods; ++r)
+        order.push_back(db.BASIS().valueAt(r, 0).toInt());
+    db.close();
+    {
+        fb::Attachment att = fb::Attachment::attach(params());
+        std::optional<RegisterKeys> keys = TDB::readRegisterKeys(att);
+        ASSERT_TRUE(keys);
+        EXPECT_EQ(keys->index.size(), kPeriods);
+        EXPECT_TRUE(keys->alone);
+        TDB ahead;
+        ahead.openAttached(params(), std::move(att), std::move(keys));
+        ASSERT_EQ(ahead.BASIS().recordCount(), kPeriods);
+        for (int r = 0; r < kPeriods; ++r)
+            EXPECT_EQ(ahead.BASIS().valueAt(r, 0).toInt(), order[size_t(r)]) << r;
+        EXPECT_LT(registerReadsOfOthers(params()), 2 * kPeriods);
+    }
+    fb::Attachment att = fb::Attachment::attach(params());
+    std::optional<RegisterKeys> keys = TDB::readRegisterKeys(att);
+    ASSERT_TRUE(keys);
+    Raw(params()).exec("insert into BASIS (FIRM_NAME) values ('later')");
+    TDB late;
+    late.openAttached(params(), std::move(att), std::move(keys));
+    ASSERT_EQ(late.BASIS().recordCount(), kPeriods + 1);
+    const int firm = late.BASIS().def().indexOf("FIRM_NAME");
+    int shown = 0;
+    for (int r = 0; r <= kPeriods; ++r)
+        shown += late.BASIS().valueAt(r, firm).toString() == "later";
+    EXPECT_EQ(shown, 1);
 }
