@@ -110,6 +110,51 @@ TEST_F(Controller, ASecondProgramOnTheSameFileIsToldItIsInUse)
     EXPECT_TRUE(c.connect(settings_).ok);
 }
 
+// An attach begun before the controller (the program's start) is the
+// connect's when it is for the database the file names; when the file names
+// another by then, it is ended first and the connect goes there. A server
+// or no file begins nothing.
+TEST_F(Controller, AnAttachBegunAheadIsTakenOnlyForItsDatabase)
+{
+    writeSettings("L", "", params().database);
+    {
+        TDB db;
+        ConnectionController c(db);
+        c.takeAttachAhead(ConnectionController::attachAhead(settings_));
+        const ConnectionOutcome o = c.connect(settings_);
+        ASSERT_TRUE(o.ok) << o.message.toStdString();
+        EXPECT_EQ(db.databaseName(), params().database);
+        EXPECT_TRUE(db.BASIS().isOpen());
+        EXPECT_TRUE(c.disconnect().ok);
+    }
+    const ConnectParams other{path("other.fdb"), "SYSDBA", ""};
+    createDatabase(other);
+    TDB db;
+    ConnectionController c(db);
+    c.takeAttachAhead(ConnectionController::attachAhead(settings_));
+    writeSettings("L", "", other.database);
+    const ConnectionOutcome o = c.connect(settings_);
+    ASSERT_TRUE(o.ok) << o.message.toStdString();
+    EXPECT_EQ(db.databaseName(), other.database);
+
+    // The first file is free: another program opens it.
+    QProcess isql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FIREBIRD_LOCK", QString::fromLocal8Bit(qgetenv("FIREBIRD_LOCK")));
+    isql.setProcessEnvironment(env);
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start("isql-fb", {"-q", params().database});
+    ASSERT_TRUE(isql.waitForStarted());
+    isql.write("select 'attached' from rdb$database;\n");
+    isql.closeWriteChannel();
+    ASSERT_TRUE(isql.waitForFinished(10000));
+    EXPECT_TRUE(isql.readAll().contains("attached"));
+
+    writeSettings("R", "127.0.0.1", "/var/lib/kesti/kesti.fdb");
+    EXPECT_EQ(ConnectionController::attachAhead(settings_), nullptr);
+    EXPECT_EQ(ConnectionController::attachAhead(path("none.dat")), nullptr);
+}
+
 // A server that takes the connection and never answers: the user is asked
 // after the set time and may give up; the window's thread never blocks.
 TEST_F(Controller, AnAttachThatDoesNotAnswerIsReportedWithAWayToQuit)
