@@ -68,33 +68,53 @@ std::shared_ptr<AttachWork> launch(std::function<void()> work)
 
 } // namespace
 
+// An attach running off the window's thread: begun ahead, or by a connect.
 struct AttachAhead {
     ConnectParams params;
     std::shared_ptr<AttachResult> result = std::make_shared<AttachResult>();
     std::shared_ptr<AttachWork> pending;
 };
 
+namespace {
+
+// The database and user a settings file names; the password is the caller's.
+ConnectParams paramsOf(const ConnectionSettings &s)
+{
+    ConnectParams p;
+    p.database = connectionDatabaseName(s);
+    p.user = s.user;
+    return p;
+}
+
+std::shared_ptr<AttachAhead> beginAttach(const ConnectParams &params, bool withKeys)
+{
+    auto a = std::make_shared<AttachAhead>();
+    a->params = params;
+    a->pending = launch([result = a->result, params, withKeys] {
+        try {
+            result->att = fb::Attachment::attach(params);
+            if (withKeys)
+                result->keys = TDB::readRegisterKeys(result->att);
+        } catch (...) {
+            result->error = std::current_exception();
+        }
+    });
+    return a;
+}
+
+} // namespace
+
 std::shared_ptr<AttachAhead> ConnectionController::attachAhead(const QString &settingsFile)
 {
     const std::optional<ConnectionSettings> s = readSettingsFile(settingsFile);
     if (!s)
         return nullptr;
-    auto ahead = std::make_shared<AttachAhead>();
-    ahead->params.database = connectionDatabaseName(*s);
-    ahead->params.user = s->user;
-    ahead->params.password = s->password;   // a local file needs no other
-    if (ahead->params.database.trimmed().isEmpty() || fb::isRemote(ahead->params.database))
+    ConnectParams params = paramsOf(*s);
+    params.password = s->password;   // a local file needs no other
+    if (params.database.trimmed().isEmpty() || fb::isRemote(params.database))
         return nullptr;
-    ahead->pending = launch([result = ahead->result, params = ahead->params] {
-        try {
-            result->att = fb::Attachment::attach(params);
-            // The register's keys too, while the windows are still built.
-            result->keys = TDB::readRegisterKeys(result->att);
-        } catch (...) {
-            result->error = std::current_exception();
-        }
-    });
-    return ahead;
+    // The register's keys too, while the windows are still built.
+    return beginAttach(params, true);
 }
 
 ConnectionController::ConnectionController(TDB &db, QObject *parent) : QObject(parent), db_(db)
@@ -159,26 +179,14 @@ ConnectionOutcome ConnectionController::connect(const QString &settingsFile)
         o.message = QStringLiteral("Файл настроек \"%1\" не найден или не читается.").arg(settingsFile);
         return o;
     }
-    ConnectParams params;
-    params.database = connectionDatabaseName(*s);
-    params.user = s->user;
+    ConnectParams params = paramsOf(*s);
     const bool remote = fb::isRemote(params.database);
     params.password = passwordSource_ ? passwordSource_(settingsFile, *s, remote) : s->password;
     std::shared_ptr<AttachAhead> ahead = std::move(ahead_);
     ConnectionOutcome opened;
     if (ahead && !db_.connected() && ahead->params.database == params.database && ahead->params.user == params.user
         && ahead->params.password == params.password) {
-        opened = awaitPending(ahead->pending);
-        if (opened.ok) {
-            try {
-                if (ahead->result->error)
-                    std::rethrow_exception(ahead->result->error);
-                db_.openAttached(params, std::move(ahead->result->att), std::move(ahead->result->keys));
-                announce();
-            } catch (const std::exception &e) {
-                opened = failed(e);
-            }
-        }
+        opened = finishAttach(*ahead);
     } else {
         if (ahead) {
             // Not the connection asked for: it ends before another begins
@@ -241,20 +249,18 @@ ConnectionOutcome ConnectionController::create(const ConnectParams &params)
 ConnectionOutcome ConnectionController::attachAndOpen(const ConnectParams &params)
 {
     // The attach alone runs off this thread; opening the tables is quick.
-    auto result = std::make_shared<AttachResult>();
-    const ConnectionOutcome waited = await([result, params] {
-        try {
-            result->att = fb::Attachment::attach(params);
-        } catch (...) {
-            result->error = std::current_exception();
-        }
-    });
+    return finishAttach(*beginAttach(params, false));
+}
+
+ConnectionOutcome ConnectionController::finishAttach(AttachAhead &a)
+{
+    const ConnectionOutcome waited = awaitPending(a.pending);
     if (!waited.ok)
         return waited;
     try {
-        if (result->error)
-            std::rethrow_exception(result->error);
-        db_.openAttached(params, std::move(result->att));
+        if (a.result->error)
+            std::rethrow_exception(a.result->error);
+        db_.openAttached(a.params, std::move(a.result->att), std::move(a.result->keys));
     } catch (const std::exception &e) {
         return failed(e);
     }

@@ -112,6 +112,8 @@ signals:
 private:
     ConnectionOutcome failed(const std::exception &e);
     ConnectionOutcome attachAndOpen(const ConnectParams &params);
+    // Waits for a running attach and opens the tables on it.
+    ConnectionOutcome finishAttach(AttachAhead &attach);
     // Runs `work` off this thread and waits for it (the slow-attach
     // question, the stop); ok when it has run, whatever it did.
     ConnectionOutcome await(const std::function<void()> &work);
