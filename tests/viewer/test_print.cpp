@@ -12,6 +12,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -348,7 +349,15 @@ OfficePictures picturesIn(const QString &file, const QString &linkedName = QStri
     for (const QString &entry : listing.split(QLatin1Char('\n')))
         found.count += entry.startsWith(QStringLiteral("Pictures/")) && !entry.endsWith(QLatin1Char('/'));
     found.embedded = found.count > 0;
-    found.linked = run("unzip", {"-p", zip, "content.xml"}).contains(linkedName);
+    // Linked: a picture's reference that points outside the file. The
+    // document's text holds other matches (today's date, say), so only
+    // the references are read.
+    static const QRegularExpression reference(QStringLiteral("xlink:href=\"([^\"]*)\""));
+    const QString content = run("unzip", {"-p", zip, "content.xml"});
+    for (auto m = reference.globalMatch(content); m.hasNext();) {
+        const QString target = m.next().captured(1);
+        found.linked |= !target.startsWith(QStringLiteral("Pictures/")) && target.contains(linkedName);
+    }
     return found;
 }
 
