@@ -67,6 +67,7 @@ int &beforeTheApplication(int &argc)
 TApplication::TApplication(int &argc, char **argv) : QApplication(beforeTheApplication(argc), argv)
 {
     setApplicationName(QStringLiteral("kesti"));
+    fb::useUtf8FileNames();   // the application has just set the locale anew
     installRussianTranslations(this);
 }
 

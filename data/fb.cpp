@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
+#include <clocale>
+#include <langinfo.h>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -246,9 +248,22 @@ bool holdAlone(Firebird::IAttachment *a, const std::string &name)
 
 } // namespace
 
+void useUtf8FileNames()
+{
+    // The client turns every file name into the C library's character set
+    // and keeps that choice from its first call: made before the locale is
+    // set (a process starts in "C"), or under a locale that is not UTF-8,
+    // every name with other than Latin letters is refused ("Cannot
+    // transliterate"). Names here are UTF-8, as Qt takes them, and Qt
+    // itself falls back to C.UTF-8 the same way.
+    if (!std::setlocale(LC_CTYPE, "") || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
 Firebird::IMaster *master()
 {
     static Firebird::IMaster *m = [] {
+        useUtf8FileNames();
         prepareLockFolder();
         return Firebird::fb_get_master_interface();
     }();

@@ -33,6 +33,9 @@ public:
 };
 
 Firebird::IMaster *master();
+// The character type the client needs for file names of any letters; done
+// by the first master(), again by whoever resets the locale after it.
+void useUtf8FileNames();
 // The client library puts its own handlers on SIGINT and SIGTERM the first
 // time anything attaches, even an attach that fails; they would shut every
 // connection of the process down and leave it running. This makes that
