@@ -65,6 +65,12 @@ QString axisNumber(double v, int digits)
 
 std::vector<double> ticks(double low, double high)
 {
+    // A bound that is no number (infinite, NaN) cannot be placed: the axis
+    // keeps to 0 on that side. Far beyond any figure, the bounds are held
+    // where the steps below still add up.
+    constexpr double kFarthest = 1e300;
+    low = std::isfinite(low) ? std::max(low, -kFarthest) : 0;
+    high = std::isfinite(high) ? std::min(high, kFarthest) : 0;
     low = std::min(low, 0.0);
     high = std::max(high, 0.0);
     if (!(high > low)) {
@@ -105,7 +111,7 @@ QImage draw(const LineChart &chart)
     bool any = false;
     for (const Series &s : chart.series)
         for (const std::optional<double> &v : s.values)
-            if (v) {
+            if (v && std::isfinite(*v)) {
                 low = any ? std::min(low, *v) : *v;
                 high = any ? std::max(high, *v) : *v;
                 any = true;
@@ -155,18 +161,23 @@ QImage draw(const LineChart &chart)
                    chart.categories.at(i));
     }
 
-    // Lines with markers; a missing value breaks its line.
+    // Lines with markers; a missing value (or one that is no number)
+    // breaks its line.
     for (size_t s = 0; s < chart.series.size(); ++s) {
         const QColor colour = kColours[s % std::size(kColours)];
         const Series &series = chart.series[s];
+        const auto shown = [&](int i) {
+            const std::optional<double> &v = series.values[size_t(i)];
+            return v && std::isfinite(*v);
+        };
         p.setPen(QPen(colour, 2));
         for (int i = 0; i + 1 < n && size_t(i + 1) < series.values.size(); ++i)
-            if (series.values[size_t(i)] && series.values[size_t(i) + 1])
+            if (shown(i) && shown(i + 1))
                 p.drawLine(QPointF(x(i), y(*series.values[size_t(i)])),
                            QPointF(x(i + 1), y(*series.values[size_t(i) + 1])));
         p.setBrush(colour);
         for (int i = 0; i < n && size_t(i) < series.values.size(); ++i)
-            if (series.values[size_t(i)])
+            if (shown(i))
                 marker(p, int(s), QPointF(x(i), y(*series.values[size_t(i)])));
         p.setBrush(Qt::NoBrush);
     }

@@ -40,9 +40,16 @@ public:
     size_t size() const { return rows_.size(); }
 
 private:
+    struct Kept {
+        Row row;
+        std::uint64_t stamp;   // when it was put; a key dropped and put again gets a new one
+    };
     size_t capacity_;
-    std::unordered_map<std::uint64_t, Row> rows_;
-    std::deque<std::uint64_t> order_;   // oldest first; may name dropped keys
+    std::uint64_t nextStamp_ = 0;
+    std::unordered_map<std::uint64_t, Kept> rows_;
+    // Oldest first, by key and stamp; an entry whose stamp is not its
+    // row's names a row dropped since, and is passed over.
+    std::deque<std::pair<std::uint64_t, std::uint64_t>> order_;
 };
 
 // The rows of one table for a range of periods [from, to] by MAS_ID, read

@@ -71,6 +71,16 @@ TEST(SliceCache, RowCacheKeepsTheNewestUpToItsCapacity)
         c.put(std::uint64_t(round % 7), rowOf(round));
     }
     EXPECT_LE(c.size(), 3u);
+    // A row dropped and put again is the newest: the oldest goes first.
+    c.clear();
+    for (std::uint64_t k = 1; k <= 3; ++k)
+        c.put(k, rowOf(double(k)));
+    c.drop(1);
+    c.put(1, rowOf(11));
+    c.put(4, rowOf(4));
+    EXPECT_EQ(c.find(2), nullptr);
+    for (std::uint64_t k : {1, 3, 4})
+        EXPECT_NE(c.find(k), nullptr) << k;
     c.clear();
     EXPECT_EQ(c.find(6), nullptr);
 }
