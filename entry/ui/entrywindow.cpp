@@ -6,6 +6,7 @@
 #include "entry/amount.h"
 #include "entry/calculated_lines.h"
 #include "entry/moneydisplay.h"
+#include "entry/numbertext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -641,7 +642,8 @@ QString TEntryWindow::headingOf(std::string_view table) const
     return {};
 }
 
-// Compared in four-decimal amounts, as the totals are computed.
+// Compared in four-decimal amounts, as the totals are computed, rounded to
+// the decimals the window shows.
 void TEntryWindow::showBalance(const Table &t, bool hasRow, const double *row, const std::vector<char> &uncomputed)
 {
     auto it = std::find_if(balanceLines_.begin(), balanceLines_.end(),
@@ -661,7 +663,18 @@ void TEntryWindow::showBalance(const Table &t, bool hasRow, const double *row, c
         // Saving is refused for that figure anyway: nothing to ask.
         text = QStringLiteral("Баланс не рассчитан: исправьте сумму, которая выходит за пределы");
     } else {
-        const Amount a = Amount::fromDouble(row[assets]), p = Amount::fromDouble(row[liabilities]);
+        Amount a = Amount::fromDouble(row[assets]), p = Amount::fromDouble(row[liabilities]);
+        // The sides as shown, at the period's decimals: a converted period
+        // holds four, and a difference below what is shown is none.
+        const auto asShown = [](Amount v, Amount &out) {
+            const std::optional<double> shown = parseUserNumber(MoneyDisplay::editText(v.toDouble()));
+            return shown && Amount::tryFromDouble(*shown, out);
+        };
+        Amount shownA, shownP;
+        if (MoneyDisplay::decimals() < 4 && asShown(a, shownA) && asShown(p, shownP)) {
+            a = shownA;
+            p = shownP;
+        }
         Amount diff;
         if (a == p) {
             text = QStringLiteral("Баланс сходится");

@@ -262,6 +262,40 @@ TEST_F(EntryWindows, MoneyShowsThePeriodsDecimalsWhileTheFieldKeepsWhatWasTyped)
     }
 }
 
+// A converted period keeps four decimals and shows none: its balance is
+// judged by the figures shown, and a save asks only where they differ.
+TEST_F(EntryWindows, TheBalanceIsJudgedAtThePeriodsDecimals)
+{
+    db().BASIS().edit();
+    db().BASIS().setValue("DECIMAL", 0);
+    db().BASIS().post();
+    struct Case {
+        const char *assets, *liabilities, *line;
+    } const cases[] = {
+        {"1000,0004", "1000,0001", "Баланс сходится"},
+        {"1000,4", "999,6", "Баланс сходится"},
+        {"1000,4", "1000,6", "Пассив (стр. 700) больше актива (стр. 300) на 1"},
+        {"1002,5001", "1000", "Актив (стр. 300) больше пассива (стр. 700) на 3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        Messages m;
+        m.answer = QMessageBox::No;
+        TEntryWindow *w = open("BAL_FORM", "Balans_Show");
+        ASSERT_TRUE(w);
+        type(cell(w, "BALANS", "A111"), c.assets);
+        type(cell(w, "BALANS", "P410"), c.liabilities);
+        EXPECT_EQ(w->balanceLine("BALANS")->text(), QStringLiteral("На 31.12.2025: ") + QString::fromUtf8(c.line));
+        w->Save->trigger();
+        const bool balanced = std::string_view(c.line) == "Баланс сходится";
+        EXPECT_EQ(m.texts.size(), balanced ? 0 : 1) << m.texts.join('\n').toStdString();
+        EXPECT_EQ(db().table("BALANS").isEditing(), !balanced);   // refused where it asked
+        m.answer = QMessageBox::Yes;
+        click(w, "Exit");
+        db().commit();
+    }
+}
+
 TEST_F(EntryWindows, TextThatIsNoNumberIsRefusedAndKeepsItsCellItsTextAndTheWindow)
 {
     Messages m;
