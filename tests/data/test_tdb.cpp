@@ -1140,4 +1140,27 @@ TEST_F(Tdb, KeysReadAheadAreTakenOnlyWhenNothingCameBetween)
     for (int r = 0; r <= kPeriods; ++r)
         shown += late.BASIS().valueAt(r, firm).toString() == "later";
     EXPECT_EQ(shown, 1);
+    late.close();
+
+    // A transaction begun before the keys were read and committed after
+    // them, with no number taken between: its period is in the register.
+    fb::Attachment writer = fb::Attachment::attach(params());
+    fb::Transaction pending;
+    pending.start(writer, fb::TransactionKind::Default);
+    fb::Statement insert;
+    insert.prepare(writer, pending, "insert into BASIS (FIRM_NAME) values ('meanwhile')");
+    insert.execute(pending);
+    insert.free();
+    fb::Attachment reader = fb::Attachment::attach(params());
+    std::optional<RegisterKeys> before = TDB::readRegisterKeys(reader);
+    ASSERT_TRUE(before);
+    EXPECT_FALSE(before->alone);
+    pending.commit();
+    TDB meanwhile;
+    meanwhile.openAttached(params(), std::move(reader), std::move(before));
+    ASSERT_EQ(meanwhile.BASIS().recordCount(), kPeriods + 2);
+    shown = 0;
+    for (int r = 0; r < kPeriods + 2; ++r)
+        shown += meanwhile.BASIS().valueAt(r, firm).toString() == "meanwhile";
+    EXPECT_EQ(shown, 1);
 }
