@@ -43,8 +43,10 @@ void TMAIN::Change_Date()
         DateTimePicker1->setDate(start.toDate());
         DateTimePicker2->setDate(!end.isNull() && end.toDate().isValid() ? end.toDate() : today);
     } else {
-        DateTimePicker1->setDate(today.addDays(-today.daysInYear()));
-        DateTimePicker2->setDate(today);
+        // A period is as a rule the calendar year before, the one whose
+        // statements are at hand.
+        DateTimePicker1->setDate(QDate(today.year() - 1, 1, 1));
+        DateTimePicker2->setDate(QDate(today.year() - 1, 12, 31));
     }
     loadingDates_ = false;
 }
@@ -138,8 +140,13 @@ void TMAIN::SaveExecute()
 {
     if (!postRegister())
         return;
+    const QVariant saved = db_->BASIS().value("MAS_ID");   // a new period's too: assigned by its insert
     NewMode();
     DBIndexExecute();
+    // The period saved stays current: the first row is often another
+    // firm's, and the next entry window would open on it.
+    if (!saved.isNull() && db_->BASIS().isOpen() && db_->BASIS().state() == TTable::State::Browse)
+        db_->BASIS().locate(saved.toInt());
 }
 
 bool TMAIN::settleUnsaved()

@@ -77,22 +77,26 @@ TEST_F(Register, AddWithDatesOnlyStoresAnOtherwiseEmptyPeriodWithItsNewId)
     EXPECT_TRUE(browsing());
     main_->action("Add")->trigger();
     EXPECT_TRUE(editing());
-    // A new period shows the default dates: a year back to today.
-    const QDate today = QDate::currentDate();
-    EXPECT_EQ(main_->DateTimePicker1->date(), today.addDays(-today.daysInYear()));
-    EXPECT_EQ(main_->DateTimePicker2->date(), today);
+    // A new period shows the default dates: the calendar year before today.
+    const int lastYear = QDate::currentDate().year() - 1;
+    EXPECT_EQ(main_->DateTimePicker1->date(), QDate(lastYear, 1, 1));
+    EXPECT_EQ(main_->DateTimePicker2->date(), QDate(lastYear, 12, 31));
     main_->DateTimePicker1->setDate(QDate(2021, 1, 1));
     main_->DateTimePicker2->setDate(QDate(2021, 3, 31));
     main_->action("Save")->trigger();
     EXPECT_TRUE(browsing());
     EXPECT_TRUE(messages_.texts.isEmpty()) << messages_.texts.join("\n").toStdString();
 
-    // Committed by the refresh that follows Save; positioned on the first period.
+    // Committed by the refresh that follows Save; the new period stays
+    // current, in the fields and the grid alike.
     ASSERT_EQ(basis().recordCount(), 2);
-    EXPECT_EQ(basis().recNo(), 0);
     EXPECT_EQ(committed("select count(*) from BASIS"), 2.0);
     const auto id = committed("select MAS_ID from BASIS where \"START\" = '2021-01-01'");
     ASSERT_TRUE(id.has_value());
+    EXPECT_EQ(basis().asInt("MAS_ID"), int(*id));
+    EXPECT_EQ(basis().recNo(), 1);
+    EXPECT_EQ(main_->DBGrid1->currentIndex().row(), 1);
+    EXPECT_EQ(main_->DateTimePicker1->date(), QDate(2021, 1, 1));
     EXPECT_EQ(committed("select count(*) from BASIS where \"START\" = '2021-01-01' and \"END\" = '2021-03-31' "
                         "and FIRM_NAME is null and ED_IZM is null and RABOT is null and \"DECIMAL\" is null"),
               1.0);
@@ -190,8 +194,7 @@ TEST_F(Register, ClearKeepsTheIdAndStatementRowsStillBelongToThePeriod)
     main_->action("Clear")->trigger();
     EXPECT_TRUE(edit("FIRM_NAME")->text().isEmpty());
     EXPECT_TRUE(edit("RABOT")->text().isEmpty());
-    const QDate today = QDate::currentDate();
-    EXPECT_EQ(main_->DateTimePicker2->date(), today);
+    EXPECT_EQ(main_->DateTimePicker2->date(), QDate(QDate::currentDate().year() - 1, 12, 31));
     main_->action("Save")->trigger();
     ASSERT_TRUE(messages_.texts.isEmpty()) << messages_.texts.join("\n").toStdString();
     const std::string where = " where MAS_ID = " + std::to_string(id);
