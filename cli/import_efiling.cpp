@@ -81,8 +81,10 @@ void walk(const QString &folder, std::vector<Entry> &entries)
             // A link is read as what it points to; a link to a folder is not
             // followed, so that a link back up the tree is no endless walk.
             if (::stat(native.constData(), &st) != 0) {
-                entries.push_back({path, errno == ELOOP ? QStringLiteral("ссылка ведет по кругу")
-                                                        : QStringLiteral("ссылка ведет на то, чего нет")});
+                // One named *.xml is refused by the reader, with this reason.
+                entries.push_back({path, xmlName(name) ? QString()
+                                         : errno == ELOOP ? QStringLiteral("ссылка ведет по кругу")
+                                                          : QStringLiteral("ссылка ведет на то, чего нет")});
                 continue;
             }
             if (S_ISDIR(st.st_mode)) {

@@ -386,7 +386,8 @@ private:
         withLibrary = true;
         break;
     case XML_ERR_INVALID_CHAR:
-        reason = QStringLiteral("в файле недопустимый в XML символ с кодом %1").arg(f.int1);
+        reason = f.int1 > 0 ? QStringLiteral("в файле недопустимый в XML символ с кодом %1").arg(f.int1)
+                            : QStringLiteral("в файле недопустимый в XML символ");
         break;
     case XML_ERR_INVALID_HEX_CHARREF:
     case XML_ERR_INVALID_DEC_CHARREF:
@@ -417,6 +418,10 @@ private:
         withLibrary = true;
         break;
     case XML_ERR_NAME_REQUIRED:
+        if (f.message.startsWith(QLatin1String("xmlParseEntityRef"))) {   // "&" with no name after it
+            reason = QStringLiteral("знак «&» не начинает ссылку (в тексте его записывают как «&amp;»)");
+            break;
+        }
         reason = QStringLiteral("неверное имя элемента или атрибута");
         withLibrary = true;
         break;
@@ -471,7 +476,7 @@ private:
         }
         [[fallthrough]];
     default:
-        reason = f.seen ? QStringLiteral("ошибка разбора (код libxml2 %1)").arg(code) : QStringLiteral("ошибка разбора");
+        reason = f.seen ? QStringLiteral("ошибка разбора XML (код %1)").arg(code) : QStringLiteral("ошибка разбора");
         withLibrary = true;
         break;
     }
