@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/messages.h"
 #include "app/program.h"
+#include "data/codec.h"
 #include "data/connectioncontroller.h"
 #include "data/tdb.h"
 
@@ -100,7 +101,7 @@ void importPlans(TMAIN &main, TImportPreview &preview, std::vector<ImportItem> c
     int importable = 0;
     for (const ImportItem &c : chosen) {
         if (chosen.size() > 1)
-            report += QStringLiteral("=== %1\n").arg(QFileInfo(c.name).fileName());
+            report += QStringLiteral("=== %1\n").arg(listed(QFileInfo(c.name).fileName()));
         if (c.plan) {
             report += import::planReport(*c.plan);
             ++importable;
@@ -154,7 +155,7 @@ void importPlans(TMAIN &main, TImportPreview &preview, std::vector<ImportItem> c
     int done = 0;
     QString summary;
     for (const ImportItem &c : chosen) {
-        const QString name = QFileInfo(c.name).fileName();
+        const QString name = listed(QFileInfo(c.name).fileName());   // one line a file
         if (c.masId) {
             ++done;
             summary += QStringLiteral("%1: период %2\n").arg(name).arg(c.masId);

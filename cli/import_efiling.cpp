@@ -2,16 +2,21 @@
 // service's e-filing format, each file a period of its own.
 #include "cli/commands.h"
 #include "cli/open.h"
+#include "data/codec.h"
 #include "import/importer.h"
 
 #include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <sys/stat.h>
+#include <vector>
 
 namespace kesti::cli {
 
@@ -31,19 +36,83 @@ void err(const QString &line)
     std::fflush(stderr);
 }
 
-// A folder stands for its *.xml files, at any depth, in name order.
-QStringList expand(const QString &path)
+// What a folder holds, in name order: its *.xml files at any depth, to be
+// read, and every other entry with the reason it is passed over, so that
+// nothing in it goes unmentioned.
+struct Entry {
+    QString path;
+    QString skipped;   // empty for a file to read
+};
+
+bool xmlName(const QString &name) { return name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive); }
+
+// Why an entry that is not a file of statements is passed over.
+QString skipReason(const QString &path, const struct stat &st)
+{
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("это папка, а не файл; файлы в ней просмотрены");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("это именованный канал (FIFO), а не файл");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("это сокет, а не файл");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("это устройство, а не файл");
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("это не обычный файл");
+    if (path.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+        return QStringLiteral("архив ZIP не распаковывается: распакуйте его и укажите файлы *.xml");
+    return QStringLiteral("не файл *.xml");
+}
+
+void walk(const QString &folder, std::vector<Entry> &entries)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    std::sort(names.begin(), names.end());
+    for (const QString &name : names) {
+        const QString path = folder + QLatin1Char('/') + name;
+        const QByteArray native = QFile::encodeName(path);
+        struct stat own {};
+        if (::lstat(native.constData(), &own) != 0) {
+            entries.push_back({path, QStringLiteral("не удалось прочитать: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))});
+            continue;
+        }
+        struct stat st = own;
+        if (S_ISLNK(own.st_mode)) {
+            // A link is read as what it points to; a link to a folder is not
+            // followed, so that a link back up the tree is no endless walk.
+            if (::stat(native.constData(), &st) != 0) {
+                // One named *.xml is refused by the reader, with this reason.
+                entries.push_back({path, xmlName(name) ? QString()
+                                         : errno == ELOOP ? QStringLiteral("ссылка ведет по кругу")
+                                                          : QStringLiteral("ссылка ведет на то, чего нет")});
+                continue;
+            }
+            if (S_ISDIR(st.st_mode)) {
+                entries.push_back({path, QStringLiteral("ссылка на папку, папки по ссылкам не просматриваются")});
+                continue;
+            }
+        }
+        if (S_ISDIR(st.st_mode)) {
+            // A folder is walked; one named like a file of statements is
+            // named too, since it looks like one.
+            if (xmlName(name))
+                entries.push_back({path, skipReason(path, st)});
+            walk(path, entries);
+            continue;
+        }
+        // Anything else named *.xml is read, and refused by the reader when
+        // it is no regular file, as it is when named by itself.
+        entries.push_back({path, xmlName(name) ? QString() : skipReason(path, st)});
+    }
+}
+
+std::vector<Entry> expand(const QString &path)
 {
     if (!QFileInfo(path).isDir())
-        return {path};
-    QStringList files;
-    QDirIterator it(path, {QStringLiteral("*.xml"), QStringLiteral("*.XML"), QStringLiteral("*.Xml")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.removeDuplicates();
-    std::sort(files.begin(), files.end());
-    return files;
+        return {{path, QString()}};
+    std::vector<Entry> entries;
+    walk(QDir::cleanPath(path), entries);
+    return entries;
 }
 
 } // namespace
@@ -64,27 +133,34 @@ int importEfiling(const Args &args)
         return usage(command("import-efiling"));
     const std::string database = inputs.takeFirst().toStdString();
 
-    QStringList files;
+    std::vector<Entry> entries;
     bool refused = false;
     for (const QString &in : inputs) {
-        const QStringList found = expand(in);
-        if (found.isEmpty()) {
-            out(in + QStringLiteral("\tотказ: в папке нет файлов *.xml"));
-            err(in + QStringLiteral(": в папке нет файлов *.xml"));
+        std::vector<Entry> found = expand(in);
+        if (std::none_of(found.begin(), found.end(), [](const Entry &e) { return e.skipped.isEmpty(); })) {
+            out(listed(in) + QStringLiteral("\tотказ: в папке нет файлов *.xml"));
+            err(listed(in) + QStringLiteral(": в папке нет файлов *.xml"));
             refused = true;
         }
-        files += found;
+        entries.insert(entries.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     }
+    const auto files = std::count_if(entries.begin(), entries.end(), [](const Entry &e) { return e.skipped.isEmpty(); });
 
     std::unique_ptr<OpenPeriod> db;
-    if (!dryRun && !files.isEmpty())
+    if (!dryRun && files > 0)
         db = std::make_unique<OpenPeriod>(database);
     int lastId = 0, imported = 0;
-    for (const QString &file : files) {
+    for (const Entry &entry : entries) {
+        // One line a file: a line break in its name is written as \n.
+        const QString name = listed(entry.path);
+        if (!entry.skipped.isEmpty()) {
+            out(name + QStringLiteral("\tпропущен: ") + entry.skipped);
+            continue;
+        }
         try {
-            const import::ImportPlan plan = import::planFile(file);
+            const import::ImportPlan plan = import::planFile(entry.path);
             if (dryRun) {
-                out(QStringLiteral("== ") + file);
+                out(QStringLiteral("== ") + name);
                 for (const QString &line : import::planValues(plan))
                     out(line);
                 for (const QString &w : plan.warnings)
@@ -92,22 +168,22 @@ int importEfiling(const Args &args)
                 continue;
             }
             for (const QString &w : plan.warnings)
-                err(file + QStringLiteral(": предупреждение: ") + w);
+                err(name + QStringLiteral(": предупреждение: ") + w);
             if (import::periodExists(db->attachment(), plan))
-                err(file + QStringLiteral(": предупреждение: такой период этой организации уже есть; добавлен еще один"));
+                err(name + QStringLiteral(": предупреждение: такой период этой организации уже есть; добавлен еще один"));
             lastId = import::writePlan(db->attachment(), plan);
             ++imported;
-            out(file + QLatin1Char('\t') + QString::number(lastId));
+            out(name + QLatin1Char('\t') + QString::number(lastId));
         } catch (const std::exception &e) {
             const QString message = QString::fromUtf8(e.what());
-            out(file + QStringLiteral("\tотказ: ") + message.section(QLatin1Char('\n'), 0, 0));
-            err(file + QStringLiteral(": ") + message);
+            out(name + QStringLiteral("\tотказ: ") + listed(message.section(QLatin1Char('\n'), 0, 0)));
+            err(name + QStringLiteral(": ") + message);
             refused = true;
         }
     }
     if (db)
         db->close();
-    if (!dryRun && files.size() == 1 && imported == 1)
+    if (!dryRun && files == 1 && imported == 1)
         out(QString::number(lastId));
     return refused ? 1 : 0;
 }

@@ -57,3 +57,27 @@ QString decodeMessage(std::string_view bytes)
 }
 
 } // namespace kesti::cp1251
+
+namespace kesti {
+
+QString listed(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u != 0x7f) {
+            out += c;
+            continue;
+        }
+        switch (u) {
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        default: out += QStringLiteral("\\x%1").arg(unsigned(u), 2, 16, QLatin1Char('0')); break;
+        }
+    }
+    return out;
+}
+
+} // namespace kesti

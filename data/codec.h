@@ -22,3 +22,12 @@ qsizetype unencodableAt(const QString &text);
 QString refusal(const QString &text);
 
 } // namespace kesti::cp1251
+
+namespace kesti {
+
+// A text for one line of a listing: control characters (a line break in a
+// name would make two lines, a tab another column) are written as \n, \r,
+// \t or \xHH; everything else as it is.
+QString listed(const QString &text);
+
+} // namespace kesti

@@ -1,5 +1,7 @@
 #include "import/efiling.h"
 
+#include "data/codec.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -7,8 +9,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kesti::import {
 
@@ -222,6 +229,263 @@ private:
     EfilingFile &out_;
 };
 
+// The encoding named by the XML declaration, "" without one.
+QString declaredEncoding(const QByteArray &bytes)
+{
+    static const QRegularExpression decl(QStringLiteral("^(?:\\xEF\\xBB\\xBF)?<\\?xml[^>]*\\sencoding\\s*=\\s*[\"']([A-Za-z0-9._-]+)[\"']"));
+    return decl.match(QString::fromLatin1(bytes.left(200))).captured(1);
+}
+
+// An element the format allows once, given again, would be added to the
+// first (a second balance doubles every figure) or lost (a second document,
+// a second firm): refused, naming it. `shown` is the element's path from the
+// root; `below` the same below Документ, where the map's paths are, or
+// nullopt above it.
+void refuseRepeats(const xmlNode *n, const std::string &shown, const std::optional<std::string> &below,
+                   const EfilingMap &map)
+{
+    std::map<std::string, int> seen;
+    for (const xmlNode *c = n->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE)
+            continue;
+        const std::string name = reinterpret_cast<const char *>(c->name);
+        std::optional<std::string> path;
+        if (below)
+            path = below->empty() ? name : *below + "/" + name;
+        else if (n->parent && n->parent->type == XML_DOCUMENT_NODE && name == kDocument)
+            path = std::string();
+        const int most = path && !path->empty() ? map.mayRepeat(*path, name) : 1;
+        const std::string childShown = shown.empty() ? name : shown + "/" + name;
+        const QString where = QString::fromStdString(childShown);
+        if (++seen[name] > most) {
+            if (most == 1)
+                throw Refusal(19, QStringLiteral("Элемент «%1» (строка %2) повторяется, а по формату версии %3 он может "
+                                                 "быть только один; импорт остановлен, чтобы не сложить и не потерять "
+                                                 "суммы.")
+                                      .arg(where)
+                                      .arg(xmlGetLineNo(c))
+                                      .arg(QString::fromStdString(map.version)));
+            throw Refusal(19, QStringLiteral("Элемент «%1» (строка %2) встречается больше %3 раз, а по формату версии %4 "
+                                             "допускается не более %3; импорт остановлен, чтобы не потерять суммы.")
+                                  .arg(where)
+                                  .arg(xmlGetLineNo(c))
+                                  .arg(most)
+                                  .arg(QString::fromStdString(map.version)));
+        }
+        refuseRepeats(c, childShown, path, map);
+    }
+}
+
+// The first thing libxml2 reported while parsing: later reports follow from
+// it (a tag left open is reported again at the end of the file). Kept
+// through the structured handler, which also keeps the library from
+// writing to standard error.
+struct ParseFailure {
+    bool seen = false;
+    int domain = 0, code = 0, line = 0, int1 = 0;
+    QString str1, str2, message;
+    int parserLine = 0;   // where the parser stood at its last report
+    // The input ended with this element open (reported after whatever the
+    // cut left half-written: an attribute, a tag).
+    QString openAtEnd;
+    int openAtEndLine = 0;
+};
+
+#if LIBXML_VERSION >= 21200
+void keepFailure(void *data, const xmlError *e)
+#else
+void keepFailure(void *data, xmlErrorPtr e)
+#endif
+{
+    auto *f = static_cast<ParseFailure *>(data);
+    if (!e || e->level < XML_ERR_ERROR)
+        return;
+    if (e->domain == XML_FROM_PARSER && e->line > 0)
+        f->parserLine = e->line;
+    if (e->code == XML_ERR_TAG_NOT_FINISHED && f->openAtEnd.isEmpty() && e->str1) {
+        f->openAtEnd = QString::fromUtf8(e->str1);
+        f->openAtEndLine = e->int1;
+    }
+    if (f->seen)
+        return;
+    f->seen = true;
+    f->domain = e->domain;
+    f->code = e->code;
+    f->line = e->line;
+    f->int1 = e->int1;
+    f->str1 = e->str1 ? QString::fromUtf8(e->str1) : QString();
+    f->str2 = e->str2 ? QString::fromUtf8(e->str2) : QString();
+    f->message = e->message ? QString::fromUtf8(e->message).simplified() : QString();
+}
+
+class CatchFailure {
+public:
+    explicit CatchFailure(ParseFailure &f) : handler_(xmlStructuredError), context_(xmlStructuredErrorContext)
+    {
+        xmlSetStructuredErrorFunc(&f, keepFailure);
+    }
+    ~CatchFailure() { xmlSetStructuredErrorFunc(context_, handler_); }
+    CatchFailure(const CatchFailure &) = delete;
+    CatchFailure &operator=(const CatchFailure &) = delete;
+
+private:
+    xmlStructuredErrorFunc handler_;
+    void *context_;
+};
+
+// Why a file did not parse, in the words of the import: a sentence for each
+// reason a user's file meets, with libxml2's own text after it where the
+// sentence does not already say all it says.
+[[noreturn]] void refuseParse(const ParseFailure &f, const QString &fileName, const QByteArray &bytes,
+                              const QString &declared)
+{
+    int line = f.line > 0 ? f.line : f.parserLine;
+    const bool badBytes = f.domain == XML_FROM_I18N || (f.domain == XML_FROM_IO && f.code == XML_IO_ENCODER)
+                          || f.code == XML_ERR_INVALID_ENCODING
+                          || (f.code == XML_ERR_INVALID_CHAR && f.message.startsWith(QLatin1String("Input is not proper")));
+    const QString library = f.message.isEmpty() ? QString() : QStringLiteral("\nСообщение libxml2: ") + f.message;
+    if (f.code == XML_ERR_UNSUPPORTED_ENCODING || f.code == XML_ERR_UNKNOWN_ENCODING)
+        throw Refusal(3, QStringLiteral("Кодировка файла «%1» не поддерживается; ожидается windows-1251.").arg(fileName));
+    if (badBytes)
+        throw Refusal(3, QStringLiteral("В файле «%1» есть байты, недопустимые в кодировке %2 (строка %3): файл, "
+                                        "вероятно, сохранен в другой кодировке, чем объявлена в его первой строке.%4")
+                             .arg(fileName, declared.isEmpty() ? QStringLiteral("UTF-8") : declared)
+                             .arg(line)
+                             .arg(library));
+    QString reason;
+    bool withLibrary = false;
+    // A file cut short: whatever its last half-written tag gave first, the
+    // file's end is the cause (a mismatched closing tag is not).
+    const int code = !f.openAtEnd.isEmpty() && f.code != XML_ERR_TAG_NAME_MISMATCH ? int(XML_ERR_TAG_NOT_FINISHED) : f.code;
+    switch (code) {
+    case XML_ERR_DOCUMENT_EMPTY:
+    case XML_ERR_DOCUMENT_START:
+        reason = bytes.trimmed().isEmpty() ? QStringLiteral("файл пуст")
+                                           : QStringLiteral("это не XML: в начале файла нет ни одного элемента");
+        break;
+    case XML_ERR_DOCUMENT_END:
+    case XML_ERR_EXTRA_CONTENT:
+        reason = QStringLiteral("после конца корневого элемента в файле есть еще текст или элементы");
+        break;
+    case XML_ERR_TAG_NOT_FINISHED:
+        reason = QStringLiteral("файл обрывается, не закрыт элемент «%1» из строки %2; вероятно, файл записан или "
+                                "скопирован не до конца")
+                     .arg(f.openAtEnd)
+                     .arg(f.openAtEndLine);
+        line = std::max(line, f.parserLine);   // where the file ends
+        break;
+    case XML_ERR_TAG_NAME_MISMATCH:
+        reason = QStringLiteral("элемент «%1» из строки %2 закрыт тегом «%3»").arg(f.str1).arg(f.int1).arg(f.str2);
+        break;
+    case XML_ERR_GT_REQUIRED:
+        reason = f.str1.isEmpty() ? QStringLiteral("тег не закончен знаком «>»")
+                                  : QStringLiteral("тег элемента «%1» не закончен знаком «>»").arg(f.str1);
+        break;
+    case XML_ERR_LTSLASH_REQUIRED:
+        reason = QStringLiteral("нет закрывающего тега");
+        withLibrary = true;
+        break;
+    case XML_ERR_INVALID_CHAR:
+        reason = f.int1 > 0 ? QStringLiteral("в файле недопустимый в XML символ с кодом %1").arg(f.int1)
+                            : QStringLiteral("в файле недопустимый в XML символ");
+        break;
+    case XML_ERR_INVALID_HEX_CHARREF:
+    case XML_ERR_INVALID_DEC_CHARREF:
+    case XML_ERR_INVALID_CHARREF:
+        reason = QStringLiteral("неверная ссылка на символ («&#…;»)");
+        withLibrary = true;
+        break;
+    case XML_ERR_ATTRIBUTE_REDEFINED:
+        reason = QStringLiteral("атрибут «%1» указан у элемента дважды").arg(f.str1);
+        break;
+    case XML_ERR_LT_IN_ATTRIBUTE:
+        reason = QStringLiteral("в значении атрибута стоит знак «<» (его записывают как «&lt;»)");
+        break;
+    case XML_ERR_ATTRIBUTE_NOT_STARTED:
+        reason = QStringLiteral("значение атрибута не взято в кавычки");
+        break;
+    case XML_ERR_ATTRIBUTE_NOT_FINISHED:
+        reason = QStringLiteral("значение атрибута не закрыто кавычкой");
+        break;
+    case XML_ERR_ATTRIBUTE_WITHOUT_VALUE:
+        reason = QStringLiteral("у атрибута «%1» нет значения").arg(f.str1);
+        break;
+    case XML_ERR_EQUAL_REQUIRED:
+        reason = QStringLiteral("после имени атрибута нет знака «=»");
+        break;
+    case XML_ERR_SPACE_REQUIRED:
+        reason = QStringLiteral("атрибуты записаны неверно (нет пробела между ними или кавычки)");
+        withLibrary = true;
+        break;
+    case XML_ERR_NAME_REQUIRED:
+        if (f.message.startsWith(QLatin1String("xmlParseEntityRef"))) {   // "&" with no name after it
+            reason = QStringLiteral("знак «&» не начинает ссылку (в тексте его записывают как «&amp;»)");
+            break;
+        }
+        reason = QStringLiteral("неверное имя элемента или атрибута");
+        withLibrary = true;
+        break;
+    case XML_ERR_NAME_TOO_LONG:
+        reason = QStringLiteral("слишком длинное имя элемента или атрибута");
+        break;
+    case XML_ERR_ENTITYREF_NO_NAME:
+    case XML_ERR_ENTITYREF_SEMICOL_MISSING:
+        reason = QStringLiteral("знак «&» не начинает ссылку (в тексте его записывают как «&amp;»)");
+        break;
+    case XML_ERR_UNDECLARED_ENTITY:
+    case XML_WAR_UNDECLARED_ENTITY:
+        reason = QStringLiteral("ссылка на неизвестную сущность «&%1;»").arg(f.str1);
+        break;
+    case XML_ERR_ENTITY_LOOP:
+        reason = QStringLiteral("сущности ссылаются друг на друга по кругу");
+        break;
+    case XML_ERR_COMMENT_NOT_FINISHED:
+        reason = QStringLiteral("комментарий не закрыт («-->»)");
+        break;
+    case XML_ERR_CDATA_NOT_FINISHED:
+        reason = QStringLiteral("раздел CDATA не закрыт («]]>»)");
+        break;
+    case XML_ERR_PI_NOT_FINISHED:
+        reason = QStringLiteral("инструкция «<?%1» не закрыта («?>»)").arg(f.str1);
+        break;
+    case XML_ERR_MISPLACED_CDATA_END:
+        reason = QStringLiteral("в тексте стоит «]]>»");
+        break;
+    case XML_ERR_RESERVED_XML_NAME:
+        reason = QStringLiteral("объявление «<?xml …?>» стоит не в самом начале файла");
+        break;
+    case XML_ERR_XMLDECL_NOT_STARTED:
+    case XML_ERR_XMLDECL_NOT_FINISHED:
+    case XML_ERR_STANDALONE_VALUE:
+    case XML_ERR_ENCODING_NAME:
+    case XML_ERR_MISSING_ENCODING:
+    case XML_ERR_VERSION_MISSING:
+    case XML_ERR_UNKNOWN_VERSION:
+    case XML_WAR_UNKNOWN_VERSION:
+        reason = QStringLiteral("неверное объявление «<?xml …?>» в первой строке");
+        withLibrary = true;
+        break;
+    case XML_ERR_NO_MEMORY:
+        reason = QStringLiteral("недостаточно памяти");
+        break;
+    case XML_ERR_INTERNAL_ERROR:
+        // The parser's depth limit (the statements nest a few levels).
+        if (f.message.startsWith(QLatin1String("Excessive depth"))) {
+            reason = QStringLiteral("элементы вложены глубже %1 уровней, в файле отчетности так не бывает").arg(f.int1);
+            break;
+        }
+        [[fallthrough]];
+    default:
+        reason = f.seen ? QStringLiteral("ошибка разбора XML (код %1)").arg(code) : QStringLiteral("ошибка разбора");
+        withLibrary = true;
+        break;
+    }
+    throw Refusal(2, QStringLiteral("Файл «%1» не является корректным XML-документом: %2 (строка %3).%4")
+                         .arg(fileName, reason)
+                         .arg(line)
+                         .arg(withLibrary ? library : QString()));
+}
+
 struct DocFree {
     void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
 };
@@ -252,6 +516,10 @@ EfilingMap parseEfilingMap(std::string_view text, const std::string &version)
             map.attributes[row[1]].emplace_back(row[2], c);
         } else if (row[0] == "@field" && row.size() == 3 && row[2].find('@') != std::string::npos) {
             map.fields[row[1]] = row[2];
+        } else if (row[0] == "@repeats" && row.size() == 3) {
+            const int most = std::atoi(row[2].c_str());
+            if (most < 2 || !map.repeats.emplace(row[1], most).second)
+                throw Error(where + ": «" + row[1] + "» повторяется или число «" + row[2] + "» меньше 2");
         } else if (row[0].front() == '@') {
             throw Error(where + ": неизвестное указание");
         } else {
@@ -280,6 +548,15 @@ EfilingMap parseEfilingMap(std::string_view text, const std::string &version)
     return map;
 }
 
+int EfilingMap::mayRepeat(const std::string &path, const std::string &name) const
+{
+    if (const auto it = repeats.find(path); it != repeats.end())
+        return it->second;
+    if (const auto it = repeats.find("*/" + name); it != repeats.end())
+        return it->second;
+    return 1;
+}
+
 const std::map<std::string, EfilingMap> &efilingMaps()
 {
     static const std::map<std::string, EfilingMap> maps = [] {
@@ -306,35 +583,34 @@ QString supportedVersions()
 
 EfilingFile readEfiling(const QByteArray &bytes, const QString &fileName)
 {
+    // A name with a line break is written as \n: a message is one line.
+    const QString shown = listed(fileName);
     if (bytes.size() > kMaxEfilingBytes)
         throw Refusal(1, QStringLiteral("Не удалось прочитать файл «%1»: файл больше %2 МБ, отчетность такой не бывает.")
-                             .arg(fileName)
+                             .arg(shown)
                              .arg(kMaxEfilingBytes / (1024 * 1024)));
     std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
     if (!ctxt)
-        throw Refusal(1, QStringLiteral("Не удалось прочитать файл «%1»: недостаточно памяти.").arg(fileName));
+        throw Refusal(1, QStringLiteral("Не удалось прочитать файл «%1»: недостаточно памяти.").arg(shown));
     // No network, no DTD, no entity substitution; the parser keeps its own
     // depth and size limits (no XML_PARSE_HUGE).
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    std::unique_ptr<xmlDoc, DocFree> doc(
-        xmlCtxtReadMemory(ctxt.get(), bytes.constData(), int(bytes.size()), nullptr, nullptr, options));
-    if (!doc) {
-        const xmlError *e = xmlCtxtGetLastError(ctxt.get());
-        if (e && (e->code == XML_ERR_UNSUPPORTED_ENCODING || e->code == XML_ERR_INVALID_ENCODING))
-            throw Refusal(3, QStringLiteral("Кодировка файла «%1» не поддерживается; ожидается windows-1251.").arg(fileName));
-        const QString reason = e && e->message ? QString::fromUtf8(e->message).trimmed() : QStringLiteral("ошибка разбора");
-        throw Refusal(2, QStringLiteral("Файл «%1» не является корректным XML-документом: %2 (строка %3).")
-                             .arg(fileName, reason)
-                             .arg(e ? e->line : 0));
+    ParseFailure failure;
+    std::unique_ptr<xmlDoc, DocFree> doc;
+    {
+        CatchFailure catching(failure);
+        doc.reset(xmlCtxtReadMemory(ctxt.get(), bytes.constData(), int(bytes.size()), nullptr, nullptr, options));
     }
+    if (!doc)
+        refuseParse(failure, shown, bytes, declaredEncoding(bytes));
     const QString declared = utf8(doc->encoding).toUpper();
     if (!declared.isEmpty() && declared != QLatin1String("WINDOWS-1251") && declared != QLatin1String("CP1251")
         && declared != QLatin1String("UTF-8") && declared != QLatin1String("UTF8"))
-        throw Refusal(3, QStringLiteral("Кодировка файла «%1» не поддерживается; ожидается windows-1251.").arg(fileName));
+        throw Refusal(3, QStringLiteral("Кодировка файла «%1» не поддерживается; ожидается windows-1251.").arg(shown));
     if (doc->intSubset || doc->extSubset)
         throw Refusal(2, QStringLiteral("Файл «%1» не является корректным XML-документом: объявление DOCTYPE в файле "
                                         "обмена не допускается (строка %2).")
-                             .arg(fileName)
+                             .arg(shown)
                              .arg(doc->intSubset ? xmlGetLineNo(reinterpret_cast<xmlNode *>(doc->intSubset)) : 1));
 
     const xmlNode *root = xmlDocGetRootElement(doc.get());
@@ -355,6 +631,7 @@ EfilingFile readEfiling(const QByteArray &bytes, const QString &fileName)
         throw Refusal(6, QStringLiteral("Версия формата %1 не поддерживается. Поддерживаются: %2.")
                              .arg(version, supportedVersions()));
     const EfilingMap &map = maps->second;
+    refuseRepeats(reinterpret_cast<const xmlNode *>(doc.get()), std::string(), std::nullopt, map);
 
     EfilingFile out;
     StatementsHeader &h = out.header;
@@ -389,7 +666,7 @@ EfilingFile readEfiling(const QByteArray &bytes, const QString &fileName)
     const QString fileId = attribute(root, kFileIdAttr).value_or(QString());
     const QString base = QFileInfo(fileName).completeBaseName();
     if (fileId != base)
-        out.warnings << QStringLiteral("Идентификатор файла «%1» не совпадает с его именем «%2»").arg(fileId, base);
+        out.warnings << QStringLiteral("Идентификатор файла «%1» не совпадает с его именем «%2»").arg(listed(fileId), listed(base));
     if (h.correction > 0)
         out.warnings << QStringLiteral("Корректирующая отчетность, номер %1").arg(h.correction);
     if (const auto f = field(document, map, "explanations"))
@@ -423,20 +700,44 @@ EfilingFile readEfiling(const QByteArray &bytes, const QString &fileName)
 
 EfilingFile readEfilingFile(const QString &path)
 {
+    const QString shown = listed(path);
+    auto unreadable = [&](const QString &why) {
+        return Refusal(1, QStringLiteral("Не удалось прочитать файл «%1»: %2.").arg(shown, why));
+    };
+    // Only a regular file is opened: a FIFO would wait for a writer, a
+    // device give no end.
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) {
+        const int error = errno;
+        struct stat own {};
+        if (error == ELOOP)
+            throw unreadable(QStringLiteral("ссылка ведет по кругу"));
+        if (error == ENOENT && ::lstat(native.constData(), &own) == 0)
+            throw unreadable(QStringLiteral("ссылка ведет на то, чего нет"));
+        if (error == ENOENT || error == ENOTDIR)
+            throw unreadable(QStringLiteral("такого файла нет"));
+        if (error == EACCES)
+            throw unreadable(QStringLiteral("нет прав на чтение"));
+        throw unreadable(QString::fromLocal8Bit(std::strerror(error)));
+    }
+    if (S_ISDIR(st.st_mode))
+        throw unreadable(QStringLiteral("это папка, а не файл"));
+    if (S_ISFIFO(st.st_mode))
+        throw unreadable(QStringLiteral("это именованный канал (FIFO), а не файл"));
+    if (!S_ISREG(st.st_mode))
+        throw unreadable(QStringLiteral("это не обычный файл"));
+    if (st.st_size > kMaxEfilingBytes)
+        throw unreadable(QStringLiteral("файл больше %1 МБ, отчетность такой не бывает").arg(kMaxEfilingBytes / (1024 * 1024)));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw Refusal(1, QStringLiteral("Не удалось прочитать файл «%1»: %2.").arg(path, f.errorString()));
-    if (f.size() > kMaxEfilingBytes)
-        throw Refusal(1, QStringLiteral("Не удалось прочитать файл «%1»: файл больше %2 МБ, отчетность такой не бывает.")
-                             .arg(path)
-                             .arg(kMaxEfilingBytes / (1024 * 1024)));
+        throw unreadable(::access(native.constData(), R_OK) != 0 && errno == EACCES ? QStringLiteral("нет прав на чтение")
+                                                                                     : f.errorString());
     const QByteArray bytes = f.read(kMaxEfilingBytes + 1);
     if (f.error() != QFileDevice::NoError)
-        throw Refusal(1, QStringLiteral("Не удалось прочитать файл «%1»: %2.").arg(path, f.errorString()));
+        throw unreadable(f.errorString());
     if (bytes.size() > kMaxEfilingBytes)
-        throw Refusal(1, QStringLiteral("Не удалось прочитать файл «%1»: файл больше %2 МБ, отчетность такой не бывает.")
-                             .arg(path)
-                             .arg(kMaxEfilingBytes / (1024 * 1024)));
+        throw unreadable(QStringLiteral("файл больше %1 МБ, отчетность такой не бывает").arg(kMaxEfilingBytes / (1024 * 1024)));
     return readEfiling(bytes, path);
 }
 

@@ -32,6 +32,11 @@ struct EfilingMap {
     std::map<std::string, std::string> fields;   // header item → path/@attribute
     std::map<std::string, Row> rows;             // by path below Документ
     std::map<std::string, Row> anywhere;         // "*/NAME" rows, by NAME
+    // How often an element may stand under one parent, by path or "*/NAME",
+    // where the format allows more than one; every other element is allowed
+    // once (the schema's maxOccurs).
+    std::map<std::string, int> repeats;
+    int mayRepeat(const std::string &path, const std::string &name) const;
 };
 
 // Parses a map; throws Error naming the row when it is malformed.

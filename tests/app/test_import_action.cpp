@@ -120,6 +120,23 @@ TEST_F(ImportAction, CancelStoresNothingAndARefusedFileIsShown)
     EXPECT_EQ(periods(), 0);
 }
 
+// A file cut short is told in Russian, naming it; no libxml2 English.
+TEST_F(ImportAction, AFileCutShortIsToldInRussian)
+{
+    QTemporaryDir dir;
+    const QByteArray whole = test::windows1251(test::sampleText(2));
+    const QString cut = test::writeFile(dir, QStringLiteral("cut.xml"), whole.left(whole.size() / 2));
+    choose({cut});
+    answerModal<TImportPreview>([](TImportPreview *) {}, 0);
+    action()->trigger();
+    ASSERT_EQ(messages_.texts.size(), 1);
+    EXPECT_TRUE(messages_.texts[0].startsWith(QStringLiteral("Файл «%1» не является корректным XML-документом: файл "
+                                                             "обрывается, не закрыт элемент «").arg(cut)))
+        << messages_.texts[0].toStdString();
+    EXPECT_FALSE(messages_.texts[0].contains(QStringLiteral("Premature"))) << messages_.texts[0].toStdString();
+    EXPECT_EQ(periods(), 0);
+}
+
 TEST_F(ImportAction, SeveralFilesOneSummary)
 {
     QTemporaryDir dir;

@@ -5,10 +5,13 @@
 #include "tests/data/dbtest.h"
 #include "tests/import/support.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 using namespace kesti;
@@ -53,6 +56,49 @@ TEST_F(ImportCommand, FilesAndFoldersEachInTheirOwnTransaction)
     EXPECT_TRUE(out[1].startsWith(badPath + QStringLiteral("\tотказ: Недопустимая единица измерения"))) << out[1].toStdString();
     EXPECT_TRUE(out[2].startsWith(folder.filePath(QStringLiteral("b.xml")) + QLatin1Char('\t')));
     EXPECT_TRUE(r.err.contains("«999»")) << r.err.toStdString();
+    EXPECT_EQ(periods(), 2);
+}
+
+// A folder's every entry is named, one line each: what is not a file of
+// statements with the reason it is passed over, a name with a line break
+// written with \n.
+TEST_F(ImportCommand, FolderNamesEveryEntryOneLineEach)
+{
+    QTemporaryDir folder;
+    const QString f = folder.path();
+    ASSERT_TRUE(QFile::copy(test::samplePath(1), f + QStringLiteral("/a\nb.xml")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(f + QStringLiteral("/pipe.xml")).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(f + QStringLiteral("/pipe")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("loop2"), f + QStringLiteral("/loop1")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("loop1"), f + QStringLiteral("/loop2")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("loop1"), f + QStringLiteral("/loop.xml")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("."), f + QStringLiteral("/up")));
+    ASSERT_TRUE(QDir(f).mkdir(QStringLiteral("x.xml")));
+    ASSERT_TRUE(QFile::copy(test::samplePath(2), f + QStringLiteral("/x.xml/inner.xml")));
+    test::writeFile(folder, QStringLiteral("statements.zip"), "PK\x03\x04");
+
+    const test::ProcessRun r = cli({"import-efiling", db(), f});
+    ASSERT_NE(r.status, -1) << "did not end";
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();   // pipe.xml and loop.xml are refused
+    const QString out = QString::fromUtf8(r.out);
+    const QString e = QRegularExpression::escape(f);
+    const QStringList expected = {
+        e + QStringLiteral("/a\\\\nb.xml\t[0-9]+"),
+        e + QStringLiteral("/loop.xml\tотказ: Не удалось прочитать файл «.*/loop.xml»: ссылка ведет по кругу."),
+        e + QStringLiteral("/loop1\tпропущен: ссылка ведет по кругу"),
+        e + QStringLiteral("/loop2\tпропущен: ссылка ведет по кругу"),
+        e + QStringLiteral("/pipe\tпропущен: это именованный канал \\(FIFO\\), а не файл"),
+        e + QStringLiteral("/pipe.xml\tотказ: Не удалось прочитать файл «.*/pipe.xml»: это именованный канал \\(FIFO\\), а не файл."),
+        e + QStringLiteral("/statements.zip\tпропущен: архив ZIP не распаковывается.*"),
+        e + QStringLiteral("/up\tпропущен: ссылка на папку.*"),
+        e + QStringLiteral("/x.xml\tпропущен: это папка, а не файл; файлы в ней просмотрены"),
+        e + QStringLiteral("/x.xml/inner.xml\t[0-9]+"),
+    };
+    const QStringList got = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(got.size(), expected.size()) << r.out.toStdString();
+    for (qsizetype i = 0; i < got.size(); ++i)
+        EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(expected[i])).match(got[i]).hasMatch())
+            << got[i].toStdString() << "\n  expected " << expected[i].toStdString();
     EXPECT_EQ(periods(), 2);
 }
 

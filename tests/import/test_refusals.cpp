@@ -4,6 +4,7 @@
 #include "tests/import/support.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace kesti;
@@ -125,6 +126,135 @@ TEST(HostileFiles, LargeAndDeepFilesAreRefused)
     EXPECT_EQ(refusalOf(test::writeFile(dir, QStringLiteral("empty.xml"), QByteArray())).rule(), 2);
 }
 
+// The element NAME's first occurrence (its start tag to its end tag) given
+// `times` times in a row.
+QString repeated(const QString &text, const QString &name, int times = 2)
+{
+    static const QRegularExpression start(QStringLiteral("<(\\S+)[\\s>/]"));
+    qsizetype from = -1;
+    for (auto it = start.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1) == name) {
+            from = m.capturedStart();
+            break;
+        }
+    }
+    if (from < 0)
+        return {};
+    const qsizetype startEnd = text.indexOf(QLatin1Char('>'), from);
+    const qsizetype to = text[startEnd - 1] == QLatin1Char('/')
+                             ? startEnd + 1
+                             : text.indexOf(QStringLiteral("</") + name + QLatin1Char('>'), from) + name.size() + 3;
+    const QString element = text.mid(from, to - from);
+    return text.left(from) + element.repeated(times) + text.mid(to);
+}
+
+// An element the format allows once, given twice, is refused by its path:
+// a second document or firm would be lost, a second balance or line added.
+TEST(RepeatedElements, RefusedNamingThePath)
+{
+    const struct {
+        const char *element;
+        const char *path;
+    } cases[] = {
+        {"Документ", "«Файл/Документ»"},
+        {"Баланс", "«Файл/Документ/Баланс»"},
+        {"ФинРез", "«Файл/Документ/ФинРез»"},
+        {"Запасы", "«Файл/Документ/Баланс/Актив/ОбА/Запасы»"},
+        {"НПЮЛ", "«Файл/Документ/СвНП/НПЮЛ»"},
+        {"Подписант", "«Файл/Документ/Подписант»"},
+        {"ОстКонОтч", "«Файл/Документ/ДвижениеДен/ОстКонОтч»"},
+    };
+    QTemporaryDir dir;
+    const QString name = QFileInfo(test::samplePath(1)).fileName();
+    for (const auto &c : cases) {
+        const QString text = repeated(test::sampleText(1), QString::fromUtf8(c.element));
+        ASSERT_FALSE(text.isEmpty()) << c.element;
+        const import::Refusal r = refusalOf(test::writeFile(dir, name, test::windows1251(text)));
+        EXPECT_EQ(r.rule(), 19) << c.element << ": " << r.what();
+        EXPECT_NE(std::string(r.what()).find(std::string("Элемент ") + c.path), std::string::npos) << r.what();
+        EXPECT_NE(std::string(r.what()).find("может быть только один"), std::string::npos) << r.what();
+    }
+}
+
+// Where the format lets an element repeat (the breakdown of a line, up to
+// 30), it may, and no more.
+TEST(RepeatedElements, BreakdownLinesUpToTheirLimit)
+{
+    const QString line = QStringLiteral("<ДебЗад СумОтч=\"3200\" СумПрдщ=\"2800\" СумПрдшв=\"2500\"/>");
+    auto withBreakdown = [&](int n) {
+        QString text = test::sampleText(1);
+        EXPECT_TRUE(text.contains(line));
+        return text.replace(line, line.chopped(2) + QLatin1Char('>') +
+                                      QStringLiteral("<ВПокОПП НаимПок=\"в т.ч.\" СумОтч=\"100\"/>").repeated(n) +
+                                      QStringLiteral("</ДебЗад>"));
+    };
+    QTemporaryDir dir;
+    const QString name = QFileInfo(test::samplePath(1)).fileName();
+    const import::ImportPlan plan = import::planFile(test::writeFile(dir, name, test::windows1251(withBreakdown(30))));
+    EXPECT_EQ(plan.notes.filter(QStringLiteral("ВПокОПП")).size(), 30);
+    const import::Refusal over = refusalOf(test::writeFile(dir, name, test::windows1251(withBreakdown(31))));
+    EXPECT_EQ(over.rule(), 19) << over.what();
+    EXPECT_NE(std::string(over.what()).find("«Файл/Документ/Баланс/Актив/ОбА/ДебЗад/ВПокОПП» (строка"), std::string::npos)
+        << over.what();
+    EXPECT_NE(std::string(over.what()).find("не более 30"), std::string::npos) << over.what();
+}
+
+// What libxml2 finds wrong is told in Russian, naming the file and the line;
+// its own text, where given, comes on a line of its own after.
+TEST(UnreadableXml, ToldInRussianWithTheFileAndLine)
+{
+    const QByteArray sample = test::windows1251(test::sampleText(1));
+    auto changed = [&](const char *from, const char *to) {
+        QString text = test::sampleText(1);
+        const QString f = QString::fromUtf8(from);
+        EXPECT_TRUE(text.contains(f)) << from;
+        return test::windows1251(text.replace(text.indexOf(f), f.size(), QString::fromUtf8(to)));
+    };
+    QByteArray deep = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    for (int i = 0; i < 1000; ++i)
+        deep += "<a>";
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        int rule;
+        const char *reason;
+    } cases[] = {
+        {"cut short", sample.left(sample.size() / 2), 2, "файл обрывается, не закрыт элемент «"},
+        {"cut inside an attribute", sample.left(sample.indexOf(test::windows1251(QStringLiteral("СумПрдщ=\"4500"))) + 10), 2, "файл обрывается"},
+        {"not XML", "Бухгалтерская отчетность за 2024 год", 2, "это не XML"},
+        {"empty", "", 2, "файл пуст"},
+        {"only blanks", "  \n ", 2, "файл пуст"},
+        {"windows-1251 declared as UTF-8", changed("encoding=\"windows-1251\"", "encoding=\"UTF-8\""), 3,
+         "есть байты, недопустимые в кодировке UTF-8"},
+        {"a byte windows-1251 lacks", changed("<ОснСр ", "<ОснСр Пояснения=\"@@\" ").replace("@@", "\x98"), 3,
+         "недопустимые в кодировке windows-1251"},
+        {"too deep", deep, 2, "элементы вложены глубже 256 уровней"},
+        {"tag mismatch", changed("</Актив>", "</Пассив>"), 2, "элемент «Актив» из строки 12 закрыт тегом «Пассив» (строка"},
+        {"invalid character", changed("<ОснСр ", "<ОснСр Пояснения=\"\x01\" "), 2, "в файле недопустимый в XML символ"},
+        {"attribute twice", changed("<ОснСр ", "<ОснСр СумОтч=\"1\" "), 2, "атрибут «СумОтч» указан у элемента дважды"},
+        {"unquoted value", changed("<ОснСр СумОтч=\"4800\"", "<ОснСр СумОтч=4800"), 2, "значение атрибута не взято в кавычки"},
+        {"bare ampersand", changed("ООО «Ромашка»", "Ромашка & Ко"), 2, "знак «&» не начинает ссылку"},
+    };
+    QTemporaryDir dir;
+    static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{3,}"));
+    for (const auto &c : cases) {
+        const QString path = test::writeFile(dir, QStringLiteral("отчет.xml"), c.bytes);
+        const import::Refusal r = refusalOf(path);
+        const QString message = QString::fromUtf8(r.what());
+        EXPECT_EQ(r.rule(), c.rule) << c.what << ": " << r.what();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << c.what << ": " << r.what();
+        EXPECT_TRUE(message.contains(QStringLiteral("«%1»").arg(path))) << c.what << ": " << r.what();
+        EXPECT_TRUE(message.contains(QRegularExpression(QStringLiteral("строка [1-9]")))) << c.what << ": " << r.what();
+        // The first line, what kesti-cli shows, has no English.
+        QString first = message.section(QLatin1Char('\n'), 0, 0);
+        first.remove(path);
+        for (const QString &w : {QStringLiteral("XML"), QStringLiteral("UTF"), QStringLiteral("windows"), QStringLiteral("&amp;")})
+            first.remove(w);
+        EXPECT_FALSE(first.contains(latinWord)) << c.what << ": " << r.what();
+    }
+}
+
 // A mapping row may only write a line that is entered: never a calculated
 // line, a column no window offers, nor one left empty.
 TEST(Mapping, RowsTargetingLinesThatAreNotEnteredAreRefusedAtLoad)
@@ -145,6 +275,31 @@ TEST(Mapping, RowsTargetingLinesThatAreNotEnteredAreRefusedAtLoad)
         EXPECT_THROW(import::parseOldMapping(head + row), Error) << row;
     EXPECT_NO_THROW(import::oldMapping());
     EXPECT_EQ(import::supportedVersions(), QStringLiteral("5.09"));
+}
+
+// The elements the map lets repeat are those the schema does (maxOccurs),
+// with the same limits. Runs where KESTI_FNS_XSD_DIR holds the schema, which
+// is not kept with the program.
+TEST(Mapping, RepeatsAreTheSchemasMaxOccurs)
+{
+    const QString xsd = qEnvironmentVariable("KESTI_FNS_XSD_DIR") + QStringLiteral("/NO_BUHOTCH_1_105_00_05_09_01.xsd");
+    if (qEnvironmentVariableIsEmpty("KESTI_FNS_XSD_DIR") || !QFileInfo::exists(xsd))
+        GTEST_SKIP() << "KESTI_FNS_XSD_DIR holds no NO_BUHOTCH_1_105_00_05_09_01.xsd";
+    const QString text = cp1251::decode(test::readAll(xsd).toStdString());
+    static const QRegularExpression tag(QStringLiteral("<xs:element\\s[^>]*>"));
+    static const QRegularExpression name(QStringLiteral("\\sname=\"([^\"]+)\""));
+    static const QRegularExpression most(QStringLiteral("\\smaxOccurs=\"([^\"]+)\""));
+    std::map<std::string, std::string> schema, map;
+    for (auto it = tag.globalMatch(text); it.hasNext();) {
+        const QString t = it.next().captured();
+        const QString m = most.match(t).captured(1);
+        if (!m.isEmpty() && m != QLatin1String("1"))
+            schema[name.match(t).captured(1).toStdString()] = m.toStdString();
+    }
+    for (const auto &[path, n] : import::efilingMaps().at("5.09").repeats)
+        map[path.substr(path.rfind('/') + 1)] = std::to_string(n);
+    EXPECT_FALSE(schema.empty());
+    EXPECT_EQ(map, schema);
 }
 
 } // namespace
