@@ -99,7 +99,7 @@ int importEfiling(const Args &args)
             ++imported;
             out(file + QLatin1Char('\t') + QString::number(lastId));
         } catch (const std::exception &e) {
-            const QString message = QString::fromUtf8(e.what());
+            const QString message = QString::fromStdString(describeFailure(e));
             out(file + QStringLiteral("\tотказ: ") + message.section(QLatin1Char('\n'), 0, 0));
             err(file + QStringLiteral(": ") + message);
             refused = true;

@@ -7,6 +7,7 @@
 #include "data/periodfile.h"
 #include "data/schema.h"
 #include "entry/calculated_lines.h"
+#include "shared/systemerror.h"
 
 #include <QDate>
 #include <QFile>
@@ -97,13 +98,13 @@ QByteArray readPeriodBytes(const std::string &name, std::string &why)
 {
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        why = "не удалось открыть файл " + name + ": " + std::strerror(errno);
+        why = "не удалось открыть файл " + name + ": " + shared::reasonOf(errno);
         return {};
     }
     struct stat st {};
     QByteArray bytes;
     if (::fstat(fd, &st) != 0) {
-        why = "не удалось открыть файл " + name + ": " + std::strerror(errno);
+        why = "не удалось открыть файл " + name + ": " + shared::reasonOf(errno);
     } else if (!S_ISREG(st.st_mode)) {
         why = name + ": не обычный файл (устройство, канал или папка); ничего не записано";
     } else if (st.st_size > kMaxPeriodFile) {
@@ -117,7 +118,7 @@ QByteArray readPeriodBytes(const std::string &name, std::string &why)
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
-                why = "не удалось прочитать файл " + name + ": " + std::strerror(errno);
+                why = "не удалось прочитать файл " + name + ": " + shared::reasonOf(errno);
                 break;
             }
             if (n == 0)

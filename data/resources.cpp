@@ -71,19 +71,25 @@ void makeFolder(const QString &path)
 
 } // namespace
 
+void preparePageFolder(const QString &folder)
+{
+    const QDir dir(QDir(folder).absolutePath());
+    makeFolder(dir.filePath(QStringLiteral("Temp/Images")));
+    // The liquidity page shows this picture from beside it.
+    const QString picture = dir.filePath(QStringLiteral("Temp/Images/2-4.gif"));
+    const QString shipped = resourcePath(QStringLiteral("Images/2-4.gif"));
+    if (!QFileInfo::exists(picture) && QFileInfo::exists(shipped) && !QFile::copy(shipped, picture))
+        throw Error("Не удалось скопировать " + shipped.toStdString() + " в " + picture.toStdString());
+}
+
 PreparedFolder prepareWorkFolder(const QString &folder, const std::vector<DemoReader> &others)
 {
     PreparedFolder w;
     w.folder = QDir(folder).absolutePath();
     const QDir dir(w.folder);
     makeFolder(w.folder);
-    makeFolder(dir.filePath(QStringLiteral("Temp/Images")));
+    preparePageFolder(w.folder);
     makeFolder(dir.filePath(QStringLiteral("Reports")));
-    // The liquidity page shows this picture from beside it.
-    const QString picture = dir.filePath(QStringLiteral("Temp/Images/2-4.gif"));
-    const QString shipped = resourcePath(QStringLiteral("Images/2-4.gif"));
-    if (!QFileInfo::exists(picture) && QFileInfo::exists(shipped) && !QFile::copy(shipped, picture))
-        throw Error("Не удалось скопировать " + shipped.toStdString() + " в " + picture.toStdString());
 
     const QString settingsFile = dir.filePath(QStringLiteral("kesti.dat"));
     w.database = dir.filePath(QStringLiteral("kesti.fdb"));

@@ -1,4 +1,5 @@
 #include "import/efiling.h"
+#include "shared/systemerror.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -425,14 +426,14 @@ EfilingFile readEfilingFile(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw Refusal(1, QStringLiteral("Не удалось прочитать файл «%1»: %2.").arg(path, f.errorString()));
+        throw Refusal(1, QStringLiteral("Не удалось прочитать файл «%1»: %2.").arg(path, QString::fromStdString(shared::reasonOfText(f.errorString().toStdString()))));
     if (f.size() > kMaxEfilingBytes)
         throw Refusal(1, QStringLiteral("Не удалось прочитать файл «%1»: файл больше %2 МБ, отчетность такой не бывает.")
                              .arg(path)
                              .arg(kMaxEfilingBytes / (1024 * 1024)));
     const QByteArray bytes = f.read(kMaxEfilingBytes + 1);
     if (f.error() != QFileDevice::NoError)
-        throw Refusal(1, QStringLiteral("Не удалось прочитать файл «%1»: %2.").arg(path, f.errorString()));
+        throw Refusal(1, QStringLiteral("Не удалось прочитать файл «%1»: %2.").arg(path, QString::fromStdString(shared::reasonOfText(f.errorString().toStdString()))));
     if (bytes.size() > kMaxEfilingBytes)
         throw Refusal(1, QStringLiteral("Не удалось прочитать файл «%1»: файл больше %2 МБ, отчетность такой не бывает.")
                              .arg(path)
