@@ -5,6 +5,7 @@
 #include "data/codec.h"
 #include "data/tdb.h"
 #include "entry/calculated_lines.h"
+#include "shared/systemerror.h"
 
 #include <QDir>
 #include <QLocale>
@@ -178,7 +179,7 @@ Report finishRun(char *written, const Source &src, const Analysis &analysis)
         const int code = errno ? errno : EIO;
         throw Error("Не удалось записать страницу отчета в папку Temp рабочей папки " +
                     QDir::toNativeSeparators(folder).toStdString() + ": " +
-                    QString::fromLocal8Bit(std::strerror(code)).toStdString());
+                    shared::reasonOf(code));
     }
     const QString relative = QString::fromLocal8Bit(written);
     std::free(written);

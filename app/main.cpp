@@ -24,6 +24,8 @@ int main(int argc, char **argv)
     TApplication app(argc, argv);
     if (!enterWorkFolder(argc, argv))   // "--home": the first start makes the working folder
         return 1;
+    if (EndOfRun::signalWaiting())   // while the first start made it: nothing to commit yet
+        return 0;
     // For the start-up benchmarks: end as soon as the main window is shown
     // and the event loop has nothing left to do, saying "idle" on the
     // standard output at that moment (the end of the run takes longer).

@@ -158,6 +158,27 @@ void EndOfRun::catchSignals()
     fb::startClient();
 }
 
+bool EndOfRun::signalWaiting()
+{
+    char c = 0;
+    return g_signalPipe[0] >= 0 && ::recv(g_signalPipe[0], &c, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+}
+
+std::unique_ptr<QObject> EndOfRun::endLoopsOnSignal()
+{
+    catchSignals();
+    if (g_signalPipe[0] < 0)
+        return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [] {
+        char buf[16];
+        while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
+        }
+        QCoreApplication::exit(1);
+    });
+    return notifier;
+}
+
 EndOfRun::EndOfRun(TMAIN *main, QObject *parent) : QObject(parent), main_(main)
 {
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { main_->commitAtEnd(signalled_); });

@@ -58,6 +58,12 @@ public:
     // EndOfRun exists ends the program as soon as one does. The first
     // thing main does.
     static void catchSignals();
+    // True when a signal was caught and waits for an EndOfRun.
+    static bool signalWaiting();
+    // Before an EndOfRun exists (the first start's message): a signal
+    // caught from now on ends every event loop, a message box's too, while
+    // the object returned lives.
+    static std::unique_ptr<QObject> endLoopsOnSignal();
 
 private:
     void signalArrived();

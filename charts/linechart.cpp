@@ -1,6 +1,7 @@
 #include "charts/linechart.h"
 
 #include "data/error.h"
+#include "shared/systemerror.h"
 
 #include <QFileInfo>
 #include <QFont>
@@ -211,7 +212,7 @@ void write(const LineChart &chart, const QString &path)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG", 80) || !file.commit())
         throw Error("Не удалось записать диаграмму «" + chart.title.toStdString() + "» в файл " +
-                    QFileInfo(path).absoluteFilePath().toStdString() + ": " + file.errorString().toStdString());
+                    QFileInfo(path).absoluteFilePath().toStdString() + ": " + shared::reasonOfText(file.errorString().toStdString()));
 }
 
 } // namespace kesti::charts

@@ -175,7 +175,7 @@ int importEfiling(const Args &args)
             ++imported;
             out(name + QLatin1Char('\t') + QString::number(lastId));
         } catch (const std::exception &e) {
-            const QString message = QString::fromUtf8(e.what());
+            const QString message = QString::fromStdString(describeFailure(e));
             out(name + QStringLiteral("\tотказ: ") + listed(message.section(QLatin1Char('\n'), 0, 0)));
             err(name + QStringLiteral(": ") + message);
             refused = true;

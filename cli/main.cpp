@@ -1,5 +1,6 @@
 // kesti-cli: a headless front end over the same core as the program.
 #include "cli/commands.h"
+#include "cli/open.h"
 #include "data/connectioncontroller.h"
 #include "data/error.h"
 
@@ -112,17 +113,18 @@ static void printUsage(std::FILE *out)
         "  ISC_USER=SYSDBA ISC_PASSWORD=... kesti-cli show server:/var/lib/kesti/kesti.fdb 1 FORMA2\n"
         "\n"
         "Код завершения: 0 - успешно, 1 - ошибка (причина в стандартном потоке ошибок),\n"
-        "2 - неверный вызов (этот текст - в стандартном потоке ошибок) или вызов без команды.\n";
+        "2 - неверный вызов (строка вызова команды - в стандартном потоке ошибок) или вызов без команды.\n";
     std::fwrite(text.data(), 1, text.size(), out);
     std::fflush(out);
 }
 
 int usage(const Command &c)
 {
-    // The first line keeps the form scripts already read.
-    std::fprintf(stderr, "usage: kesti-cli %s %s\nkesti-cli: неверный вызов команды %s\n\n", c.name, c.usage,
-                 c.name);
-    printUsage(stderr);
+    // The first line keeps the form scripts already read; the whole text
+    // is one "kesti-cli help" away and would bury what was wrong.
+    std::fprintf(stderr, "usage: kesti-cli %s%s%s\nkesti-cli: неверный вызов команды %s\n", c.name, *c.usage ? " " : "",
+                 c.usage, c.name);
+    std::fflush(stderr);
     return 2;
 }
 
@@ -192,6 +194,8 @@ int main(int argc, char **argv)
         int rc = 1;
         try {
             rc = c.run(args);
+        } catch (const OpenFailure &e) {
+            rc = fail(e, "не удалось открыть базу данных " + e.database());
         } catch (const std::exception &e) {
             rc = fail(e);
         }

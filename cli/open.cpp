@@ -39,6 +39,18 @@ void limitWait(ConnectionController &c)
     raiseNoAnswer(params);
 }
 
+// The same, naming the database.
+[[noreturn]] void raiseOpening(const ConnectionOutcome &o, const ConnectParams &params, const std::string &database)
+{
+    try {
+        raise(o, params);
+    } catch (const Error &e) {
+        throw OpenFailure(e, database);
+    } catch (const std::exception &e) {
+        throw OpenFailure(Error(e.what()), database);
+    }
+}
+
 } // namespace
 
 void raiseNoAnswer(const ConnectParams &params)
@@ -104,7 +116,7 @@ OpenPeriod::OpenPeriod(const std::string &database, bool tables, std::optional<i
     const ConnectParams params = connectParams(database);
     const ConnectionOutcome o = conn_->open(params);
     if (!o.ok)
-        raise(o, params);
+        raiseOpening(o, params, database);
 }
 
 OpenPeriod::OpenPeriod(const std::string &database, int masId) : OpenPeriod(database, masId, {}) {}

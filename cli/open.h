@@ -3,6 +3,7 @@
 // database opened, as the program opens it, through the connection
 // controller, with one period current.
 #include "data/connection.h"
+#include "data/error.h"
 #include "data/tdb.h"
 
 #include <memory>
@@ -31,14 +32,26 @@ int attachLimitSeconds();
 // Throws the failure of a database that gave no answer within that limit.
 [[noreturn]] void raiseNoAnswer(const ConnectParams &params);
 
+// A database that could not be opened: the failure as the connection met
+// it (its kind and text), with the database as the command was given it,
+// so that the message names it.
+class OpenFailure : public Error {
+public:
+    OpenFailure(const Error &e, std::string database) : Error(e), database_(std::move(database)) {}
+    const std::string &database() const { return database_; }
+
+private:
+    std::string database_;
+};
+
 // Creates the new database PATH; throws Error as createDatabase does, and
 // when it does not answer in time.
 void createDatabaseWithin(const std::string &path);
 
 // Opens DB with the calculated lines installed. With a MAS_ID, makes that
 // period current or throws Error when there is none. Throws the failure of
-// the connection as it is (its kind and the database's own text), or Error
-// when the database did not answer in time.
+// the connection as an OpenFailure (its kind and the database's own text),
+// also when the database did not answer in time.
 class OpenPeriod {
 public:
     explicit OpenPeriod(const std::string &database);

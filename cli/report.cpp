@@ -88,6 +88,11 @@ int report(const Args &args)
         json = QFileInfo(json).absoluteFilePath();
     if (!workdir.isNull() && !QDir::setCurrent(workdir))
         return fail("не удалось перейти в рабочую папку " + workdir.toStdString());
+    try {
+        preparePageFolder(QDir::currentPath());
+    } catch (const std::exception &e) {
+        return fail(e, "не удалось подготовить папку Temp рабочей папки " + QDir::currentPath().toStdString());
+    }
 
     OpenPeriod db(database, masId);
     const analysis::Report r = analysis::run(*a, db.tdb());
@@ -96,7 +101,7 @@ int report(const Args &args)
         QFile data(r.path + QStringLiteral(".json"));
         if (!data.open(QIODevice::ReadOnly))
             return fail("не удалось прочитать данные страницы " + data.fileName().toStdString() + ": "
-                        + data.errorString().toStdString());
+                        + shared::reasonOfText(data.errorString().toStdString()));
         const QByteArray bytes = data.readAll();
         if (const int code = shared::replaceFile(QFile::encodeName(json).toStdString(),
                                                  std::string_view(bytes.constData(), size_t(bytes.size()))))

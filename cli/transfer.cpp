@@ -7,6 +7,7 @@
 #include "data/periodfile.h"
 #include "data/schema.h"
 #include "entry/calculated_lines.h"
+#include "shared/systemerror.h"
 
 #include <QDate>
 #include <QFile>
@@ -65,29 +66,6 @@ void checkTotals(const PeriodData &data)
     }
 }
 
-// A text of a listing line: control characters (a line break in a firm
-// name would make two lines, a tab another column) are written as \n, \r,
-// \t or \xHH; everything else as stored.
-QString listed(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x20 && u != 0x7f) {
-            out += c;
-            continue;
-        }
-        switch (u) {
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        default: out += QStringLiteral("\\x%1").arg(unsigned(u), 2, 16, QLatin1Char('0')); break;
-        }
-    }
-    return out;
-}
-
 // No period file comes near this; anything bigger is not one.
 constexpr qint64 kMaxPeriodFile = 16 * 1024 * 1024;
 
@@ -97,13 +75,13 @@ QByteArray readPeriodBytes(const std::string &name, std::string &why)
 {
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        why = "не удалось открыть файл " + name + ": " + std::strerror(errno);
+        why = "не удалось открыть файл " + name + ": " + shared::reasonOf(errno);
         return {};
     }
     struct stat st {};
     QByteArray bytes;
     if (::fstat(fd, &st) != 0) {
-        why = "не удалось открыть файл " + name + ": " + std::strerror(errno);
+        why = "не удалось открыть файл " + name + ": " + shared::reasonOf(errno);
     } else if (!S_ISREG(st.st_mode)) {
         why = name + ": не обычный файл (устройство, канал или папка); ничего не записано";
     } else if (st.st_size > kMaxPeriodFile) {
@@ -117,7 +95,7 @@ QByteArray readPeriodBytes(const std::string &name, std::string &why)
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
-                why = "не удалось прочитать файл " + name + ": " + std::strerror(errno);
+                why = "не удалось прочитать файл " + name + ": " + shared::reasonOf(errno);
                 break;
             }
             if (n == 0)

@@ -267,7 +267,7 @@ bool exists(const QString &path)
 
 [[noreturn]] void renameFailed(const QString &to, int err)
 {
-    throw Error("Не удалось записать файл " + utf8(to) + ": " + std::strerror(err));
+    throw Error("Не удалось записать файл " + utf8(to) + ": " + shared::reasonOf(err));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "data/codec.h"
 #include "data/connection.h"
+#include "shared/systemerror.h"
 
 #include <ibase.h>
 
@@ -340,11 +341,68 @@ Firebird::ThrowStatusWrapper *status()
     return &h.w;
 }
 
+namespace {
+
+// What a failed file operation of the engine was, in Russian.
+const char *operationText(const char *op)
+{
+    static const struct {
+        const char *engine, *russian;
+    } ops[] = {{"open", "открыть"},   {"read", "прочитать"}, {"write", "записать"},
+               {"lock", "заблокировать"}, {"close", "закрыть"}, {"create", "создать"},
+               {"flush", "записать на диск"}, {"fsync", "записать на диск"}};
+    for (const auto &o : ops)
+        if (std::strcmp(op, o.engine) == 0)
+            return o.russian;
+    return "обработать";
+}
+
+// A Russian sentence for a failure whose kind alone does not say it: a
+// file the engine could not use for a reason of the system (no right to
+// it, a full disk), and a server that could not check the login, as a
+// server does while it restarts. Empty for anything else.
+std::string explain(const intptr_t *const v0)
+{
+    const intptr_t *v = v0;
+    const char *op = nullptr, *file = nullptr;
+    int code = 0;
+    bool loginError = false;
+    for (; v && *v != isc_arg_end; v += 2) {
+        const intptr_t type = v[0], value = v[1];
+        if (type == isc_arg_gds && value == isc_io_error) {
+            op = "";
+        } else if (type == isc_arg_gds && value == isc_login_error) {
+            loginError = true;
+        } else if (type == isc_arg_string && op && !*op) {
+            op = reinterpret_cast<const char *>(value);
+        } else if (type == isc_arg_string && op && *op && !file) {
+            file = reinterpret_cast<const char *>(value);
+        } else if (type == isc_arg_unix && !code) {
+            code = int(value);
+        }
+    }
+    if (loginError)
+        return "Сервер базы данных не смог проверить имя пользователя и пароль: возможно, он запускается или "
+               "перезапускается. Повторите попытку позже.";
+    // A kind of its own says it already (a missing file, one held by
+    // another program).
+    if (!op || !*op || !code || classify(v0, false) != Failure::Other)
+        return {};
+    std::string sentence = std::string("Не удалось ") + operationText(op) + " файл";
+    if (file && *file)
+        sentence += std::string(" «") + cp1251::decodeMessage(file).toStdString() + "»";
+    return sentence + ": " + shared::reasonOf(code) + ".";
+}
+
+} // namespace
+
 std::string message(const FbException &e)
 {
     char buf[2048];
     master()->getUtilInterface()->formatStatus(buf, sizeof buf, e.getStatus());
-    return cp1251::decodeMessage(buf).toStdString();
+    const std::string text = cp1251::decodeMessage(buf).toStdString();
+    const std::string sentence = explain(e.getStatus()->getErrors());
+    return sentence.empty() ? text : sentence + "\n" + text;
 }
 
 Failure classify(const intptr_t *v, bool attached)
@@ -364,6 +422,15 @@ Failure classify(const intptr_t *v, bool attached)
             case isc_lock_conflict:
             case isc_update_conflict:
             case isc_deadlock: kind = Failure::Conflict; break;
+            // A wait that ran out: for a row, another connection's
+            // change; at the attach, the database held by another program.
+            case isc_lock_timeout: kind = attached ? Failure::Conflict : Failure::InUse; break;
+            case isc_obj_in_use:
+                if (!attached)
+                    return Failure::InUse;
+                break;
+            // A server that cannot check a login yet (starting, restarting).
+            case isc_login_error:
             case isc_unavailable: return attached ? Failure::Lost : Failure::ServerUnreachable;
             case isc_io_error: ioOperation = ""; break;
             default:
@@ -379,6 +446,8 @@ Failure classify(const intptr_t *v, bool attached)
                 return Failure::NotADatabase;
             if (value == EROFS)
                 return Failure::ReadOnly;
+            if (value == EBUSY || value == ETXTBSY || value == EAGAIN || value == EWOULDBLOCK)
+                return Failure::InUse;
         }
     }
     if (kind == Failure::Other && ioOperation && *ioOperation) {

@@ -4,13 +4,16 @@
 #include "data/error.h"
 #include "data/periodfile.h"
 #include "data/settings.h"
+#include "shared/systemerror.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 namespace kesti {
 
@@ -63,13 +66,47 @@ QString defaultWorkFolder()
 
 namespace {
 
+// Why a folder cannot be made: each part of the path made in turn, the
+// system's code of the first that fails.
+int folderFailure(const QString &path)
+{
+    const QString full = QDir::cleanPath(QDir(path).absolutePath());
+    QString prefix;
+    for (const QString &part : full.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        prefix += QLatin1Char('/') + part;
+        const QByteArray name = QFile::encodeName(prefix);
+        struct stat st {};
+        if (::stat(name.constData(), &st) == 0) {
+            if (S_ISDIR(st.st_mode))
+                continue;
+            return prefix.size() < full.size() ? ENOTDIR : EEXIST;
+        }
+        if (::mkdir(name.constData(), 0777) != 0)
+            return errno;
+    }
+    return 0;
+}
+
 void makeFolder(const QString &path)
 {
-    if (!QDir().mkpath(path))
-        throw Error("Не удалось создать папку " + path.toStdString());
+    if (QDir().mkpath(path))
+        return;
+    const int code = folderFailure(path);
+    throw Error("Не удалось создать папку " + path.toStdString() + (code ? ": " + shared::reasonOf(code) : std::string()));
 }
 
 } // namespace
+
+void preparePageFolder(const QString &folder)
+{
+    const QDir dir(QDir(folder).absolutePath());
+    makeFolder(dir.filePath(QStringLiteral("Temp/Images")));
+    // The liquidity page shows this picture from beside it.
+    const QString picture = dir.filePath(QStringLiteral("Temp/Images/2-4.gif"));
+    const QString shipped = resourcePath(QStringLiteral("Images/2-4.gif"));
+    if (!QFileInfo::exists(picture) && QFileInfo::exists(shipped) && !QFile::copy(shipped, picture))
+        throw Error("Не удалось скопировать " + shipped.toStdString() + " в " + picture.toStdString());
+}
 
 PreparedFolder prepareWorkFolder(const QString &folder, const std::vector<DemoReader> &others)
 {
@@ -77,13 +114,8 @@ PreparedFolder prepareWorkFolder(const QString &folder, const std::vector<DemoRe
     w.folder = QDir(folder).absolutePath();
     const QDir dir(w.folder);
     makeFolder(w.folder);
-    makeFolder(dir.filePath(QStringLiteral("Temp/Images")));
+    preparePageFolder(w.folder);
     makeFolder(dir.filePath(QStringLiteral("Reports")));
-    // The liquidity page shows this picture from beside it.
-    const QString picture = dir.filePath(QStringLiteral("Temp/Images/2-4.gif"));
-    const QString shipped = resourcePath(QStringLiteral("Images/2-4.gif"));
-    if (!QFileInfo::exists(picture) && QFileInfo::exists(shipped) && !QFile::copy(shipped, picture))
-        throw Error("Не удалось скопировать " + shipped.toStdString() + " в " + picture.toStdString());
 
     const QString settingsFile = dir.filePath(QStringLiteral("kesti.dat"));
     w.database = dir.filePath(QStringLiteral("kesti.fdb"));

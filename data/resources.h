@@ -29,6 +29,11 @@ void *programLibrarySymbol(const char *library, const char *symbol, QString &why
 // The working folder of a user: $KESTI_HOME, or ~/kesti without it.
 QString defaultWorkFolder();
 
+// Makes what the report pages of a working folder need, where it is
+// missing: Temp/ and Temp/Images/ with the liquidity page's picture.
+// Throws Error with what failed.
+void preparePageFolder(const QString &folder);
+
 // What the first start found or made in a working folder.
 struct PreparedFolder {
     QString folder;      // absolute

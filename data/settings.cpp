@@ -131,7 +131,7 @@ namespace {
 {
     throw Error(QStringLiteral("%1 \"%2\": %3")
                     .arg(QString::fromUtf8(what), QDir::toNativeSeparators(path),
-                         QString::fromLocal8Bit(shared::reasonOf(err)))
+                         QString::fromStdString(shared::reasonOf(err)))
                     .toStdString());
 }
 

@@ -1,4 +1,5 @@
 #include "import/efiling.h"
+#include "shared/systemerror.h"
 
 #include "data/codec.h"
 
@@ -719,7 +720,7 @@ EfilingFile readEfilingFile(const QString &path)
             throw unreadable(QStringLiteral("такого файла нет"));
         if (error == EACCES)
             throw unreadable(QStringLiteral("нет прав на чтение"));
-        throw unreadable(QString::fromLocal8Bit(std::strerror(error)));
+        throw unreadable(QString::fromStdString(shared::reasonOf(error)));
     }
     if (S_ISDIR(st.st_mode))
         throw unreadable(QStringLiteral("это папка, а не файл"));
@@ -732,10 +733,10 @@ EfilingFile readEfilingFile(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw unreadable(::access(native.constData(), R_OK) != 0 && errno == EACCES ? QStringLiteral("нет прав на чтение")
-                                                                                     : f.errorString());
+                                                                                     : QString::fromStdString(shared::reasonOfText(f.errorString().toStdString())));
     const QByteArray bytes = f.read(kMaxEfilingBytes + 1);
     if (f.error() != QFileDevice::NoError)
-        throw unreadable(f.errorString());
+        throw unreadable(QString::fromStdString(shared::reasonOfText(f.errorString().toStdString())));
     if (bytes.size() > kMaxEfilingBytes)
         throw unreadable(QStringLiteral("файл больше %1 МБ, отчетность такой не бывает").arg(kMaxEfilingBytes / (1024 * 1024)));
     return readEfiling(bytes, path);

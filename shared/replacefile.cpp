@@ -175,12 +175,4 @@ int moveNew(const std::string &from, const std::string &target)
     return move(from, target, false);
 }
 
-std::string reasonOf(int code)
-{
-    char buf[256];
-    // The GNU strerror_r: the text may or may not be put into buf.
-    const char *text = ::strerror_r(code, buf, sizeof buf);
-    return text ? std::string(text) : std::string();
-}
-
 } // namespace kesti::shared

@@ -4,6 +4,8 @@
 // a file, a failed write (a full disk) leaves the earlier file as it was,
 // and a link or FIFO planted under the target's name is replaced, never
 // followed.
+#include "shared/systemerror.h"   // reasonOf, for what these return
+
 #include <string>
 #include <string_view>
 
@@ -46,8 +48,5 @@ int replaceFile(const std::string &target, std::string_view bytes);
 // `from` is removed and the target left as it was.
 int moveOver(const std::string &from, const std::string &target);
 int moveNew(const std::string &from, const std::string &target);
-
-// The system's text for an error code, in the language of the environment.
-std::string reasonOf(int code);
 
 } // namespace kesti::shared

@@ -1,5 +1,6 @@
 #include "viewer/officebridge.h"
 #include "viewer/keptoffice.h"
+#include "shared/systemerror.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,7 +90,7 @@ bool LibreOfficeBridge::show(Kind, const QString &file)
     process.setProgram(exe);
     process.setArguments({QFileInfo(file).absoluteFilePath()});
     if (!process.startDetached()) {
-        showFailure_ = QStringLiteral("не удалось запустить %1: %2").arg(exe, process.errorString());
+        showFailure_ = QStringLiteral("не удалось запустить %1: %2").arg(exe, QString::fromStdString(kesti::shared::reasonOfText(process.errorString().toStdString())));
         return false;
     }
     showFailure_.clear();

@@ -42,7 +42,7 @@ QString replaceWith(const QString &target, const QByteArray &bytes)
 {
     const int code = kesti::shared::replaceFile(QFile::encodeName(target).toStdString(),
                                                 std::string_view(bytes.constData(), size_t(bytes.size())));
-    return code ? QString::fromLocal8Bit(kesti::shared::reasonOf(code).c_str()) : QString();
+    return code ? QString::fromStdString(kesti::shared::reasonOf(code)) : QString();
 }
 
 void savePagePdf(QWebEnginePage *page, const QString &target, std::function<void(const QString &reason)> done)
@@ -62,10 +62,10 @@ QString writePagePdf(const QString &pageFile, const QString &target)
 {
     QFile file(pageFile);
     if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
+        return QString::fromStdString(kesti::shared::reasonOfText(file.errorString().toStdString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return file.errorString();
+        return QString::fromStdString(kesti::shared::reasonOfText(file.errorString().toStdString()));
 
     // The page is made last so that it goes first: a print still under way
     // then ends (its callback called) while what the callback uses is there.

@@ -1,6 +1,7 @@
 #include "viewer/kestiexp.h"
 #include "viewer/pagefiles.h"
 #include "shared/cp1251.h"
+#include "shared/systemerror.h"
 #include "viewer/trepform.h"
 #include "viewer/viewer.h"
 
@@ -131,10 +132,11 @@ namespace {
 QString readFile(const QString &path, QByteArray &bytes)
 {
     QFile in(path);
+    const auto reason = [&in] { return QString::fromStdString(kesti::shared::reasonOfText(in.errorString().toStdString())); };
     if (!in.open(QIODevice::ReadOnly))
-        return in.errorString();
+        return reason();
     bytes = in.readAll();
-    return in.error() != QFileDevice::NoError ? in.errorString() : QString();
+    return in.error() != QFileDevice::NoError ? reason() : QString();
 }
 
 bool sameFile(const QString &source, const QString &target)

@@ -305,14 +305,29 @@ TEST_F(CliFile, ARelativeDatabasePathIsTheStartingFoldersFile)
     EXPECT_FALSE(QFile::exists(work.filePath("kesti.fdb")));
 }
 
-TEST_F(CliFile, ReportWithoutATempFolderFailsWithTheReason)
+// A working folder without Temp/ gets what the pages need, as the first
+// start makes it: the liquidity page finds its picture beside it. Where
+// Temp cannot be made the command says so and writes nothing.
+TEST_F(CliFile, ReportMakesTheTempFolderAPageNeeds)
 {
     const QString id = runCli({"import", db(), demoFile()}).out.value(0);
     QTemporaryDir work;
     const CliRun r = runCli({"report", db(), id, "T2_04", "--workdir", work.path()});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.contains("Temp")) << r.err.toStdString();
-    EXPECT_TRUE(r.out.isEmpty());
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.value(0), work.filePath("Temp/2-04"));
+    QFile page(r.out.value(0));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains("Images/2-4.gif"));
+    EXPECT_GT(QFileInfo(work.filePath("Temp/Images/2-4.gif")).size(), 0);
+
+    QTemporaryDir blocked;
+    QFile file(blocked.filePath("Temp"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const CliRun refused = runCli({"report", db(), id, "T2_04", "--workdir", blocked.path()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.contains("Temp")) << refused.err.toStdString();
+    EXPECT_TRUE(refused.out.isEmpty());
 }
 
 // On a server the commands take the credentials from Firebird's own

@@ -235,10 +235,14 @@ TEST_F(SummaryCli, OnePeriodAloneAndAMissingPicturesFolder)
     EXPECT_FALSE(page.contains("<img"));
 
     import(demoFolder() + "/year-2003.json");
+    // A working folder without Temp/Images gets it again, with the
+    // liquidity page's picture, as the first start makes it.
     QDir(work.filePath("Temp/Images")).removeRecursively();
-    const CliRun failed = report(id, "T7_01");
-    EXPECT_EQ(failed.status, 1);
-    EXPECT_TRUE(failed.err.contains("Не удалось записать диаграммы: нет папки")) << failed.err.toStdString();
+    const CliRun again = report(id, "T7_01");
+    ASSERT_EQ(again.status, 0) << again.err.toStdString();
+    EXPECT_TRUE(QFileInfo(work.filePath("Temp/Images/7-01-1.png")).size() > 0);
+    EXPECT_TRUE(QFileInfo(work.filePath("Temp/Images/2-4.gif")).size() > 0);
+    EXPECT_TRUE(text(again.out.value(0)).contains("Images/7-01-1.png"));
 }
 
 // A period with no statements: every paragraph that rests on a division

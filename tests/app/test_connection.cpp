@@ -342,7 +342,7 @@ TEST_F(Connection, ApplyingOnAFullDiskKeepsTheOldFileAndSaysWhy)
     p->MAIN->action("DBChange")->trigger();
     ASSERT_EQ(m.texts.size(), 1) << m.texts.join("\n").toStdString();
     EXPECT_TRUE(m.texts[0].contains("настройки соединения не сохранены")) << m.texts[0].toStdString();
-    EXPECT_TRUE(m.texts[0].contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << m.texts[0].toStdString();
+    EXPECT_TRUE(m.texts[0].contains("на диске не осталось места")) << m.texts[0].toStdString();
     EXPECT_TRUE(p->DB->connected());
     EXPECT_EQ(p->DB->databaseName(), second.database);
     const std::optional<ConnectionSettings> kept = readSettingsFile(file);

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
 
@@ -144,4 +145,88 @@ TEST_F(EndOfProgram, TheRealProgramQuitsOnSigtermWhileItConnects)
         EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(proc.exitCode(), 0);
     }
+}
+
+namespace {
+
+// An X server of its own for a test that needs a message really shown
+// (on the offscreen platform none is). Stopped with the object.
+class OwnDisplay {
+public:
+    OwnDisplay()
+    {
+        x_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-nolisten", "tcp"});
+        if (!x_.waitForStarted(5000))
+            return;
+        QByteArray number;
+        while (!number.contains('\n') && x_.waitForReadyRead(10000))
+            number += x_.readAllStandardOutput();
+        if (number.trimmed().isEmpty())
+            return;
+        display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    }
+    ~OwnDisplay()
+    {
+        x_.terminate();
+        x_.waitForFinished(5000);
+    }
+    QString display() const { return display_; }   // empty when there is none
+
+private:
+    QProcess x_;
+    QString display_;
+};
+
+} // namespace
+
+// A first start that cannot make the working folder says why on standard
+// error and exits 1: at once where no message can be seen or
+// --quit-when-idle is given, and on SIGTERM while its message is shown.
+TEST(FirstStart, AFailedFirstStartExitsOneWithItsMessageAndEndsOnSigterm)
+{
+    const QString kesti = QStringLiteral(KESTI_BIN_DIR "/kesti");
+    QTemporaryDir dir;
+    QFile file(dir.filePath("file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString home = dir.filePath("file/kesti");   // under a file: never made, even by root
+    const QString said = "Не удалось подготовить рабочую папку " + home + ":\nНе удалось создать папку " + home
+                         + ": часть пути не является папкой";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KESTI_HOME", home);
+
+    struct Case {
+        const char *what;
+        QStringList args;
+    } const cases[] = {{"no display", {"--home"}}, {"--quit-when-idle", {"--home", "--quit-when-idle"}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess proc;
+        proc.setProcessEnvironment(env);
+        proc.start(kesti, c.args);
+        ASSERT_TRUE(proc.waitForFinished(20000)) << "waits on its message";
+        EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(proc.exitCode(), 1);
+        EXPECT_TRUE(QString::fromUtf8(proc.readAllStandardError()).contains(said));
+    }
+
+    const OwnDisplay x;
+    if (x.display().isEmpty())
+        GTEST_SKIP() << "no Xvfb: the message on a display is not tried";
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", x.display());
+    QProcess proc;
+    proc.setProcessEnvironment(env);
+    proc.setReadChannel(QProcess::StandardError);
+    proc.start(kesti, {"--home"});
+    QByteArray err;
+    while (!QString::fromUtf8(err).contains(said) && proc.waitForReadyRead(20000))
+        err += proc.readAllStandardError();
+    ASSERT_TRUE(QString::fromUtf8(err).contains(said)) << err.toStdString();
+    EXPECT_FALSE(proc.waitForFinished(1000)) << "the message waits for the user";
+    proc.terminate();   // SIGTERM
+    ASSERT_TRUE(proc.waitForFinished(10000)) << "SIGTERM ignored while the message is shown";
+    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proc.exitCode(), 1);
 }

@@ -298,7 +298,7 @@ TEST_F(Controller, AFullDiskKeepsTheOlderFileWhole)
     c.setPasswordKeeper([](const QString &, const QString &, bool) { return true; });
     const ConnectionOutcome o = c.connect(file);
     ASSERT_TRUE(o.ok) << o.message.toStdString();
-    EXPECT_TRUE(o.warning.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << o.warning.toStdString();
+    EXPECT_TRUE(o.warning.contains("на диске не осталось места")) << o.warning.toStdString();
     const std::optional<ConnectionSettings> after = readSettingsFile(file);
     ASSERT_TRUE(after.has_value());
     EXPECT_EQ(after->password, "old-secret");

@@ -1,10 +1,16 @@
 // Each way a connection can fail has its own kind and a Russian reason.
+#include "cli.h"
+#include "data/fb.h"
 #include "dbtest.h"
 #include "server.h"
+#include "shared/systemerror.h"
+
+#include <ibase.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstdlib>
 
 using namespace kesti;
@@ -128,6 +134,137 @@ TEST(Failures, ReasonsAreRussianAndPlainTextsStayAsTheyAre)
     EXPECT_EQ(describeFailure(Error("attempted update on read-only database", Failure::ReadOnly)),
               "База данных доступна только для чтения.\nattempted update on read-only database");
     EXPECT_STREQ(failureReason(Failure::Other), "");
+}
+
+// The codes of an engine or a server in a state a test cannot make at will
+// (a server restarting, a wait for a lock that ran out) have the kinds the
+// user's choices rest on.
+TEST(Failures, EngineCodesWithoutAKindOfTheirOwnGetOne)
+{
+    const intptr_t loginError[] = {isc_arg_gds, isc_login_error, isc_arg_end};
+    const intptr_t lockTimeout[] = {isc_arg_gds, isc_lock_timeout, isc_arg_gds, isc_obj_in_use,
+                                    isc_arg_string, intptr_t("DATABASE"), isc_arg_end};
+    const intptr_t busy[] = {isc_arg_gds, isc_io_error, isc_arg_string, intptr_t("open"), isc_arg_string,
+                             intptr_t("/x.fdb"), isc_arg_gds, isc_io_open_err, isc_arg_unix, EBUSY, isc_arg_end};
+    const struct {
+        const char *name;
+        const intptr_t *status;
+        bool attached;
+        Failure kind;
+    } cases[] = {
+        {"login error at the attach", loginError, false, Failure::ServerUnreachable},
+        {"login error of an open connection", loginError, true, Failure::Lost},
+        {"lock time-out at the attach", lockTimeout, false, Failure::InUse},
+        {"lock time-out in a transaction", lockTimeout, true, Failure::Conflict},
+        {"device or resource busy", busy, false, Failure::InUse},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(fb::classify(c.status, c.attached), c.kind) << c.name;
+}
+
+namespace {
+
+// The engine's message of a status vector, as a failed call reports it.
+std::string engineMessage(const std::vector<intptr_t> &vector)
+{
+    Firebird::IStatus *s = fb::master()->getStatus();
+    s->setErrors(vector.data());
+    const std::string text = fb::message(Firebird::FbException(s));
+    s->dispose();
+    return text;
+}
+
+} // namespace
+
+// A server that cannot check a login (while it restarts) is said in
+// Russian, the engine's text after it.
+TEST(Failures, AServerThatCannotCheckTheLoginIsSaidInRussian)
+{
+    const std::string text = engineMessage({isc_arg_gds, isc_login_error, isc_arg_end});
+    EXPECT_EQ(text.rfind("Сервер базы данных не смог проверить имя пользователя и пароль", 0), 0u) << text;
+    EXPECT_NE(text.find("\nError occurred during login"), std::string::npos) << text;
+    const std::string said = describeFailure(Error(text, Failure::ServerUnreachable));
+    EXPECT_EQ(said.rfind("Сервер базы данных не отвечает.\n", 0), 0u) << said;
+}
+
+// A file the engine cannot use for a reason of the system that has no kind
+// of its own: a Russian sentence names the file and the reason, in any
+// locale, and the engine's text follows.
+TEST(Failures, ASystemReasonOfTheEngineIsRussianAndNamesTheFile)
+{
+    QTemporaryDir dir;
+    const QString tooLong = dir.filePath(QString(300, QLatin1Char('x')) + ".fdb");
+    std::string text;
+    EXPECT_EQ(attachFailure({tooLong, {}, {}}, &text), Failure::Other) << text;
+    const std::string first = text.substr(0, text.find('\n'));
+    EXPECT_EQ(first, "Не удалось открыть файл «" + tooLong.toStdString() + "»: слишком длинное имя файла.");
+    EXPECT_NE(text.find("\nI/O error during \"open\" operation"), std::string::npos) << text;
+
+    // The same through kesti-cli, under the C locale: the database named,
+    // then the reason.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LANG", "C");
+    env.insert("LC_ALL", "C");
+    const test::ProcessRun r = test::runProcess(QStringLiteral(KESTI_CLI), {"list", tooLong}, QString(), env);
+    EXPECT_EQ(r.status, 1);
+    const QString err = QString::fromUtf8(r.err);
+    EXPECT_EQ(err.section('\n', 0, 0), "kesti-cli: не удалось открыть базу данных " + tooLong + ": Не удалось открыть файл «"
+                                           + tooLong + "»: слишком длинное имя файла.");
+}
+
+// A database another program holds: kesti-cli names it and says why in
+// Russian before the engine's text.
+TEST(Failures, ListOfADatabaseAnotherProgramHoldsSaysSoInRussian)
+{
+    QTemporaryDir dir;
+    const ConnectParams p{dir.filePath("kesti.fdb"), {}, {}};
+    createDatabase(p);
+    QDir(dir.path()).mkdir("lock");
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FIREBIRD_LOCK", dir.filePath("lock"));
+    other.setProcessEnvironment(env);
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start("isql-fb", {"-q", p.database});
+    ASSERT_TRUE(other.waitForStarted());
+    other.write("select 'attached' from rdb$database;\n");
+    QByteArray out;
+    while (!out.contains("attached") && other.waitForReadyRead(10000))
+        out += other.readAll();
+    ASSERT_TRUE(out.contains("attached")) << out.toStdString();
+
+    const test::ProcessRun r = test::runProcess(QStringLiteral(KESTI_CLI), {"list", p.database});
+    EXPECT_EQ(r.status, 1);
+    const QStringList lines = QString::fromUtf8(r.err).split('\n');
+    EXPECT_EQ(lines.value(0), "kesti-cli: не удалось открыть базу данных " + p.database + ": "
+                                  + QString::fromUtf8(failureReason(Failure::InUse)) + ".");
+    EXPECT_TRUE(lines.value(1).contains(p.database)) << r.err.toStdString();   // the engine's own text
+    EXPECT_TRUE(r.out.isEmpty());
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(10000));
+}
+
+// The system's reasons are Russian whatever the locale; Qt's English texts
+// of a file become them too; a code of no known meaning keeps its number.
+TEST(Failures, SystemReasonsAreRussianInAnyLocale)
+{
+    EXPECT_EQ(shared::reasonOf(ENOSPC), "на диске не осталось места");
+    EXPECT_EQ(shared::reasonOf(EACCES), "нет прав доступа");
+    EXPECT_EQ(shared::reasonOf(EROFS), "файловая система доступна только для чтения");
+    const std::string unknown = shared::reasonOf(9999);
+    EXPECT_EQ(unknown.rfind("системная ошибка 9999 (", 0), 0u) << unknown;
+
+    QTemporaryDir dir;
+    QFile missing(dir.filePath("missing.json"));
+    EXPECT_FALSE(missing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(shared::reasonOfText(missing.errorString().toStdString()), "нет такого файла или папки")
+        << missing.errorString().toStdString();
+    QFile folder(dir.path());
+    EXPECT_FALSE(folder.open(QIODevice::WriteOnly));
+    EXPECT_EQ(shared::reasonOfText(folder.errorString().toStdString()), "это папка, а не файл")
+        << folder.errorString().toStdString();
+    EXPECT_EQ(shared::reasonOfText("execvp: Permission denied"), "нет прав доступа");
+    EXPECT_EQ(shared::reasonOfText("Unknown error"), "Unknown error");
 }
 
 } // namespace

@@ -111,7 +111,7 @@ TEST(SettingsFile, AFullDiskKeepsTheOldFile)
         const QString text = QString::fromUtf8(e.what());
         EXPECT_TRUE(text.startsWith(QString::fromUtf8("Не удалось "))) << e.what();
         EXPECT_TRUE(text.contains(file)) << e.what();
-        EXPECT_TRUE(text.contains(QString::fromLocal8Bit(std::strerror(disk.mounted() ? ENOSPC : EFBIG)))) << e.what();
+        EXPECT_TRUE(text.contains(disk.mounted() ? "на диске не осталось места" : "файл слишком велик")) << e.what();
     }
     const std::optional<ConnectionSettings> back = readSettingsFile(file);
     ASSERT_TRUE(back.has_value());

@@ -181,7 +181,7 @@ TEST(ViewerPdf, SavesThePageAsShownAndKeepsTheOldFileWhenItCannot)
         }
         ASSERT_EQ(messages.texts.size(), 1u);
         EXPECT_TRUE(messages.texts[0].contains(QDir::toNativeSeparators(missing)));
-        EXPECT_TRUE(messages.texts[0].contains(QString::fromLocal8Bit(std::strerror(ENOENT))))
+        EXPECT_TRUE(messages.texts[0].contains("нет такого файла или папки"))
             << messages.texts[0].toStdString();
         EXPECT_TRUE(form.StatusBar->currentMessage().isEmpty());
     });
