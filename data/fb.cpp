@@ -7,6 +7,7 @@
 #include <ibase.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <clocale>
@@ -541,6 +542,12 @@ Firebird::IAttachment *openDatabase(const ConnectParams &params, bool create)
 {
     const std::string name = databaseName(params);
     const bool remote = isRemote(params.database);
+    // The client follows links by itself, and links that lead round in a
+    // circle without end: it crashed on them.
+    struct stat st {};
+    if (!remote && ::stat(QFile::encodeName(params.database).constData(), &st) != 0 && errno == ELOOP)
+        throw Error("Файл базы данных " + params.database.toStdString() + ": " + shared::reasonOf(ELOOP),
+                    Failure::MissingFile);
     try {
         Builder dpb(IXpbBuilder::DPB);
         fillDpb(dpb, params, remote);

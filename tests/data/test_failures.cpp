@@ -43,6 +43,9 @@ TEST(Failures, EachLocalFailureHasItsKind)
     big.write(QByteArray(64 * 1024, 'x'));
     big.close();
     QDir(dir.path()).mkdir("folder.fdb");
+    // Two links naming each other: the client followed them without end.
+    QFile::link(dir.filePath("loop2.fdb"), dir.filePath("loop1.fdb"));
+    QFile::link(dir.filePath("loop1.fdb"), dir.filePath("loop2.fdb"));
 
     const struct {
         QString database;
@@ -54,6 +57,7 @@ TEST(Failures, EachLocalFailureHasItsKind)
         {dir.filePath("junk.fdb"), Failure::NotADatabase},
         {dir.filePath("big.fdb"), Failure::NotADatabase},
         {dir.filePath("folder.fdb"), Failure::NotADatabase},
+        {dir.filePath("loop1.fdb"), Failure::MissingFile},
         {QStringLiteral("127.0.0.1/1:/tmp/x.fdb"), Failure::ServerUnreachable},
     };
     for (const auto &c : cases) {
@@ -64,6 +68,10 @@ TEST(Failures, EachLocalFailureHasItsKind)
         EXPECT_EQ(said.rfind(failureReason(c.kind), 0), 0u) << said;
         EXPECT_NE(said.find(text), std::string::npos) << said;
     }
+    // kesti-cli says so and ends as on any failure.
+    const test::ProcessRun r = test::runProcess(QStringLiteral(KESTI_CLI), {"list", dir.filePath("loop1.fdb")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("символических ссылок"))) << r.err.toStdString();
 }
 
 // Another program holding the file: isql, an engine of its own with a lock
