@@ -9,6 +9,14 @@
 
 namespace kesti::shared {
 
+// What refused a target that is no regular file; beyond every errno.
+enum : int {
+    TargetIsDevice = 0x10001,
+    TargetIsFifo,
+    TargetIsSocket,
+    TargetIsFolder,
+};
+
 class ReplacingFile {
 public:
     ReplacingFile() = default;
@@ -47,7 +55,8 @@ int replaceFile(const std::string &target, std::string_view bytes);
 int moveOver(const std::string &from, const std::string &target);
 int moveNew(const std::string &from, const std::string &target);
 
-// The system's text for an error code, in the language of the environment.
+// The system's text for an error code, in the language of the environment;
+// the Russian reason for the codes above.
 std::string reasonOf(int code);
 
 } // namespace kesti::shared
