@@ -4,17 +4,19 @@
 // a file, a failed write (a full disk) leaves the earlier file as it was,
 // and a link or FIFO planted under the target's name is replaced, never
 // followed.
+#include <cerrno>
 #include <string>
 #include <string_view>
 
 namespace kesti::shared {
 
-// What refused a target that is no regular file; beyond every errno.
+// What refused a target that is no regular file: a folder as the system
+// says it, the others by codes beyond every errno.
 enum : int {
+    TargetIsFolder = EISDIR,
     TargetIsDevice = 0x10001,
     TargetIsFifo,
     TargetIsSocket,
-    TargetIsFolder,
 };
 
 class ReplacingFile {
