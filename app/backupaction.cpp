@@ -48,8 +48,9 @@ QString realChooser(QWidget *parent, const FileRequest &r)
     d.setOption(QFileDialog::DontUseNativeDialog);
     d.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     d.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    // A restore checks the new file itself: it never replaces one.
-    d.setOption(QFileDialog::DontConfirmOverwrite, !r.save || r.filter == kDatabaseFilter);
+    // The actions check the chosen file themselves: a backup asks before
+    // it replaces one, a restore never replaces one.
+    d.setOption(QFileDialog::DontConfirmOverwrite, true);
     d.selectFile(QFileInfo(r.proposed).fileName());
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
         return {};
@@ -223,13 +224,29 @@ void DBBackupExecute(TMAIN &main)
     const QString file = choose(&main, r);
     if (file.isEmpty())
         return;
+    try {
+        checkBackupTarget(params, file);
+    } catch (const std::exception &e) {
+        showMessage(&main, MessageKind::Warning, failureText(QStringLiteral("Резервная копия не записана."), e));
+        return;
+    }
+    // A server's files are not seen from here; its engine writes the file.
+    ExistingFile existing = ExistingFile::Refuse;
+    if (!place.remote && QFileInfo(file).exists()) {
+        if (showMessage(&main, MessageKind::Question,
+                        QStringLiteral("Файл «%1» уже существует.\nЗаменить его резервной копией?").arg(file),
+                        QMessageBox::Yes | QMessageBox::No)
+            != QMessageBox::Yes)
+            return;
+        existing = ExistingFile::Replace;
+    }
     const QString note = db->hasUncommittedChanges() ? kUncommitted : QString();
     TBackupDialog dialog(kBackupCaption, &main);
     const QString where = place.remote ? QStringLiteral("%1 на сервере %2").arg(file, place.host) : file;
     try {
         dialog.run(QStringLiteral("Резервная копия базы данных «%1» записывается в файл «%2».")
                        .arg(params.database, where),
-                   note, [&](const ServiceProgress &p) { backupDatabase(params, file, p); });
+                   note, [&](const ServiceProgress &p) { backupDatabase(params, file, p, existing); });
     } catch (const Cancelled &) {
         showMessage(&main, MessageKind::Information, QStringLiteral("Резервное копирование отменено; копия не записана."));
         return;

@@ -36,8 +36,9 @@ void runWithin(const ConnectParams &database, const std::function<void(const Ser
     std::condition_variable cv;
     bool spoke = false, done = false;
     std::exception_ptr failure;
+    // Only the answers are watched: without lines the service works faster.
     ServiceProgress p;
-    p.line = [&](const QString &, double) {
+    p.answered = [&] {
         std::lock_guard<std::mutex> lock(m);
         if (!spoke) {
             spoke = true;

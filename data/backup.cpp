@@ -10,12 +10,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -83,6 +87,29 @@ private:
     IXpbBuilder *b_;
 };
 
+// The threads of this process. The embedded engine's service thread still
+// runs for a moment after the service has reported its end and been
+// detached; a process that ends then has the engine unloaded under it and
+// crashes (seen with kesti-cli and at Firebird's own shutdown). So a
+// service's work returns only once the threads its start made have gone,
+// or after two seconds. The engine's own threads, made by the first
+// attach of the process, live on and are not waited for.
+std::set<QString> threadIds()
+{
+    const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return {ids.begin(), ids.end()};
+}
+
+void awaitThreadsGone(const std::set<QString> &ids)
+{
+    for (int i = 0; i < 10000; ++i) {
+        const std::set<QString> now = threadIds();
+        if (std::none_of(ids.begin(), ids.end(), [&](const QString &id) { return now.count(id) > 0; }))
+            return;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
 // One service attachment; detaching it while the work runs stops the work.
 class Service {
 public:
@@ -112,22 +139,44 @@ public:
 
     void start(Builder &spb)
     {
+        const std::set<QString> before = threadIds();
         try {
             svc_->start(fb::status(), spb.length(), spb.buffer());
         } catch (const FbException &e) {
+            startedThreads(before);
             fb::raise(e);
         }
+        startedThreads(before);
     }
 
+    // What the service asks of its standard input, and what it is given.
+    struct Input {
+        unsigned wanted = 0;   // bytes the service waits for
+        QByteArray next;       // bytes for the next call; empty at the end
+    };
+
     // The lines the service has written within a second; false once it has
-    // ended. Throws the service's failure.
-    bool read(std::vector<QString> &lines)
+    // ended. `input`, when the service reads its standard input from us,
+    // gives it the bytes it asked for and learns how many it wants next.
+    // Throws the service's failure.
+    bool read(std::vector<QString> &lines, Input *input = nullptr)
     {
-        const unsigned char send[] = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0};
-        const unsigned char items[] = {isc_info_svc_line};
+        std::vector<unsigned char> send = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0};
+        if (input && input->wanted > 0) {
+            const auto n = unsigned(input->next.size());
+            send.push_back(isc_info_svc_line);
+            send.push_back(static_cast<unsigned char>(n & 0xff));
+            send.push_back(static_cast<unsigned char>(n >> 8));
+            send.insert(send.end(), input->next.begin(), input->next.end());
+            input->wanted = 0;
+        }
+        std::vector<unsigned char> items = {isc_info_svc_line};
+        if (input)
+            items.push_back(isc_info_svc_stdin);
         unsigned char buf[16384];
         try {
-            svc_->query(fb::status(), sizeof send, send, sizeof items, items, sizeof buf, buf);
+            svc_->query(fb::status(), unsigned(send.size()), send.data(), unsigned(items.size()), items.data(),
+                        sizeof buf, buf);
         } catch (const FbException &e) {
             fb::raise(e);
         }
@@ -147,6 +196,15 @@ public:
                 else
                     lines.push_back(QString::fromUtf8(reinterpret_cast<const char *>(p), len).trimmed());
                 p += len;
+            } else if (tag == isc_info_svc_stdin) {
+                if (end - p < 4)
+                    break;
+                const unsigned wanted = unsigned(p[0]) | unsigned(p[1]) << 8 | unsigned(p[2]) << 16 | unsigned(p[3]) << 24;
+                p += 4;
+                if (input)
+                    input->wanted = wanted;
+                if (wanted > 0)
+                    waiting = true;
             } else if (tag == isc_info_svc_timeout || tag == isc_info_data_not_ready) {
                 waiting = true;
             } else {
@@ -156,11 +214,52 @@ public:
         return !(ended && !waiting);
     }
 
+    // Whether the service still works, asked without waiting for its
+    // lines; `input` as for read().
+    bool peek(Input *input = nullptr)
+    {
+        std::vector<unsigned char> send;
+        if (input && input->wanted > 0) {
+            const auto n = unsigned(input->next.size());
+            send = {isc_info_svc_line, static_cast<unsigned char>(n & 0xff), static_cast<unsigned char>(n >> 8)};
+            send.insert(send.end(), input->next.begin(), input->next.end());
+            input->wanted = 0;
+        }
+        // The flag last: it may take one byte or four.
+        std::vector<unsigned char> items;
+        if (input)
+            items.push_back(isc_info_svc_stdin);
+        items.push_back(isc_info_svc_running);
+        unsigned char buf[64] = {};
+        try {
+            svc_->query(fb::status(), unsigned(send.size()), send.empty() ? nullptr : send.data(),
+                        unsigned(items.size()), items.data(), sizeof buf, buf);
+        } catch (const FbException &e) {
+            fb::raise(e);
+        }
+        bool running = false;
+        for (const unsigned char *p = buf, *end = buf + sizeof buf; p + 3 <= end && *p != isc_info_end;) {
+            const unsigned char tag = *p++;
+            if (tag == isc_info_svc_running) {
+                running = *p != 0;
+                break;
+            } else if (tag == isc_info_svc_stdin && end - p >= 4) {
+                const unsigned wanted = unsigned(p[0]) | unsigned(p[1]) << 8 | unsigned(p[2]) << 16 | unsigned(p[3]) << 24;
+                if (input)
+                    input->wanted = wanted;
+                p += 4;
+            } else {
+                break;
+            }
+        }
+        return running || (input && input->wanted > 0);
+    }
+
     // Waits until the service says it has finished, so that its thread is
     // not still ending when the program does (the engine crashed then).
     void awaitFinish()
     {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 5000; ++i) {
             const unsigned char items[] = {isc_info_svc_running};
             unsigned char buf[16] = {};
             try {
@@ -171,7 +270,7 @@ public:
             // A flag: its first byte whether it is one byte or four.
             if (buf[0] != isc_info_svc_running || buf[1] == 0)
                 return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 
@@ -186,27 +285,126 @@ public:
             svc_->release();
         s->dispose();
         svc_ = nullptr;
+        awaitThreadsGone(threads_);
+        threads_.clear();
     }
 
 private:
+    void startedThreads(const std::set<QString> &before)
+    {
+        for (const QString &id : threadIds())
+            if (!before.count(id))
+                threads_.insert(id);
+    }
+
     Firebird::IService *svc_ = nullptr;
+    std::set<QString> threads_;   // the service's, made by its start
 };
 
-// Runs the started service to its end, passing its lines on. `marker`
+// What a verbose line of the service means to the user, in Russian; empty
+// for the lines that say nothing to the user (the domains, privileges and
+// system tables the engine keeps for itself) and for the unknown ones. The
+// names of the temporary files never reach the user.
+QString stageOf(const QString &serviceLine)
+{
+    struct Stage {
+        QRegularExpression english;
+        QString russian;   // %1: the name the line ends with
+    };
+    static const std::vector<Stage> stages = [] {
+        const auto re = [](const char *pattern) {
+            return QRegularExpression(QLatin1String("^") + QLatin1String(pattern) + QLatin1String("$"));
+        };
+        return std::vector<Stage>{
+            {re("readied database .* for backup"), QStringLiteral("база данных готова к копированию")},
+            {re("creating file .*"), QStringLiteral("создается файл копии")},
+            {re("starting transaction"), QStringLiteral("начинается чтение базы данных")},
+            {re("database .* has a page size of (\\d+) bytes\\.?"), QStringLiteral("размер страницы базы данных: %1 байт")},
+            {re("writing data for table ([A-Z][A-Z0-9_$]*)"), QStringLiteral("записывается таблица %1")},
+            {re("(\\d+) records? written"), QStringLiteral("записано строк: %1")},
+            {re("writing table ([A-Z][A-Z0-9_$]*)"), QStringLiteral("записывается описание таблицы %1")},
+            {re("writing index ([A-Z][A-Z0-9_$]*)"), QStringLiteral("записывается индекс %1")},
+            {re("writing generator ([A-Z][A-Z0-9_$]*)( value.*)?"), QStringLiteral("записывается счетчик %1")},
+            {re("writing .*"),
+             QStringLiteral("записываются описания базы данных")},
+            {re("closing file, committing, and finishing\\. (\\d+) bytes written"),
+             QStringLiteral("копия завершается: записано байт: %1")},
+            {re("opened file .*"), QStringLiteral("открыт файл копии")},
+            {re("created database .*"), QStringLiteral("создана новая база данных")},
+            {re("started transaction"), QStringLiteral("начинается восстановление")},
+            {re("restoring table ([A-Z][A-Z0-9_$]*)"), QStringLiteral("восстанавливается описание таблицы %1")},
+            {re("restoring data for table ([A-Z][A-Z0-9_$]*)"), QStringLiteral("восстанавливается таблица %1")},
+            {re("(\\d+) records? restored"), QStringLiteral("восстановлено строк: %1")},
+            {re("restoring index ([A-Z][A-Z0-9_$]*)"), QStringLiteral("восстанавливается индекс %1")},
+            {re("activating and creating deferred index ([A-Z][A-Z0-9_$]*)"), QStringLiteral("создается индекс %1")},
+            {re("creating indexes"), QStringLiteral("создаются индексы")},
+            {re("restoring generator ([A-Z][A-Z0-9_$]*)( value.*)?"), QStringLiteral("восстанавливается счетчик %1")},
+            {re("restoring trigger ([A-Z][A-Z0-9_$]*)"), QStringLiteral("восстанавливается триггер %1")},
+            {re("committing metadata"), QStringLiteral("сохраняются описания базы данных")},
+            {re("finishing, closing, and going home"), QStringLiteral("восстановление завершается")},
+        };
+    }();
+    QString line = serviceLine.trimmed();
+    if (line.startsWith(QLatin1String("gbak:")))
+        line = line.mid(5).trimmed();
+    for (const Stage &s : stages) {
+        const QRegularExpressionMatch m = s.english.match(line);
+        if (m.hasMatch())
+            return m.lastCapturedIndex() >= 1 ? s.russian.arg(m.captured(1)) : s.russian;
+    }
+    return {};
+}
+
+// Runs the started service to its end, passing its stages on. `marker`
 // begins the line of each table's data: the part done is counted by them.
-void follow(Service &svc, const char *marker, const ServiceProgress &progress)
+// `input`, for a service that reads its standard input, is the file given
+// to it; `atEnd` is set when the service asked for more than the file held.
+// `heard`, for a service told to write its lines, hears each as the engine
+// wrote it.
+void follow(Service &svc, const char *marker, const ServiceProgress &progress, QFile *input = nullptr,
+            bool *atEnd = nullptr, const std::function<void(const QString &)> &heard = {})
 {
     const double total = double(tables().size());
     int seen = 0;
     std::vector<QString> lines;
+    Service::Input feed;
+    const bool verbose = progress.line || heard;
     for (;;) {
         lines.clear();
-        const bool running = svc.read(lines);
+        if (input && feed.wanted > 0) {
+            // One call carries at most a two-byte length of data.
+            feed.next = input->read(std::min<qint64>(feed.wanted, 65000));
+            if (feed.next.isEmpty() && atEnd)
+                *atEnd = true;
+        }
+        bool running = true;
+        if (verbose) {
+            running = svc.read(lines, input ? &feed : nullptr);
+        } else {
+            // Without lines the service is only looked at now and then, for
+            // up to a second: a query waiting for its lines slows its work.
+            const auto since = std::chrono::steady_clock::now();
+            for (int i = 0; running; ++i) {
+                running = svc.peek(input ? &feed : nullptr);
+                if (input && feed.wanted > 0)
+                    break;   // the bytes it asked for go with the next call
+                if (std::chrono::steady_clock::now() - since > std::chrono::seconds(1))
+                    break;
+                if (running)
+                    std::this_thread::sleep_for(std::chrono::microseconds(i < 1000 ? 250 : 2000));
+            }
+            if (!running)
+                running = svc.read(lines);   // its end, or its failure
+        }
+        if (progress.answered)
+            progress.answered();
         for (const QString &l : lines) {
             if (l.contains(QLatin1String(marker)))
                 ++seen;
+            if (heard)
+                heard(l);
             if (progress.line)
-                progress.line(l, std::min(0.99, seen / total));
+                progress.line(stageOf(l), std::min(0.99, seen / total));
         }
         if (!running) {
             svc.awaitFinish();
@@ -221,30 +419,6 @@ void follow(Service &svc, const char *marker, const ServiceProgress &progress)
         progress.line(QString(), 1.0);
 }
 
-// The threads of this process. The embedded engine's service thread still
-// runs for a moment after the service has reported its end and been
-// detached; a process that ends then has the engine unloaded under it and
-// crashes (seen with kesti-cli and at Firebird's own shutdown). So the
-// work returns only once the threads it started have gone, or after two
-// seconds.
-int threadCount()
-{
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
-
-class ThreadsSettle {
-public:
-    ThreadsSettle() : before_(threadCount()) {}
-    ~ThreadsSettle()
-    {
-        for (int i = 0; i < 200 && threadCount() > before_; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-
-private:
-    int before_;
-};
-
 // A name beside `path` that nothing has: the work is written there and
 // renamed when complete.
 QString partName(const QString &path)
@@ -254,6 +428,30 @@ QString partName(const QString &path)
         const QString name = path + QStringLiteral(".part-%1-%2").arg(::getpid()).arg(++counter);
         if (!QFileInfo::exists(name))
             return name;
+    }
+}
+
+// The temporary files of backups and restores killed before their end:
+// regular files of this user named as partName() names them, whose process
+// is gone. Another process's file, running or not ours, is left alone.
+void removeLeftoverParts(const QString &folder)
+{
+    static const QRegularExpression ours(QStringLiteral("^.+\\.part-(\\d+)-\\d+$"));
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch m = ours.match(name);
+        if (!m.hasMatch())
+            continue;
+        bool ok = false;
+        const long pid = m.captured(1).toLong(&ok);
+        if (!ok || pid <= 0 || pid == long(::getpid()))
+            continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid())
+            ::unlink(path.constData());
     }
 }
 
@@ -270,26 +468,90 @@ bool exists(const QString &path)
     throw Error("Не удалось записать файл " + utf8(to) + ": " + shared::reasonOf(err));
 }
 
+// The service's failure with the temporary name replaced by the user's.
+[[noreturn]] void rethrowNaming(const Error &e, const QString &part, const QString &target)
+{
+    if (part == target)
+        throw;
+    QString text = QString::fromUtf8(e.what());
+    text.replace(part, target);
+    throw Error(utf8(text), e.kind());
+}
+
+// A path on a server as its engine compares them: the separators and the
+// case of a Windows server's paths aside.
+QString serverPathKey(QString path)
+{
+    path = path.trimmed();
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (path.size() > 1 && path.at(1) == QLatin1Char(':'))
+        path = path.toLower();
+    return path;
+}
+
+// What a server restored so far is no database to keep.
+void dropQuietly(const ConnectParams &database)
+{
+    try {
+        fb::Attachment::attach(database).drop();
+    } catch (const std::exception &) {
+    }
+}
+
 } // namespace
 
-void backupDatabase(const ConnectParams &database, const QString &file, const ServiceProgress &progress)
+void checkBackupTarget(const ConnectParams &database, const QString &file)
+{
+    const Target t = targetOf(database);
+    const QString refusal = QStringLiteral("Резервная копия не записывается в файл самой базы данных (%1)");
+    if (t.remote) {
+        if (serverPathKey(file) == serverPathKey(QString::fromStdString(t.database)))
+            throw Error(utf8(refusal.arg(file)));
+        return;
+    }
+    // The same file under any name: itself, a hard link, a symbolic link.
+    struct stat db {}, to {};
+    if (::stat(QFile::encodeName(QString::fromStdString(t.database)).constData(), &db) == 0
+        && ::stat(QFile::encodeName(QFileInfo(file).absoluteFilePath()).constData(), &to) == 0
+        && db.st_dev == to.st_dev && db.st_ino == to.st_ino)
+        throw Error(utf8(refusal.arg(file)));
+}
+
+void backupDatabase(const ConnectParams &database, const QString &file, const ServiceProgress &progress,
+                    ExistingFile existing)
 {
     const Target t = targetOf(database);
     if (file.trimmed().isEmpty())
         throw Error("Не указан файл резервной копии");
+    checkBackupTarget(database, file);
     const QString target = t.remote ? file : QFileInfo(file).absoluteFilePath();
+    const QString alreadyThere =
+        QStringLiteral("Файл %1 уже существует; резервная копия записывается только в новый файл");
+    if (!t.remote) {
+        if (existing == ExistingFile::Refuse && exists(target))
+            throw Error(utf8(alreadyThere.arg(target)));
+        removeLeftoverParts(QFileInfo(target).absolutePath());
+    }
     const QString part = t.remote ? target : partName(target);
     try {
-        ThreadsSettle settle;
         Service svc(t);
         Builder spb(IXpbBuilder::SPB_START);
         auto *st = fb::status();
         spb->insertTag(st, isc_action_svc_backup);
         spb->insertString(st, isc_spb_dbname, t.database.c_str());
         spb->insertString(st, isc_spb_bkp_file, utf8(part).c_str());
-        spb->insertTag(st, isc_spb_verbose);
+        if (progress.line)
+            spb->insertTag(st, isc_spb_verbose);
         svc.start(spb);
         follow(svc, "writing data for table", progress);
+    } catch (const Cancelled &) {
+        if (!t.remote)
+            removeFile(part);
+        throw;
+    } catch (const Error &e) {
+        if (!t.remote)
+            removeFile(part);
+        rethrowNaming(e, part, target);
     } catch (...) {
         if (!t.remote)
             removeFile(part);
@@ -297,7 +559,11 @@ void backupDatabase(const ConnectParams &database, const QString &file, const Se
     }
     if (t.remote)
         return;
-    if (const int err = shared::moveOver(QFile::encodeName(part).toStdString(), QFile::encodeName(target).toStdString()))
+    const std::string from = QFile::encodeName(part).toStdString(), to = QFile::encodeName(target).toStdString();
+    const int err = existing == ExistingFile::Replace ? shared::moveOver(from, to) : shared::moveNew(from, to);
+    if (err == EEXIST)
+        throw Error(utf8(alreadyThere.arg(target)));
+    if (err)
         renameFailed(target, err);
 }
 
@@ -312,38 +578,59 @@ void restoreDatabase(const QString &file, const ConnectParams &database, const S
         throw Error(utf8(alreadyThere.arg(target)));
     const QString part = t.remote ? QString::fromStdString(t.database) : partName(target);
     const QString source = t.remote ? file : QFileInfo(file).absoluteFilePath();
-    bool created = false;   // a server made the database: a cancel drops it
+    const Error incomplete(utf8(QStringLiteral("Резервная копия %1 неполна: файл кончается раньше, чем копия "
+                                               "(он обрезан или записан не до конца); база данных не создана")
+                                    .arg(file)));
+    // A local backup is read here and given to the service as its input:
+    // a file cut short then fails the restore, where the engine reading
+    // the file itself would ask the terminal for the next volume and, with
+    // no answer, report success with an empty database.
+    QFile input(source);
+    if (!t.remote && !input.open(QIODevice::ReadOnly))
+        throw Error(utf8(QStringLiteral("Не удалось открыть резервную копию %1: %2").arg(file, input.errorString())),
+                    Failure::MissingFile);
+    bool created = false;    // a server made the database: a failure drops it
+    bool finished = false;   // the server's last line of a whole restore
+    bool atEnd = false;      // the service wanted more than the file held
     try {
-        ThreadsSettle settle;
         Service svc(t);
         Builder spb(IXpbBuilder::SPB_START);
         auto *st = fb::status();
         spb->insertTag(st, isc_action_svc_restore);
-        spb->insertString(st, isc_spb_bkp_file, utf8(source).c_str());
+        spb->insertString(st, isc_spb_bkp_file, t.remote ? utf8(source).c_str() : "stdin");
         spb->insertString(st, isc_spb_dbname, utf8(part).c_str());
         // Create only: the engine refuses a database that exists.
         spb->insertInt(st, isc_spb_options, isc_spb_res_create);
-        spb->insertTag(st, isc_spb_verbose);
+        // On a server only its lines tell a whole restore from one cut short.
+        if (progress.line || t.remote)
+            spb->insertTag(st, isc_spb_verbose);
         svc.start(spb);
-        ServiceProgress watch = progress;
-        watch.line = [&](const QString &line, double done) {
+        const auto heard = [&](const QString &line) {
             if (line.contains(QLatin1String("created database")))
                 created = true;
-            if (progress.line)
-                progress.line(line, done);
+            if (line.contains(QLatin1String("finishing, closing, and going home")))
+                finished = true;
         };
-        follow(svc, "restoring data for table", watch);
-    } catch (...) {
-        if (!t.remote) {
+        if (t.remote)
+            follow(svc, "restoring data for table", progress, nullptr, nullptr, heard);
+        else
+            follow(svc, "restoring data for table", progress, &input, &atEnd);
+        if (t.remote && !finished)
+            throw incomplete;
+    } catch (const Cancelled &) {
+        if (!t.remote)
             removeFile(part);
-        } else if (created) {
-            // What the server restored so far is no database to keep.
-            try {
-                fb::Attachment::attach(database).drop();
-            } catch (const std::exception &) {
-            }
-        }
+        else if (created)
+            dropQuietly(database);
         throw;
+    } catch (const Error &e) {
+        if (!t.remote)
+            removeFile(part);
+        else if (created)
+            dropQuietly(database);
+        if (atEnd)
+            throw incomplete;
+        rethrowNaming(e, part, target);
     }
     if (t.remote)
         return;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kesti::shared {
@@ -28,6 +29,22 @@ void syncFolder(const std::string &path)
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+// 0 for a name that is free, a regular file or a link (the link itself is
+// replaced); the refusal's code for anything else under the name.
+int refusedTarget(const std::string &target)
+{
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
+        return 0;
+    if (S_ISDIR(st.st_mode))
+        return TargetIsFolder;
+    if (S_ISFIFO(st.st_mode))
+        return TargetIsFifo;
+    if (S_ISSOCK(st.st_mode))
+        return TargetIsSocket;
+    return TargetIsDevice;
 }
 
 bool syncFails(int fd)
@@ -55,6 +72,8 @@ void ReplacingFile::drop()
 int ReplacingFile::open(const std::string &target, unsigned mode)
 {
     drop();
+    if (const int refused = refusedTarget(target))
+        return refused;
     target_ = target;
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -111,6 +130,10 @@ int ReplacingFile::commit(Folder folder)
         drop();
         return code;
     }
+    if (const int refused = refusedTarget(target_)) {
+        drop();
+        return refused;
+    }
     if (::rename(temp_.c_str(), target_.c_str()) != 0) {
         const int code = errno;
         drop();
@@ -148,6 +171,8 @@ int move(const std::string &from, const std::string &target, bool replace)
     ::close(fd);
     if (unsynced)
         return failed(code);
+    if (const int refused = refusedTarget(target))
+        return failed(refused);
     if (replace) {
         if (::rename(from.c_str(), target.c_str()) != 0)
             return failed(errno);

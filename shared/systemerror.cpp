@@ -54,6 +54,12 @@ constexpr Reason kReasons[] = {
 
 const char *known(int code)
 {
+    switch (code) {
+    case TargetIsDevice: return "на месте файла устройство; оно не заменяется файлом";
+    case TargetIsFifo: return "на месте файла канал (FIFO); он не заменяется файлом";
+    case TargetIsSocket: return "на месте файла сокет; он не заменяется файлом";
+    default: break;
+    }
     for (const Reason &r : kReasons)
         if (r.code == code)
             return r.text;

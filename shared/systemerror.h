@@ -1,10 +1,20 @@
 #pragma once
 // The operating system's reasons in Russian, whatever the locale: glibc
 // speaks English under LANG=C and Qt's file errors are English always.
+#include <cerrno>
 #include <string>
 #include <string_view>
 
 namespace kesti::shared {
+
+// What refused a target that is no regular file: a folder as the system
+// says it, the others by codes beyond every errno.
+enum : int {
+    TargetIsFolder = EISDIR,
+    TargetIsDevice = 0x10001,
+    TargetIsFifo,
+    TargetIsSocket,
+};
 
 // The Russian reason of an error code (errno), without a final stop: "на
 // диске не осталось места". A code of no known meaning is shown as its

@@ -144,6 +144,55 @@ TEST_F(BackupDialog, RestoreGoesToANewFileAndConnectsToItOnRequest)
     EXPECT_EQ(p_->DB->BASIS().asText("FIRM_NAME"), "Из копии");
 }
 
+// Never over the database in use, under any name; over another file only
+// when the user says so.
+TEST_F(BackupDialog, BackupAsksBeforeReplacingAndNeverTakesTheDatabase)
+{
+    test::addPeriod(*p_->DB, "В базе");
+    main_->action("DBIndex")->trigger();
+    const QByteArray before = [&] {
+        QFile f(db_.database);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(QFile::link(db_.database, path("link.fdb")));
+    for (const QString &target : {db_.database, path("link.fdb")}) {
+        answers_ = QStringList{target};
+        messages_.texts.clear();
+        main_->action("DBBackup")->trigger();
+        ASSERT_EQ(messages_.texts.size(), 1);
+        EXPECT_TRUE(messages_.texts.last().contains("самой базы данных")) << messages_.texts.last().toStdString();
+    }
+    QFile db(db_.database);
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    EXPECT_EQ(db.readAll(), before);
+
+    QFile other(path("other.fbk"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("older");
+    other.close();
+    messages_.texts.clear();
+    messages_.answer = QMessageBox::No;
+    answers_ = QStringList{path("other.fbk")};
+    main_->action("DBBackup")->trigger();
+    ASSERT_EQ(messages_.texts.size(), 1);
+    EXPECT_TRUE(messages_.texts[0].contains("уже существует")) << messages_.texts[0].toStdString();
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), "older");
+    other.close();
+
+    // Agreed: replaced, and the window's progress is Russian.
+    QStringList shown;
+    answerModal<TBackupDialog>([&](TBackupDialog *d) { shown << d->LineLabel->text(); }, kWhileShown);
+    messages_.answer = QMessageBox::Yes;
+    answers_ = QStringList{path("other.fbk")};
+    main_->action("DBBackup")->trigger();
+    EXPECT_TRUE(messages_.texts.last().startsWith("Резервная копия записана")) << messages_.texts.last().toStdString();
+    restoreDatabase(path("other.fbk"), {path("other.fdb"), {}, {}});
+    EXPECT_EQ(test::Raw({path("other.fdb"), {}, {}}).count("BASIS"), 1);
+    for (const QString &line : shown)
+        EXPECT_FALSE(line.contains("gbak") || line.contains("writing")) << line.toStdString();
+}
+
 class ServerBackupDialog : public kesti::test::WorkFolder {
 protected:
     void TearDown() override

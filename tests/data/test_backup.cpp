@@ -12,7 +12,12 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kesti::test {
 namespace {
@@ -32,11 +37,15 @@ TEST_F(Backup, DemoDatabaseComesBackTableByTable)
     ASSERT_EQ(imported.status, 0) << imported.err.toStdString();
     const QString masId = QString::fromUtf8(imported.out).trimmed();
 
+    // Neither waits for threads of the engine that live on after its end.
+    QElapsedTimer timer;
+    timer.start();
     const ProcessRun b = cli({"backup", db, fbk});
     ASSERT_EQ(b.status, 0) << b.err.toStdString();
     EXPECT_TRUE(b.out.isEmpty());
     const ProcessRun r = cli({"restore", fbk, back});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_LT(timer.elapsed(), 2500);
 
     const ProcessRun before = cli({"export", db, masId}), after = cli({"export", back, masId});
     ASSERT_EQ(before.status, 0);
@@ -56,6 +65,12 @@ TEST_F(Backup, CliRefusals)
 {
     const QString fbk = path("k.fbk");
     ASSERT_EQ(cli({"backup", params().database, fbk}).status, 0);
+    const QByteArray backup = [&] {
+        QFile f(fbk);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(QFile::link(params().database, path("sym.fdb")));
+    ASSERT_EQ(::link(QFile::encodeName(params().database).constData(), QFile::encodeName(path("hard.fdb")).constData()), 0);
     const QByteArray existing = [&] {
         QFile f(params().database);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -73,6 +88,12 @@ TEST_F(Backup, CliRefusals)
         // A database file is no backup.
         {{"restore", params().database, path("new.fdb")}, 1, "не удалось восстановить базу данных"},
         {{"backup", params().database}, 2, "usage: kesti-cli backup DB FILE"},
+        // Never over the database itself, under any of its names.
+        {{"backup", params().database, params().database}, 1, "в файл самой базы данных"},
+        {{"backup", params().database, path("sym.fdb")}, 1, "в файл самой базы данных"},
+        {{"backup", params().database, path("hard.fdb")}, 1, "в файл самой базы данных"},
+        // Nor over another file: kesti-cli asks nobody.
+        {{"backup", params().database, fbk}, 1, "уже существует"},
         {{"restore", fbk, path("new.fdb"), "x"}, 2, "usage: kesti-cli restore FILE DB"},
     };
     for (const Case &c : cases) {
@@ -84,7 +105,97 @@ TEST_F(Backup, CliRefusals)
     QFile f(params().database);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), existing);
-    EXPECT_EQ(filesIn(dir_.path()), (QStringList{"k.fbk", "kesti.fdb"}));
+    QFile k(fbk);
+    ASSERT_TRUE(k.open(QIODevice::ReadOnly));
+    EXPECT_EQ(k.readAll(), backup);
+    EXPECT_EQ(Raw(params()).count("BASIS"), 0);
+    EXPECT_EQ(filesIn(dir_.path()), (QStringList{"hard.fdb", "k.fbk", "kesti.fdb", "sym.fdb"}));
+}
+
+// A backup cut short anywhere is refused in Russian and leaves nothing;
+// the engine's own question for the next volume never reaches the user.
+TEST_F(Backup, CopyCutShortIsRefused)
+{
+    {
+        TDB db;
+        db.open(params());
+        addPeriod(db, QStringLiteral("Фирма"));
+        db.close();
+    }
+    const QString fbk = path("whole.fbk");
+    backupDatabase(params(), fbk);
+    QFile whole(fbk);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    for (const int percent : {25, 50, 75, 90}) {
+        SCOPED_TRACE(percent);
+        const QString cut = dir_.filePath(QStringLiteral("cut-%1.fbk").arg(percent));
+        QFile f(cut);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.left(bytes.size() * percent / 100));
+        f.close();
+        const QString db = dir_.filePath(QStringLiteral("cut-%1.fdb").arg(percent));
+        const ProcessRun r = cli({"restore", cut, db});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains("неполна")) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("Press return")) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(db));
+        QFile::remove(cut);
+    }
+    EXPECT_EQ(filesIn(dir_.path()), (QStringList{"kesti.fdb", "whole.fbk"}));
+}
+
+// A database that appears under the restore's name while it runs is
+// never replaced; the restore says so and leaves nothing of its own.
+TEST_F(Backup, RestoreNeverReplacesAFileThatAppears)
+{
+    const QString fbk = path("a.fbk"), target = path("new.fdb");
+    backupDatabase(params(), fbk);
+    bool planted = false;
+    ServiceProgress p;
+    p.line = [&](const QString &, double) {
+        if (planted)
+            return;
+        QFile f(target);
+        planted = f.open(QIODevice::WriteOnly) && f.write("someone's") == 9;
+    };
+    try {
+        restoreDatabase(fbk, {target, {}, {}}, p);
+        ADD_FAILURE() << "the restore replaced a file that appeared";
+    } catch (const Error &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("уже существует")) << e.what();
+    }
+    EXPECT_TRUE(planted);
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "someone's");
+    EXPECT_EQ(filesIn(dir_.path()), (QStringList{"a.fbk", "kesti.fdb", "new.fdb"}));
+}
+
+// The temporary files of killed backups and restores go with the next
+// backup to their folder; those of running processes and others' stay.
+TEST_F(Backup, LeftoversOfKilledRunsAreCleared)
+{
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const QString dead = QString::number(gone), alive = QString::number(::getpid());
+    const QStringList leftovers{"x.fbk.part-" + dead + "-1", "kesti-old.fdb.part-" + dead + "-7"};
+    const QStringList kept{"y.fbk.part-" + alive + "-1", "notes.part-" + dead, "z.fbk.part-" + dead + "-x"};
+    for (const QString &name : leftovers + kept) {
+        QFile f(dir_.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("w.fbk.part-" + dead + "-2"));   // no file
+    const ProcessRun b = cli({"backup", params().database, path("new.fbk")});
+    ASSERT_EQ(b.status, 0) << b.err.toStdString();
+    QStringList expected = kept + QStringList{"kesti.fdb", "new.fbk"};
+    expected.sort();
+    EXPECT_EQ(filesIn(dir_.path()), expected);
+    EXPECT_TRUE(QFileInfo(dir_.filePath("w.fbk.part-" + dead + "-2")).isDir());
 }
 
 TEST_F(Backup, CancelLeavesNoFile)
@@ -106,7 +217,7 @@ TEST_F(Backup, CancelLeavesNoFile)
         ServiceProgress p;
         p.line = [&](const QString &, double) { ++lines; };
         p.cancelled = [&] { return lines >= 3; };
-        EXPECT_THROW(backupDatabase(params(), target, p), Cancelled);
+        EXPECT_THROW(backupDatabase(params(), target, p, ExistingFile::Replace), Cancelled);
         EXPECT_GE(lines, 3);
     }
     EXPECT_EQ(QFileInfo(fbk).size(), size);
@@ -121,6 +232,12 @@ TEST_F(Backup, CancelLeavesNoFile)
 
 TEST_F(Backup, ProgressRisesToTheEnd)
 {
+    {
+        TDB db;
+        db.open(params());
+        addPeriod(db, QStringLiteral("Фирма"));
+        db.close();
+    }
     std::vector<double> done;
     QStringList lines;
     ServiceProgress p;
@@ -133,7 +250,30 @@ TEST_F(Backup, ProgressRisesToTheEnd)
     EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
     EXPECT_GT(done[done.size() - 2], 0.5);   // the tables were counted
     EXPECT_EQ(done.back(), 1.0);
-    EXPECT_TRUE(lines.join('\n').contains("BALANS"));
+    // In Russian, the engine's own words and the temporary name kept out.
+    EXPECT_TRUE(lines.contains("записывается таблица BALANS")) << lines.join('\n').toStdString();
+    static const QRegularExpression english("[a-z]{3,}");
+    for (const QString &l : lines)
+        EXPECT_FALSE(l.contains(english) || l.contains(".part-")) << l.toStdString();
+    lines.clear();
+    restoreDatabase(path("p.fbk"), {path("p.fdb"), {}, {}}, p);
+    EXPECT_TRUE(lines.contains("восстанавливается таблица BASIS")) << lines.join("|").toStdString();
+    for (const QString &l : lines)
+        EXPECT_FALSE(l.contains(english)) << l.toStdString();
+}
+
+// A failure of the service names the user's file, never the temporary one.
+TEST_F(Backup, FailureNamesTheUsersFile)
+{
+    const QString file = path("no-such-folder/copy.fbk");
+    try {
+        backupDatabase(params(), file);
+        ADD_FAILURE() << "a backup into a missing folder succeeded";
+    } catch (const Error &e) {
+        const QString text = QString::fromUtf8(e.what());
+        EXPECT_TRUE(text.contains(file)) << e.what();
+        EXPECT_FALSE(text.contains(".part-")) << e.what();
+    }
 }
 
 TEST_F(Backup, HoldsWhatIsCommittedOnly)

@@ -3,6 +3,8 @@
 #include "writers/common.h"
 #include "writers/kestirep.h"
 
+#include "shared/replacefile.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -334,13 +336,14 @@ TEST_F(PagesA, UnsuitableTargetsFailWithoutHanging)
     ASSERT_EQ(mkdir("Temp/2-19", 0755), 0);
     EXPECT_EQ(call219(firm_, period_, unit_), "<no result, errno " + std::to_string(EISDIR) + ">");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("Temp"), {}), 1);
-    // A FIFO under the page's name would block an open for ever; the page
-    // takes its place instead.
+    // A FIFO under the page's name would block an open for ever; it is
+    // neither opened nor replaced.
     ASSERT_EQ(mkfifo("Temp/2-03", 0644), 0);
-    EXPECT_EQ(call203(firm_, period_, unit_), "Temp/2-03");
+    EXPECT_EQ(call203(firm_, period_, unit_), "<no result, errno " + std::to_string(kesti::shared::TargetIsFifo) + ">");
     struct stat st {};
     ASSERT_EQ(lstat("Temp/2-03", &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("Temp"), {}), 2);
 }
 
 // ---- through the shared library, as the program binds it ------------------------
