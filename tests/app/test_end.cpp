@@ -216,6 +216,10 @@ TEST(FirstStart, AFailedFirstStartExitsOneWithItsMessageAndEndsOnSigterm)
         GTEST_SKIP() << "no Xvfb: the message on a display is not tried";
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("DISPLAY", x.display());
+    // Built with AddressSanitizer: the X keyboard library reads a reply of
+    // the server by strndup past its end, which is none of ours.
+    if (env.contains("ASAN_OPTIONS"))
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":intercept_strndup=0");
     QProcess proc;
     proc.setProcessEnvironment(env);
     proc.setReadChannel(QProcess::StandardError);
