@@ -349,6 +349,8 @@ struct KeptOffice::State {
         new (&desktop) Reference<css::frame::XDesktop2>();
         new (&remote) Reference<css::uno::XComponentContext>();
         endOffice(false);
+        // Whoever still holds the bridge at the end never lets it go.
+        home.reset();
     }
 
     // Under `work`: a fresh office process in a group of its own.
