@@ -49,8 +49,9 @@ bool running(qint64 pid)
 }
 
 // The leftovers a run of process `pid` could leave: the kept office's
-// profile folders, its pipes' sockets, the engine's lock folder of the run.
-QStringList leftoversOf(qint64 pid, const QString &lockBase)
+// profile folders, its pipes' sockets, the engine's lock folder of the run;
+// one a line.
+QString leftoversOf(qint64 pid, const QString &lockBase)
 {
     QStringList found;
     const QString office = QStringLiteral("kesti-office-%1-*").arg(pid);
@@ -62,7 +63,7 @@ QStringList leftoversOf(qint64 pid, const QString &lockBase)
     if (!lockBase.isEmpty())
         for (const QString &name : QDir(lockBase).entryList({QStringLiteral("%1-*").arg(pid)}, QDir::Dirs))
             found << QDir(lockBase).filePath(name);
-    return found;
+    return found.join(QLatin1Char('\n'));
 }
 
 // Sets an environment variable for the life of a test, then puts it back.
@@ -329,7 +330,7 @@ TEST(OfficeAtTheEnd, NothingIsLeftAndNothingCrashes)
             EXPECT_EQ(pids[1].toLongLong(), 0) << "the office outlived the application";
         }
         EXPECT_TRUE(QTest::qWaitFor([&] { return !running(pids[0].toLongLong()); }, 10000));
-        EXPECT_EQ(leftoversOf(pid, lockBase), QStringList{});
+        EXPECT_EQ(leftoversOf(pid, lockBase).toStdString(), "");
     }
 }
 
@@ -354,5 +355,5 @@ TEST(OfficeAtTheEnd, WhatAKilledRunLeftGoesAtTheNextStart)
     QProcess next;
     next.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=-*")});
     ASSERT_TRUE(next.waitForFinished(60000));
-    EXPECT_EQ(leftoversOf(pid, {}), QStringList{});
+    EXPECT_EQ(leftoversOf(pid, {}).toStdString(), "");
 }
