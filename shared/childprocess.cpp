@@ -85,6 +85,14 @@ void markInheritedCloseOnExec() noexcept
         markCloseOnExec(fd);
 }
 
+void prepareChild() noexcept
+{
+    struct sigaction deflt {};
+    deflt.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &deflt, nullptr);
+    markInheritedCloseOnExec();
+}
+
 int startDetached(const std::string &program, const std::vector<std::string> &args)
 {
     std::vector<std::string> words{program};
@@ -126,9 +134,8 @@ int startDetached(const std::string &program, const std::vector<std::string> &ar
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         struct sigaction deflt {};
         deflt.sa_handler = SIG_DFL;
-        ::sigaction(SIGPIPE, &deflt, nullptr);
         ::sigaction(SIGCHLD, &deflt, nullptr);
-        markInheritedCloseOnExec();
+        prepareChild();
         ::execv(argv[0], argv.data());
         const int code = errno;
         (void)!::write(report[1], &code, sizeof code);

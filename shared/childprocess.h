@@ -15,13 +15,16 @@ namespace kesti::shared {
 // them, so that a starter's own error pipe keeps working). For a child
 // between fork and exec: async-signal-safe.
 void markInheritedCloseOnExec() noexcept;
+// The same, and SIGPIPE back to its default (the program ignores it while
+// it talks to an office); what every child of ours runs before its exec.
+void prepareChild() noexcept;
 
 // What every QProcess of ours does before it starts (a template, so that
 // this library needs no Qt). QProcess::startDetached does not run the
 // modifier: a detached start goes through startDetached() below.
 template <class Process> void keepOwnDescriptors(Process &process)
 {
-    process.setChildProcessModifier(&markInheritedCloseOnExec);
+    process.setChildProcessModifier(&prepareChild);
 }
 
 // Starts `program` (a path) with `args` detached: in a session of its own,

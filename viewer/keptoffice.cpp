@@ -32,6 +32,7 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/bootstrap.hxx>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
@@ -240,11 +241,10 @@ struct KeptOffice::State {
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         struct sigaction deflt {};
         deflt.sa_handler = SIG_DFL;
-        ::sigaction(SIGPIPE, &deflt, nullptr);
         ::sigaction(SIGCHLD, &deflt, nullptr);
         // Nothing of ours stays open in the office: the database engine's
         // files among them would keep the database busy while it runs.
-        kesti::shared::markInheritedCloseOnExec();
+        kesti::shared::prepareChild();
         ::execve(argv[0], argv, env);
         ::_exit(127);
     }
@@ -339,6 +339,23 @@ struct KeptOffice::State {
     }
 
     bool alive() { return !collect(false); }
+
+    // Registered after the UNO runtime has made its own statics, the end
+    // of the process ends the offices before they go: the bridge's threads
+    // would otherwise meet a runtime half torn down when the office ends.
+    static void endAtTheExitOfTheProcess();
+
+    // At the end of the process, while the UNO runtime is still whole: a
+    // polite end, or a kill when a conversion still runs.
+    void endWhileUnoLives()
+    {
+        std::unique_lock<std::mutex> working(work, std::try_to_lock);
+        if (!working.owns_lock()) {
+            killOffice();
+            working.lock();
+        }
+        endOffice(true);
+    }
 
     // At the end of the process the UNO runtime may be gone already: the
     // office is killed and its proxies are let go without a word to them.
@@ -438,6 +455,7 @@ struct KeptOffice::State {
                 const OUString url = "uno:pipe,name=" + ou(pipe) + ";urp;StarOffice.ComponentContext";
                 remote.set(resolver->resolve(url), UNO_QUERY_THROW);
                 desktop = css::frame::Desktop::create(remote);
+                endAtTheExitOfTheProcess();
                 return true;
             } catch (const css::connection::NoConnectException &) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -522,9 +540,48 @@ struct KeptOffice::State {
     }
 };
 
+namespace {
+
+// The offices of this process; never destroyed, read at its exit.
+struct Offices {
+    std::mutex mutex;
+    std::vector<KeptOffice::State *> all;
+};
+Offices &offices()
+{
+    static auto *list = new Offices;
+    return *list;
+}
+
+} // namespace
+
+void KeptOffice::State::endAtTheExitOfTheProcess()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::atexit([] {
+            std::lock_guard<std::mutex> lock(offices().mutex);
+            for (State *s : offices().all)
+                s->endWhileUnoLives();
+        });
+    });
+}
+
 KeptOffice::KeptOffice(QString program, std::chrono::milliseconds limit, std::chrono::milliseconds idle)
     : d_(std::make_shared<State>())
 {
+    {
+        std::lock_guard<std::mutex> lock(offices().mutex);
+        offices().all.push_back(d_.get());
+    }
+    // The bridge writes to the office on threads of its own; one that has
+    // just ended (killed, hung and killed) would end this process with
+    // SIGPIPE. The write fails instead, as the office does for itself.
+    struct sigaction pipeAction {};
+    if (::sigaction(SIGPIPE, nullptr, &pipeAction) == 0 && pipeAction.sa_handler == SIG_DFL) {
+        pipeAction.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &pipeAction, nullptr);
+    }
     // soffice is a launcher around soffice.bin. The office itself is run,
     // so that it is our own child and ends with the keeper thread.
     const QFileInfo launcher(program);
@@ -541,6 +598,11 @@ KeptOffice::KeptOffice(QString program, std::chrono::milliseconds limit, std::ch
 
 KeptOffice::~KeptOffice()
 {
+    {
+        std::lock_guard<std::mutex> lock(offices().mutex);
+        auto &all = offices().all;
+        all.erase(std::remove(all.begin(), all.end(), d_.get()), all.end());
+    }
     {
         std::lock_guard<std::mutex> lock(d_->idleMutex);
         d_->stopping = true;

@@ -271,10 +271,11 @@ TEST(OfficeChildren, TheViewerSaysACopyWasWrittenButNotShownByAnOfficeWithoutIts
     EXPECT_FALSE(status.contains(QStringLiteral("открыта"))) << status.toStdString();
 }
 
-// Run by the test below in a process of its own: with a database attached,
-// a copy made through the viewer's own bridge, then the end of the run,
-// either as the program ends (its application quits) or straight from a
-// static's destructor.
+// Run by the test below in a process of its own: with a database attached
+// (the engine has its lock folder), a copy made through the viewer's own
+// bridge, then the end of the run,
+// either as the program ends (its application quits) or by exit() with
+// the office still running.
 TEST(OfficeAtTheEnd, ChildCopiesAndEnds)
 {
     const QByteArray note = qgetenv("KESTI_TEST_END_NOTE");
@@ -283,8 +284,7 @@ TEST(OfficeAtTheEnd, ChildCopiesAndEnds)
     Workspace ws;
     const kesti::ConnectParams db{ws.path(QStringLiteral("kesti.fdb")), QStringLiteral("SYSDBA"), QString()};
     kesti::createDatabase(db);
-    // Still attached at the end, as the engine's files are.
-    new kesti::fb::Attachment(kesti::fb::Attachment::attach(db));
+    kesti::fb::Attachment attachment = kesti::fb::Attachment::attach(db);
     const QString report = ws.report(QStringLiteral("2-02"), reportPage(kFirm));
     const std::shared_ptr<OfficeBridge> bridge = sharedOfficeBridge();
     ASSERT_TRUE(bridge->convert(OfficeBridge::Kind::Document, report, report + QStringLiteral("1.doc")));
@@ -297,6 +297,8 @@ TEST(OfficeAtTheEnd, ChildCopiesAndEnds)
         text += ' ' + QByteArray::number(office->officeProcessId());   // ended with the quit
     }
     writeFile(QString::fromLocal8Bit(note), text);
+    // Let go as the program lets its database go at its end.
+    attachment.detach();
     std::exit(0);
 }
 
