@@ -1,6 +1,7 @@
 #include "app/dialogs.h"
 
 #include "app/messages.h"
+#include "shared/childprocess.h"
 
 #include <QDesktopServices>
 #include <QFrame>
@@ -327,6 +328,7 @@ void openOnDesktop(QObject *owner, const QUrl &url, const std::function<void()> 
             failed();
             proc->deleteLater();
         });
+        kesti::shared::keepOwnDescriptors(*proc);
         proc->start(xdgOpen, {url.toString(QUrl::FullyEncoded)});
         return;
     }

@@ -63,10 +63,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://kesti.ru)
 # The run-time libraries, found by dpkg-shlibdeps from the binaries, and
-# what the programs start or load by name.
+# what the programs start or load by name. The desktop office first: the
+# viewer shows its copies in it; the one without a desktop part only
+# converts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "firebird3.0-server-core, libreoffice-writer-nogui | libreoffice-writer, libreoffice-calc-nogui | libreoffice-calc, qt6-translations-l10n")
+  "firebird3.0-server-core, libreoffice-writer | libreoffice-writer-nogui, libreoffice-calc | libreoffice-calc-nogui, qt6-translations-l10n")
 include(CPack)

@@ -2,6 +2,7 @@
 
 #include "data/codec.h"
 #include "data/connection.h"
+#include "shared/childprocess.h"
 #include "shared/systemerror.h"
 
 #include <ibase.h>
@@ -37,7 +38,8 @@ namespace {
 // shared locks (the user mapping's, seen) leaves it held for good, and
 // every later attach through that folder hangs. So every process gets a
 // lock folder of its own, inside a per-user folder, whatever it inherited;
-// the folders of processes that are gone are removed at the next start.
+// the folders of processes that are gone are removed at the next start,
+// the process's own one at its normal end.
 // With a lock table of its own no process may share a database file with
 // another: under Super the engine opens the file exclusively; under the
 // other server modes holdAlone() below makes it so.
@@ -53,24 +55,11 @@ bool ownFolder(const std::string &folder)
     return ::getuid() == 0 && fb && st.st_uid == fb->pw_uid && (st.st_mode & S_IWOTH) == 0;
 }
 
-// "<pid>-XXXXXX" folders whose process no longer runs. A pid used again
-// by another process keeps its folder until that one ends too.
-void removeFoldersOfEndedProcesses(const std::string &base)
+// Never destroyed: read by the handler at exit.
+std::string &ownLockFolder()
 {
-    std::error_code ec;
-    for (const auto &entry : std::filesystem::directory_iterator(base, ec)) {
-        const std::string name = entry.path().filename().string();
-        const auto dash = name.find('-');
-        if (dash == std::string::npos || dash == 0 || !entry.is_directory(ec) || entry.is_symlink(ec))
-            continue;
-        char *end = nullptr;
-        const long pid = std::strtol(name.c_str(), &end, 10);
-        if (end != name.c_str() + dash || pid <= 0 || pid == ::getpid())
-            continue;
-        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
-            continue;
-        std::filesystem::remove_all(entry.path(), ec);
-    }
+    static auto *folder = new std::string;
+    return *folder;
 }
 
 void prepareLockFolder()
@@ -88,10 +77,18 @@ void prepareLockFolder()
         if (::mkdtemp(pattern.data()))
             folder = pattern;
     }
-    removeFoldersOfEndedProcesses(folder);
+    kesti::shared::removeLeftoversOfEndedProcesses(folder, "");
     std::string mine = folder + "/" + std::to_string(::getpid()) + "-XXXXXX";
-    if (::mkdtemp(mine.data()))
+    if (::mkdtemp(mine.data())) {
         folder = mine;
+        // Gone again when the process ends normally; a killed one's is
+        // removed by the next start above.
+        ownLockFolder() = mine;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(ownLockFolder(), ec);
+        });
+    }
     ::setenv("FIREBIRD_LOCK", folder.c_str(), 1);
 }
 

@@ -1,5 +1,6 @@
 #include "viewer/keptoffice.h"
 #include "viewer/officepictures.h"
+#include "shared/childprocess.h"
 #include "shared/decimalsep.h"
 #include "shared/replacefile.h"
 
@@ -21,17 +22,27 @@
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextFieldsSupplier.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/bootstrap.hxx>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include <clocale>
+#include <cstring>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -97,6 +108,48 @@ void embedPictures(const Reference<css::lang::XComponent> &doc,
     }
 }
 
+// The word processor keeps what of a page's head it does not take in (a
+// meta tag naming the page's language) as comments, which the copy would
+// show in its margin; the page itself shows none.
+void removeMarkupComments(const Reference<css::lang::XComponent> &doc)
+{
+    Reference<css::text::XTextFieldsSupplier> supplier(doc, UNO_QUERY);
+    if (!supplier.is())
+        return;
+    std::vector<Reference<css::text::XTextContent>> comments;
+    const Reference<css::container::XEnumeration> fields = supplier->getTextFields()->createEnumeration();
+    while (fields->hasMoreElements()) {
+        Reference<css::lang::XServiceInfo> info(fields->nextElement(), UNO_QUERY);
+        if (info.is() && info->supportsService(OUString::createFromAscii("com.sun.star.text.TextField.Annotation")))
+            comments.emplace_back(info, UNO_QUERY);
+    }
+    for (const Reference<css::text::XTextContent> &comment : comments)
+        if (comment.is())
+            comment->getAnchor()->getText()->removeTextContent(comment);
+}
+
+// The office's private folders, and the pipe it listens on, carry the id
+// of the program that started them; a program that was killed leaves them
+// in the temporary folder, and the next one clears them.
+QString profilePrefix() { return QStringLiteral("kesti-office-"); }
+
+// The office makes its pipe's socket in /tmp (/var/tmp when /tmp is not
+// writable), whatever TMPDIR says.
+QStringList pipeSocketPaths(const QString &pipe)
+{
+    const QString name = QStringLiteral("OSL_PIPE_%1_%2").arg(::getuid()).arg(pipe);
+    return {QStringLiteral("/tmp/") + name, QStringLiteral("/var/tmp/") + name};
+}
+
+[[maybe_unused]] const bool leftoversCleared = [] {
+    kesti::shared::removeLeftoversOfEndedProcesses(QFile::encodeName(QDir::tempPath()).toStdString(),
+                                                   profilePrefix().toStdString());
+    for (const char *folder : {"/tmp", "/var/tmp"})
+        kesti::shared::removeLeftoversOfEndedProcesses(
+            folder, QStringLiteral("OSL_PIPE_%1_%2").arg(::getuid()).arg(profilePrefix()).toStdString());
+    return true;
+}();
+
 // The UNO environment of this process, made once: its type libraries are
 // those of the office it talks to.
 Reference<css::uno::XComponentContext> localContext(const QString &programDir)
@@ -149,15 +202,17 @@ struct KeptOffice::State {
     bool busy = false;
     bool stopping = false;
     char *const *spawnArgv = nullptr;   // a start asked of the keeper
+    char *const *spawnEnv = nullptr;
     pid_t spawned = 0;
     std::thread idleThread;
 
-    pid_t spawnOnKeeper(const std::vector<char *> &argv)
+    pid_t spawnOnKeeper(const std::vector<char *> &argv, const std::vector<char *> &env)
     {
         std::unique_lock<std::mutex> lock(idleMutex);
         if (stopping)
             return -1;
         spawnArgv = argv.data();
+        spawnEnv = env.data();
         spawned = 0;
         idleWake.notify_all();
         spawnDone.wait(lock, [this] { return spawnArgv == nullptr; });
@@ -165,7 +220,7 @@ struct KeptOffice::State {
     }
 
     // On the keeper thread. Between fork and exec only async-signal-safe calls.
-    static pid_t forkOffice(char *const *argv)
+    static pid_t forkOffice(char *const *argv, char *const *env)
     {
         const pid_t parent = ::getpid();
         const pid_t child = ::fork();
@@ -186,9 +241,11 @@ struct KeptOffice::State {
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         struct sigaction deflt {};
         deflt.sa_handler = SIG_DFL;
-        ::sigaction(SIGPIPE, &deflt, nullptr);
         ::sigaction(SIGCHLD, &deflt, nullptr);
-        ::execve(argv[0], argv, environ);
+        // Nothing of ours stays open in the office: the database engine's
+        // files among them would keep the database busy while it runs.
+        kesti::shared::prepareChild();
+        ::execve(argv[0], argv, env);
         ::_exit(127);
     }
 
@@ -227,6 +284,9 @@ struct KeptOffice::State {
         if (r == 0)
             return false;
         pid = 0;
+        // A killed office cannot remove its pipe's socket.
+        for (const QString &socket : pipeSocketPaths(pipe))
+            QFile::remove(socket);
         return true;
     }
 
@@ -280,16 +340,47 @@ struct KeptOffice::State {
 
     bool alive() { return !collect(false); }
 
+    // Registered after the UNO runtime has made its own statics, the end
+    // of the process ends the offices before they go: the bridge's threads
+    // would otherwise meet a runtime half torn down when the office ends.
+    static void endAtTheExitOfTheProcess();
+
+    // At the end of the process, while the UNO runtime is still whole: a
+    // polite end, or a kill when a conversion still runs.
+    void endWhileUnoLives()
+    {
+        std::unique_lock<std::mutex> working(work, std::try_to_lock);
+        if (!working.owns_lock()) {
+            killOffice();
+            working.lock();
+        }
+        endOffice(true);
+    }
+
+    // At the end of the process the UNO runtime may be gone already: the
+    // office is killed and its proxies are let go without a word to them.
+    void abandonAtExit()
+    {
+        killOffice();
+        std::lock_guard<std::mutex> working(work);
+        new (&desktop) Reference<css::frame::XDesktop2>();
+        new (&remote) Reference<css::uno::XComponentContext>();
+        endOffice(false);
+        // Whoever still holds the bridge at the end never lets it go.
+        home.reset();
+    }
+
     // Under `work`: a fresh office process in a group of its own.
     bool spawn()
     {
         if (!home || !home->isValid())
-            home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kesti-office-XXXXXX"));
+            home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + profilePrefix()
+                                                   + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
         if (!home->isValid())
             return false;
         // A killed office leaves its lock behind.
         QFile::remove(home->filePath(QStringLiteral(".lock")));
-        pipe = QStringLiteral("kesti-office-%1-%2").arg(::getpid()).arg(++spawns);
+        pipe = profilePrefix() + QStringLiteral("%1-%2").arg(::getpid()).arg(++spawns);
 
         const QByteArray exe = QFile::encodeName(program);
         const QByteArray profile = "-env:UserInstallation="
@@ -301,8 +392,21 @@ struct KeptOffice::State {
         for (QByteArray &a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
+        // The office's own temporary files go into its folder too, which
+        // goes with it, also after the office was killed.
+        const QString temp = home->filePath(QStringLiteral("tmp"));
+        QDir().mkpath(temp);
+        std::vector<QByteArray> vars;
+        vars.push_back("TMPDIR=" + QFile::encodeName(temp));
+        for (char **e = environ; *e; ++e)
+            if (std::strncmp(*e, "TMPDIR=", 7) != 0)
+                vars.emplace_back(*e);
+        std::vector<char *> env;
+        for (QByteArray &v : vars)
+            env.push_back(v.data());
+        env.push_back(nullptr);
 
-        const pid_t child = spawnOnKeeper(argv);
+        const pid_t child = spawnOnKeeper(argv, env);
         if (child <= 0)
             return false;
         {
@@ -351,6 +455,7 @@ struct KeptOffice::State {
                 const OUString url = "uno:pipe,name=" + ou(pipe) + ";urp;StarOffice.ComponentContext";
                 remote.set(resolver->resolve(url), UNO_QUERY_THROW);
                 desktop = css::frame::Desktop::create(remote);
+                endAtTheExitOfTheProcess();
                 return true;
             } catch (const css::connection::NoConnectException &) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -412,7 +517,7 @@ struct KeptOffice::State {
         std::unique_lock<std::mutex> lock(idleMutex);
         while (!stopping) {
             if (spawnArgv) {
-                spawned = forkOffice(spawnArgv);
+                spawned = forkOffice(spawnArgv, spawnEnv);
                 spawnArgv = nullptr;
                 spawnDone.notify_all();
                 continue;
@@ -435,9 +540,48 @@ struct KeptOffice::State {
     }
 };
 
+namespace {
+
+// The offices of this process; never destroyed, read at its exit.
+struct Offices {
+    std::mutex mutex;
+    std::vector<KeptOffice::State *> all;
+};
+Offices &offices()
+{
+    static auto *list = new Offices;
+    return *list;
+}
+
+} // namespace
+
+void KeptOffice::State::endAtTheExitOfTheProcess()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::atexit([] {
+            std::lock_guard<std::mutex> lock(offices().mutex);
+            for (State *s : offices().all)
+                s->endWhileUnoLives();
+        });
+    });
+}
+
 KeptOffice::KeptOffice(QString program, std::chrono::milliseconds limit, std::chrono::milliseconds idle)
     : d_(std::make_shared<State>())
 {
+    {
+        std::lock_guard<std::mutex> lock(offices().mutex);
+        offices().all.push_back(d_.get());
+    }
+    // The bridge writes to the office on threads of its own; one that has
+    // just ended (killed, hung and killed) would end this process with
+    // SIGPIPE. The write fails instead, as the office does for itself.
+    struct sigaction pipeAction {};
+    if (::sigaction(SIGPIPE, nullptr, &pipeAction) == 0 && pipeAction.sa_handler == SIG_DFL) {
+        pipeAction.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &pipeAction, nullptr);
+    }
     // soffice is a launcher around soffice.bin. The office itself is run,
     // so that it is our own child and ends with the keeper thread.
     const QFileInfo launcher(program);
@@ -454,6 +598,11 @@ KeptOffice::KeptOffice(QString program, std::chrono::milliseconds limit, std::ch
 
 KeptOffice::~KeptOffice()
 {
+    {
+        std::lock_guard<std::mutex> lock(offices().mutex);
+        auto &all = offices().all;
+        all.erase(std::remove(all.begin(), all.end(), d_.get()), all.end());
+    }
     {
         std::lock_guard<std::mutex> lock(d_->idleMutex);
         d_->stopping = true;
@@ -516,6 +665,8 @@ bool KeptOffice::convert(Format format, const QString &source, const QString &ta
                 loadable->load(css::uno::Sequence<css::beans::PropertyValue>(loadArgs, sheet ? 4 : 3));
                 if (sheet)
                     embedPictures(doc, s.remote);
+                else
+                    removeMarkupComments(doc);
                 const css::beans::PropertyValue storeArgs[] = {
                     property("FilterName", css::uno::Any(OUString::createFromAscii(sheet ? "MS Excel 97" : "MS Word 97"))),
                     property("Overwrite", css::uno::Any(true)),
@@ -574,6 +725,11 @@ qint64 KeptOffice::processId() const
 int KeptOffice::starts() const
 {
     return d_->starts.load();
+}
+
+void KeptOffice::endAtExit()
+{
+    d_->abandonAtExit();
 }
 
 void KeptOffice::end()

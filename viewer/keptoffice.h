@@ -38,6 +38,10 @@ public:
     int starts() const;
     // Ends the running office now; the next conversion starts a new one.
     void end();
+    // The same at the end of the process, after the UNO runtime may have
+    // gone (from a static's destructor): the office is killed, nothing of
+    // UNO is called, its profile and pipe are removed.
+    void endAtExit();
 
     struct State;
 

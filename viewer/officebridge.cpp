@@ -1,14 +1,13 @@
 #include "viewer/officebridge.h"
 #include "viewer/keptoffice.h"
+#include "shared/childprocess.h"
 #include "shared/systemerror.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
-
 
 namespace kestiexp {
 
@@ -52,6 +51,20 @@ bool LibreOfficeBridge::convert(Kind kind, const QString &source, const QString 
                          QFileInfo(source).absoluteFilePath(), QFileInfo(target).absoluteFilePath());
 }
 
+void LibreOfficeBridge::end()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (office_)
+        office_->end();
+}
+
+void LibreOfficeBridge::endAtExit()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (office_)
+        office_->endAtExit();
+}
+
 void LibreOfficeBridge::cancel()
 {
     cancelled_ = true;
@@ -78,22 +91,39 @@ int LibreOfficeBridge::officeStarts() const
     return office_ ? office_->starts() : 0;
 }
 
-bool LibreOfficeBridge::show(Kind, const QString &file)
+QString LibreOfficeBridge::cannotShow() const
 {
     const QString exe = program();
-    if (exe.isEmpty()) {
-        showFailure_ = QStringLiteral("программа %1 не найдена").arg(program_);
+    if (exe.isEmpty())
+        return QStringLiteral("программа %1 не найдена").arg(program_);
+    // The desktop office brings at least one of the plugins that draw its
+    // windows (X11, GTK, Qt, KDE) beside the program; the one without a
+    // desktop part has none.
+    const QDir folder(QFileInfo(exe).canonicalPath());
+    if (folder.entryList({QStringLiteral("libvclplug_*.so")}, QDir::Files).isEmpty())
+        return QStringLiteral("установлен LibreOffice без графического интерфейса (пакеты libreoffice-writer-nogui, "
+                              "libreoffice-calc-nogui), он не показывает документы; установите пакеты "
+                              "libreoffice-writer и libreoffice-calc");
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return QStringLiteral("нет экрана, на котором он мог бы показать документ (не заданы переменные DISPLAY и "
+                              "WAYLAND_DISPLAY)");
+    return {};
+}
+
+bool LibreOfficeBridge::show(Kind, const QString &file)
+{
+    showFailure_ = cannotShow();
+    if (!showFailure_.isEmpty())
         return false;
-    }
+    const QString exe = program();
     // The user's own profile: the file joins a LibreOffice already open.
-    QProcess process;
-    process.setProgram(exe);
-    process.setArguments({QFileInfo(file).absoluteFilePath()});
-    if (!process.startDetached()) {
-        showFailure_ = QStringLiteral("не удалось запустить %1: %2").arg(exe, QString::fromStdString(kesti::shared::reasonOfText(process.errorString().toStdString())));
+    const int code = kesti::shared::startDetached(QFile::encodeName(exe).toStdString(),
+                                                  {QFile::encodeName(QFileInfo(file).absoluteFilePath()).toStdString()});
+    if (code != 0) {
+        showFailure_ = QStringLiteral("не удалось запустить %1: %2")
+                           .arg(exe, QString::fromStdString(kesti::shared::reasonOf(code)));
         return false;
     }
-    showFailure_.clear();
     return true;
 }
 

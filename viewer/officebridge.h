@@ -35,6 +35,11 @@ public:
     // one that begins until resume().
     virtual void cancel() {}
     virtual void resume() {}
+    // Ends what the bridge keeps running (the program is about to end).
+    virtual void end() {}
+    // The same from a static's destructor at the end of the process, when
+    // the libraries the bridge talks through may have gone already.
+    virtual void endAtExit() {}
 };
 
 class KeptOffice;
@@ -58,11 +63,18 @@ public:
     QString showFailure() const override;
     void cancel() override;
     void resume() override;
+    void end() override;
+    void endAtExit() override;
 
     QString program() const;   // the resolved executable, empty when not found
     // The kept office's process id (0 when none runs) and how many were started.
     qint64 officeProcessId() const;
     int officeStarts() const;
+    // Why this office cannot show a file to the user, in Russian; empty
+    // when it can: an office installed without its desktop part (the
+    // Debian packages *-nogui) only converts, and no window can appear
+    // without a display.
+    QString cannotShow() const;
 
 private:
     KeptOffice *office();

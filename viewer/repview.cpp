@@ -1,5 +1,6 @@
 #include "viewer/kestiexp.h"
 #include "viewer/pagefiles.h"
+#include "shared/childprocess.h"
 #include "shared/cp1251.h"
 #include "shared/systemerror.h"
 #include "viewer/trepform.h"
@@ -15,6 +16,8 @@
 #include <QStringDecoder>
 #include <QPrintPreviewDialog>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <atomic>
@@ -61,10 +64,40 @@ FormHook &formHook()
     return hook;
 }
 
+// The bridge of the run. Its office is ended when the application quits
+// or goes; one still running when the statics go (a host that never let
+// its application go) is ended without the UNO runtime, gone by then.
+struct BridgeSlot {
+    std::shared_ptr<OfficeBridge> bridge;
+    ~BridgeSlot()
+    {
+        if (bridge)
+            bridge->endAtExit();
+    }
+};
+
 std::shared_ptr<OfficeBridge> &bridgeSlot()
 {
-    static std::shared_ptr<OfficeBridge> bridge;
-    return bridge;
+    static BridgeSlot slot;
+    return slot.bridge;
+}
+
+void endOfficeOfTheRun()
+{
+    if (const std::shared_ptr<OfficeBridge> bridge = bridgeSlot())
+        bridge->end();
+}
+
+// Once per application: the office goes before the program's own teardown.
+void endOfficeWithTheApplication()
+{
+    static QPointer<QCoreApplication> hooked;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || hooked == app)
+        return;
+    hooked = app;
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, &endOfficeOfTheRun);
+    qAddPostRoutine(&endOfficeOfTheRun);
 }
 
 // Qt reads a filter's patterns from between the brackets, separated by
@@ -272,7 +305,16 @@ bool openInBrowser(const QString &file)
 {
     if (browserOpener())
         return browserOpener()(file);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
+    // On the desktop the same xdg-open Qt would start, but started so that
+    // it gets nothing of ours (Qt's own start hands it every descriptor).
+    const QString platform = QGuiApplication::platformName();
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if ((platform == QLatin1String("xcb") || platform == QLatin1String("wayland")) && !xdgOpen.isEmpty())
+        return kesti::shared::startDetached(QFile::encodeName(xdgOpen).toStdString(),
+                                            {url.toString(QUrl::FullyEncoded).toStdString()})
+               == 0;
+    return QDesktopServices::openUrl(url);
 }
 
 OfficeBridge &officeBridge()
@@ -284,6 +326,7 @@ std::shared_ptr<OfficeBridge> sharedOfficeBridge()
 {
     if (!bridgeSlot())
         bridgeSlot() = std::make_shared<LibreOfficeBridge>();
+    endOfficeWithTheApplication();
     return bridgeSlot();
 }
 

@@ -8,6 +8,10 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QFile>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QTest>
 
 using namespace kesti;
@@ -67,4 +71,68 @@ TEST_F(AnalysisActions, AFailedRunShowsTheReasonAndNoViewer)
         << messages.texts[0].toStdString();
     EXPECT_TRUE(messages.texts[0].contains(QStringLiteral("Temp")));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+namespace {
+
+// Offices the viewer keeps for this process that still run.
+int keptOfficesRunning()
+{
+    const QByteArray mark = "kesti-office-" + QByteArray::number(QCoreApplication::applicationPid()) + "-";
+    int found = 0;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains(mark) || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray s = stat.readAll();
+        const qsizetype state = s.lastIndexOf(')') + 2;
+        found += state > 1 && state < s.size() && s.at(state) != 'Z' && s.at(state) != 'X';
+    }
+    return found;
+}
+
+} // namespace
+
+// The office the viewer keeps after a copy holds nothing of the program's:
+// disconnecting lets the database go, and connecting takes it again.
+TEST_F(AnalysisActions, AfterACopyToTheWordProcessorDisconnectAndConnectWork)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "LibreOffice missing";
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("Temp"));
+    Messages messages;
+    QString status;
+    QStringList boxes;
+    int dialogs = 0;
+    answerModal<QDialog>([&](QDialog *d) {
+        ++dialogs;
+        // The viewer's own message, answered while this answer waits.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                boxes << box->text();
+                box->accept();
+            }
+        });
+        answer.start(20);
+        auto *bar = d->findChild<QStatusBar *>("StatusBar");
+        ASSERT_TRUE(bar);
+        d->findChild<QAction *>("OpenWord")->trigger();
+        EXPECT_TRUE(test::waitFor([&] { return !boxes.isEmpty() || !bar->currentMessage().isEmpty(); }, 180000));
+        status = bar->currentMessage();
+        d->close();
+    });
+    p_->MAIN->action("T2_02")->trigger();
+    ASSERT_EQ(dialogs, 1);
+    // Written (shown or not: the office here may lack its desktop part).
+    EXPECT_TRUE(QFile::exists(path("Temp/2-021.doc"))) << status.toStdString() << boxes.join("\n").toStdString();
+    ASSERT_EQ(keptOfficesRunning(), 1);
+
+    p_->MAIN->action("DBDisconnect")->trigger();
+    EXPECT_FALSE(p_->DB->connected());
+    p_->MAIN->action("DBConnect")->trigger();
+    EXPECT_TRUE(p_->DB->connected());
+    EXPECT_EQ(messages.texts, QStringList{});
+    EXPECT_EQ(keptOfficesRunning(), 1);
 }

@@ -139,12 +139,16 @@ TEST(CreateDbCommand, LocksLiveInTheProgramsOwnFolder)
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_TRUE(QDir(inherited.path()).isEmpty());
-    EXPECT_FALSE(QDir(runtime.filePath("kesti-firebird")).isEmpty());
+    // The per-user folder was made there; the process's own folder in it
+    // went with its clean end.
+    EXPECT_TRUE(QFileInfo(runtime.filePath("kesti-firebird")).isDir());
+    EXPECT_EQ(QDir(runtime.filePath("kesti-firebird")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
 }
 
 // Each process locks in a folder of its own, so a lock that a killed
 // process still holds cannot stop the next one; what ended processes left
-// is removed, the folder of a running one stays.
+// is removed, the folder of a running one stays, and a process that ends
+// normally takes its own along.
 TEST(CreateDbCommand, EachProcessLocksInItsOwnFolderAndEndedOnesAreCleared)
 {
     QTemporaryDir dir, runtime;
@@ -176,7 +180,7 @@ TEST(CreateDbCommand, EachProcessLocksInItsOwnFolderAndEndedOnesAreCleared)
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         made << QDir(base).entryList({QString::number(pid) + "-*"}, QDir::Dirs);
     }
-    EXPECT_EQ(made.size(), 2) << made.join(' ').toStdString();
+    EXPECT_EQ(made, QStringList{});
     EXPECT_FALSE(QFileInfo::exists(endedFolder));
     EXPECT_TRUE(QFileInfo::exists(runningFolder));
 }

@@ -32,6 +32,13 @@ trap cleanup EXIT
 deb=$(ls "$work"/cpack/kesti_*.deb)
 echo "package: $deb"
 dpkg-deb -I "$deb" | sed -n '/Depends/p'
+# A desktop user gets the office that shows the copies; the one without a
+# desktop part still satisfies the dependency.
+depends=$(dpkg-deb -f "$deb" Depends)
+for office in writer calc; do
+  grep -q "libreoffice-$office | libreoffice-$office-nogui" <<<"$depends" \
+    || { echo "Depends does not prefer libreoffice-$office: $depends" >&2; exit 1; }
+done
 
 if command -v lintian >/dev/null; then
   lintian --no-tag-display-limit "$deb" >"$work/lintian.txt" 2>&1 || true

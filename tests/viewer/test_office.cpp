@@ -133,3 +133,31 @@ TEST(Office, AWorkbookReadsThePagesNumbersWithTheRegionalDecimalComma)
     // The page's own 1500,00 and the four cells above, in page order.
     EXPECT_EQ(numberCells(target), (QList<double>{1500.0, 1.4, 0.052, -0.117}));
 }
+
+// The word processor keeps a meta tag of the page's head it does not take
+// in (the page's language) as a comment; the copy shows none, and keeps
+// the page's text.
+TEST(Office, AWordCopyCarriesNoCommentFromThePagesHead)
+{
+    ASSERT_TRUE(officeAvailable()) << "LibreOffice (soffice) is needed";
+    Workspace ws;
+    const QByteArray page = reportPage(kFirm, QStringLiteral("<p>Конец страницы</p>"));
+    ASSERT_TRUE(page.contains("Content-Language"));
+    const QString report = ws.report(QStringLiteral("2-02"), page);
+    const QString doc = ws.path(QStringLiteral("Temp/2-021.doc"));
+    LibreOfficeBridge office;
+    ASSERT_TRUE(office.convert(OfficeBridge::Kind::Document, report, doc));
+    // The office's own flat form of the copy holds its comments as annotations.
+    QTemporaryDir profile, out;
+    QProcess process;
+    process.start(QStringLiteral("soffice"),
+                  {QStringLiteral("--headless"),
+                   QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                   QStringLiteral("--convert-to"), QStringLiteral("fodt"), QStringLiteral("--outdir"), out.path(), doc});
+    ASSERT_TRUE(process.waitForFinished(180000));
+    const QString flat = QString::fromUtf8(readAll(QDir(out.path()).filePath(QStringLiteral("2-021.fodt"))));
+    ASSERT_TRUE(flat.contains(kFirm)) << flat.left(2000).toStdString();
+    EXPECT_TRUE(flat.contains(QStringLiteral("Конец страницы")));
+    EXPECT_FALSE(flat.contains(QStringLiteral("<office:annotation"))) << flat.toStdString();
+    EXPECT_FALSE(flat.contains(QStringLiteral("HTML: ")));
+}
