@@ -134,13 +134,10 @@ void ModernStatements::add(int code, ModernColumn column, Amount value)
         // counted in it) is the sum of their magnitudes, whichever sign
         // each part is written with.
         const ModernLine *line = modernLine(code);
-        Amount a = it->second, b = value;
-        if (line && line->deduction) {
-            a = Amount::fromCount(a.count() < 0 ? -a.count() : a.count());
-            b = Amount::fromCount(b.count() < 0 ? -b.count() : b.count());
-        }
-        Amount sum;
-        if (!Amount::tryAdd(a, b, sum))
+        Amount a = it->second, b = value, sum;
+        const bool deduction = line && line->deduction;
+        if ((deduction && a.count() < 0 && !Amount::trySub(Amount(), a, a))
+            || (deduction && b.count() < 0 && !Amount::trySub(Amount(), b, b)) || !Amount::tryAdd(a, b, sum))
             throw Refusal(15, "Сумма строки " + std::to_string(code) + " слишком велика.");
         it->second = sum;
     }
