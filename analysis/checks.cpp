@@ -5,38 +5,9 @@
 #include "entry/calculated_lines.h"
 
 #include <algorithm>
-#include <array>
-#include <map>
+#include <limits>
 
 namespace kesti::analysis {
-
-namespace {
-
-// The values of one table's current row, calculated lines included.
-struct Evaluated {
-    std::array<double, kMaxLineColumns> row{};
-};
-
-double value(TDB &db, std::map<std::string_view, Evaluated> &cache, const CheckSide &side)
-{
-    auto it = cache.find(side.table);
-    if (it == cache.end()) {
-        it = cache.emplace(side.table, Evaluated{}).first;
-        evaluateCurrent(db, db.table(side.table), it->second.row.data());
-    }
-    return it->second.row[size_t(table(side.table).indexOf(side.column))];
-}
-
-Amount amountOf(double v, const CheckSide &side)
-{
-    Amount a;
-    if (!Amount::tryFromDouble(v, a))
-        throw Error("Строка " + std::string(side.column) + " таблицы " + std::string(side.table) + " " +
-                    Amount::kRangeText);
-    return a;
-}
-
-} // namespace
 
 std::vector<std::string_view> checkTables()
 {
@@ -58,23 +29,20 @@ std::vector<std::string_view> checkTables()
 
 std::vector<CheckResult> runChecks(TDB &db)
 {
-    std::map<std::string_view, Evaluated> cache;
     std::vector<CheckResult> out;
     out.reserve(kCheckDefs.size());
     for (const CheckDef &d : kCheckDefs) {
         CheckResult r{&d};
-        const bool leftEmpty = lineIsEmpty(db, d.left.table, d.left.column);
-        const bool rightEmpty = lineIsEmpty(db, d.right.table, d.right.column);
-        if (!leftEmpty || !rightEmpty) {
-            const Amount l = amountOf(value(db, cache, d.left), d.left);
-            const Amount p = amountOf(value(db, cache, d.right), d.right);
-            Amount diff;
-            if (!Amount::trySub(l, p, diff))
+        r.leftEmpty = lineIsEmpty(db, d.left.table, d.left.column);
+        r.rightEmpty = lineIsEmpty(db, d.right.table, d.right.column);
+        if (!r.leftEmpty)
+            r.left = lineAmount(db, d.left.table, d.left.column);
+        if (!r.rightEmpty)
+            r.right = lineAmount(db, d.right.table, d.right.column);
+        if ((!r.leftEmpty || !r.rightEmpty) && formHasRow(db, d.left.table) && formHasRow(db, d.right.table)) {
+            if (!Amount::trySub(r.left, r.right, r.difference))
                 throw Error("Разность сторон соотношения «" + std::string(d.text) + "» " + Amount::kRangeText);
-            r.left = l.toDouble();
-            r.right = p.toDouble();
-            r.difference = diff.toDouble();
-            r.state = diff.count() == 0 ? CheckState::Holds : CheckState::Differs;
+            r.state = r.difference.count() == 0 ? CheckState::Holds : CheckState::Differs;
         }
         out.push_back(r);
     }
@@ -85,11 +53,13 @@ Arrays computeT7_03(Source &src)
 {
     const std::vector<CheckResult> results = runChecks(src.db());
     Arrays a(4, Array(results.size()));
+    const Ext none = std::numeric_limits<Ext>::quiet_NaN();
     for (size_t i = 0; i < results.size(); ++i) {
-        a[0][i] = results[i].left;
-        a[1][i] = results[i].right;
-        a[2][i] = results[i].difference;
-        a[3][i] = Ext(int(results[i].state));
+        const CheckResult &r = results[i];
+        a[0][i] = r.leftEmpty ? none : Ext(r.left.count()) / Amount::kScale;
+        a[1][i] = r.rightEmpty ? none : Ext(r.right.count()) / Amount::kScale;
+        a[2][i] = r.state == CheckState::NotApplicable ? none : Ext(r.difference.count()) / Amount::kScale;
+        a[3][i] = Ext(int(r.state));
     }
     return a;
 }

@@ -1,10 +1,14 @@
 #pragma once
 // The control ratios of the current period (analysis/checkdefs.h): both
 // sides of every check, compared in four-decimal amounts as the forms
-// compute them. An empty line compares as 0; a check whose both sides are
-// empty does not apply.
+// compute them. An empty line compares as 0 but is told apart from a 0; a
+// check does not apply when both its sides are empty or the period has no
+// row of the form of one of them (a closing table and its companions are
+// one form): a balance imported without its statement of changes in
+// equity has nothing to compare its capital with.
 #include "analysis/analysis.h"
 #include "analysis/checkdefs.h"
+#include "entry/amount.h"
 
 #include <vector>
 
@@ -12,7 +16,8 @@ namespace kesti::analysis {
 
 struct CheckResult {
     const CheckDef *def;
-    double left = 0, right = 0, difference = 0;   // difference = left - right
+    Amount left{}, right{}, difference{};   // difference = left - right, when the check applies
+    bool leftEmpty = true, rightEmpty = true;
     CheckState state = CheckState::NotApplicable;
 };
 
@@ -25,7 +30,8 @@ std::vector<CheckResult> runChecks(TDB &db);
 // companions a closing table is computed from, in no particular order.
 std::vector<std::string_view> checkTables();
 
-// The analysis T7_03: four arrays (left, right, difference, state code).
+// The analysis T7_03: four arrays (left, right, difference, state code); an
+// empty side, and the difference of a check that does not apply, are NaN.
 Arrays computeT7_03(Source &src);
 
 } // namespace kesti::analysis

@@ -1,29 +1,22 @@
 // kesti-cli check DB MAS_ID: the control ratios between the statements of
 // one period, one line per check: its text, both sides and the difference
-// (TAB between them), then what was found. Exit 0 when every check that
-// applies holds, 3 when some do not.
+// (TAB between them), then what was found. A side that is empty is "-",
+// a 0 is "0"; the figures are the four-decimal amounts as they are, not
+// rounded through a double. Exit 0 when every check that applies holds, 3
+// when some do not.
 #include "analysis/checks.h"
 #include "cli/commands.h"
 #include "cli/open.h"
 
-#include <charconv>
 #include <cstdio>
 #include <string>
-#include <system_error>
 
 namespace kesti::cli {
 
 namespace {
 
-// The shortest plain decimal text that reads back as the value.
-std::string number(double v)
-{
-    if (v == 0)
-        return "0";
-    char buf[512];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    return r.ec == std::errc() ? std::string(buf, r.ptr) : std::to_string(v);
-}
+std::string number(Amount a) { return a.text('.'); }
+std::string side(Amount a, bool empty) { return empty ? std::string("-") : number(a); }
 
 } // namespace
 
@@ -46,7 +39,7 @@ int check(const Args &args)
             out += "\t\t\t\tне применимо\n";
             continue;
         }
-        out += '\t' + number(r.left) + '\t' + number(r.right) + '\t' + number(r.difference) + '\t';
+        out += '\t' + side(r.left, r.leftEmpty) + '\t' + side(r.right, r.rightEmpty) + '\t' + number(r.difference) + '\t';
         out += r.state == analysis::CheckState::Holds ? "выполняется\n" : "не выполняется\n";
         allHold &= r.state == analysis::CheckState::Holds;
     }

@@ -31,6 +31,9 @@ public:
     }
 
     constexpr std::int64_t count() const { return count_; }
+    // The amount in full, with `point` before the decimals and no trailing
+    // zeros after it ("-12.5", "400"); exact, not rounded through a double.
+    std::string text(char point) const;
     double toDouble() const
     {
         return static_cast<double>(static_cast<long double>(count_) / kScale);

@@ -5,6 +5,7 @@
 // indices of the catalogue and evaluated in four-decimal amounts.
 #include "data/catalogue.h"
 #include "data/error.h"
+#include "entry/amount.h"
 
 #include <string>
 #include <string_view>
@@ -89,6 +90,14 @@ bool computeLinesPartial(const CompiledLines &lines, double *row, std::vector<ch
                          const double *opening = nullptr, const double *increase = nullptr,
                          const double *decrease = nullptr);
 
+// As computeLines, but into four-decimal amounts: amounts (kMaxLineColumns
+// of them, indexed by the table's columns) receives every own operand and
+// every calculated line, exact rather than through a double. Throws as
+// computeLines does.
+void computeLineAmounts(const CompiledLines &lines, const double *row, Amount *amounts,
+                        const double *opening = nullptr, const double *increase = nullptr,
+                        const double *decrease = nullptr);
+
 // Sets the recompute hook of db: tables with own-row lines recompute when a
 // row is read, an entered line changes or the row is posted (so a row out
 // of range is refused before it is written); closing tables when their row
@@ -109,6 +118,15 @@ bool evaluateCurrent(TDB &db, TTable &table, double *row, std::vector<char> &unc
 // period: a stored line that is empty (or no row), a calculated line all
 // of whose lines (a closing line: its companions' lines) are empty.
 bool lineIsEmpty(TDB &db, std::string_view table, std::string_view column);
+
+// Whether the current period has the form of `table` at all: a row of it,
+// or for a closing table a row of it or of a table it is computed from.
+bool formHasRow(TDB &db, std::string_view table);
+
+// Line `column` of `table` in the current period as a four-decimal amount:
+// a stored line as stored (0 when empty), a calculated line computed
+// exactly from the current rows. Throws Error when it cannot be computed.
+Amount lineAmount(TDB &db, std::string_view table, std::string_view column);
 
 // Recomputes the calculated lines of table's current row (or edit buffer)
 // from the current rows; does nothing when the table has no row.

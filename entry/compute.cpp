@@ -103,6 +103,16 @@ void computeLines(const CompiledLines &c, double *row, const double *opening,
         row[col] = scratch[col].toDouble();
 }
 
+void computeLineAmounts(const CompiledLines &c, const double *row, Amount *amounts, const double *opening,
+                        const double *increase, const double *decrease)
+{
+    const rounding::NearestRounding nearest;
+    char bad[kMaxLineColumns] = {};
+    Fault fault;
+    if (!evaluate(c, row, opening, increase, decrease, amounts, bad, fault))
+        throw outOfRange(*fault.table, fault.column, fault.total);
+}
+
 bool computeLinesPartial(const CompiledLines &c, double *row, std::vector<char> &uncomputed,
                          const double *opening, const double *increase, const double *decrease)
 {

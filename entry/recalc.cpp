@@ -49,7 +49,14 @@ void onRecalc(TDB &db, TTable &t, RecalcReason reason)
 
 namespace {
 
-bool evaluate(TDB &db, TTable &t, double *row, std::vector<char> *uncomputed)
+// What the lines of a table's current row are computed from: its stored
+// values and, for a closing table, its companions' rows.
+struct Operands {
+    std::array<double, kMaxLineColumns> o{}, i{}, d{};
+    const double *opening = nullptr, *increase = nullptr, *decrease = nullptr;
+};
+
+void readStored(TTable &t, double *row)
 {
     const Table &def = t.def();
     if (def.columns.size() > size_t(kMaxLineColumns))
@@ -57,22 +64,32 @@ bool evaluate(TDB &db, TTable &t, double *row, std::vector<char> *uncomputed)
     const bool own = hasRow(t);
     for (size_t col = 0; col < def.columns.size(); ++col)
         row[col] = own && def.columns[col].type == ColumnType::Double ? t.asDouble(int(col)) : 0.0;
+}
+
+void readCompanions(TDB &db, const CompiledLines &c, Operands &ops)
+{
+    if (!c.isClosing())
+        return;
+    ops.opening = readCompanion(db, c.opening, ops.o.data(), c.carries, &CompiledLines::Carry::opening);
+    ops.increase = readCompanion(db, c.increase, ops.i.data(), c.carries, &CompiledLines::Carry::increase);
+    ops.decrease = readCompanion(db, c.decrease, ops.d.data(), c.carries, &CompiledLines::Carry::decrease);
+}
+
+bool evaluate(TDB &db, TTable &t, double *row, std::vector<char> *uncomputed)
+{
+    const Table &def = t.def();
+    readStored(t, row);
     const CompiledLines *c = calculatedLines(def.name);
     if (uncomputed)
         uncomputed->assign(def.columns.size(), 0);
     if (!c)
         return false;
-    std::array<double, kMaxLineColumns> o{}, i{}, d{};
-    const double *opening = nullptr, *increase = nullptr, *decrease = nullptr;
-    if (c->isClosing()) {
-        opening = readCompanion(db, c->opening, o.data(), c->carries, &CompiledLines::Carry::opening);
-        increase = readCompanion(db, c->increase, i.data(), c->carries, &CompiledLines::Carry::increase);
-        decrease = readCompanion(db, c->decrease, d.data(), c->carries, &CompiledLines::Carry::decrease);
-    }
+    Operands ops;
+    readCompanions(db, *c, ops);
     if (uncomputed)
-        computeLinesPartial(*c, row, *uncomputed, opening, increase, decrease);
+        computeLinesPartial(*c, row, *uncomputed, ops.opening, ops.increase, ops.decrease);
     else
-        computeLines(*c, row, opening, increase, decrease);
+        computeLines(*c, row, ops.opening, ops.increase, ops.decrease);
     return true;
 }
 
@@ -120,6 +137,42 @@ bool lineIsEmpty(TDB &db, std::string_view table, std::string_view column)
     if (index < 0)
         throw Error("В таблице " + std::string(table) + " нет строки " + std::string(column));
     return emptyLine(db, def, calculatedLines(table), index);
+}
+
+bool formHasRow(TDB &db, std::string_view table)
+{
+    if (hasRow(db.table(table)))
+        return true;
+    const CompiledLines *c = calculatedLines(table);
+    if (!c || !c->isClosing())
+        return false;
+    for (const Table *companion : {c->opening, c->increase, c->decrease})
+        if (hasRow(db.table(companion->name)))
+            return true;
+    return false;
+}
+
+Amount lineAmount(TDB &db, std::string_view table, std::string_view column)
+{
+    const Table &def = kesti::table(table);
+    const int index = def.indexOf(column);
+    if (index < 0)
+        throw Error("В таблице " + std::string(table) + " нет строки " + std::string(column));
+    TTable &t = db.table(table);
+    std::array<double, kMaxLineColumns> row{};
+    readStored(t, row.data());
+    const CompiledLines *c = calculatedLines(table);
+    if (c && std::find(c->targets.begin(), c->targets.end(), index) != c->targets.end()) {
+        Operands ops;
+        readCompanions(db, *c, ops);
+        std::array<Amount, kMaxLineColumns> amounts{};
+        computeLineAmounts(*c, row.data(), amounts.data(), ops.opening, ops.increase, ops.decrease);
+        return amounts[size_t(index)];
+    }
+    Amount a;
+    if (!Amount::tryFromDouble(row[size_t(index)], a))
+        throw Error("Строка " + std::string(column) + " таблицы " + std::string(table) + " " + Amount::kRangeText);
+    return a;
 }
 
 void recomputeLines(TDB &db, TTable &t)

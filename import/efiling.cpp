@@ -116,13 +116,15 @@ bool innValid(const QString &inn)
 }
 
 // An integer of at most 12 digits with an optional sign, as the schema types
-// every amount.
+// every amount; blanks around it are no part of the value (the integer type
+// collapses white space), blanks inside it are.
 bool parseAmount(const QString &text, Amount &out)
 {
-    static const QRegularExpression shape(QStringLiteral("^[+-]?[0-9]{1,12}$"));
-    if (!shape.match(text).hasMatch())
+    static const QRegularExpression shape(QStringLiteral("^[ \\t\\r\\n]*([+-]?[0-9]{1,12})[ \\t\\r\\n]*$"));
+    const QRegularExpressionMatch m = shape.match(text);
+    if (!m.hasMatch())
         return false;
-    out = Amount::fromCount(text.toLongLong() * Amount::kScale);
+    out = Amount::fromCount(m.captured(1).toLongLong() * Amount::kScale);
     return true;
 }
 
@@ -237,6 +239,19 @@ QString declaredEncoding(const QByteArray &bytes)
     return decl.match(QString::fromLatin1(bytes.left(200))).captured(1);
 }
 
+// The encodings a file may be written in.
+bool acceptedEncoding(const QString &name)
+{
+    const QString n = name.toUpper();
+    return n == QLatin1String("WINDOWS-1251") || n == QLatin1String("CP1251") || n == QLatin1String("UTF-8")
+           || n == QLatin1String("UTF8");
+}
+
+[[noreturn]] void refuseEncoding(const QString &fileName)
+{
+    throw Refusal(3, QStringLiteral("Кодировка файла «%1» не поддерживается; ожидается windows-1251.").arg(fileName));
+}
+
 // An element the format allows once, given again, would be added to the
 // first (a second balance doubles every figure) or lost (a second document,
 // a second firm): refused, naming it. `shown` is the element's path from the
@@ -346,11 +361,21 @@ private:
                           || (f.code == XML_ERR_INVALID_CHAR && f.message.startsWith(QLatin1String("Input is not proper")));
     const QString library = f.message.isEmpty() ? QString() : QStringLiteral("\nСообщение libxml2: ") + f.message;
     if (f.code == XML_ERR_UNSUPPORTED_ENCODING || f.code == XML_ERR_UNKNOWN_ENCODING)
-        throw Refusal(3, QStringLiteral("Кодировка файла «%1» не поддерживается; ожидается windows-1251.").arg(fileName));
+        refuseEncoding(fileName);
+    // Without a declaration the file is read as UTF-8; what fails then is
+    // nearly always a windows-1251 file saved without its first line.
+    if (badBytes && declared.isEmpty())
+        throw Refusal(3, QStringLiteral("В первой строке файла «%1» не объявлена кодировка, поэтому он читается как "
+                                        "UTF-8, но в нем есть байты, недопустимые в UTF-8 (строка %2): файл, вероятно, "
+                                        "в кодировке windows-1251, и тогда его первой строкой должно быть "
+                                        "<?xml version=\"1.0\" encoding=\"windows-1251\"?>.%3")
+                             .arg(fileName)
+                             .arg(line)
+                             .arg(library));
     if (badBytes)
         throw Refusal(3, QStringLiteral("В файле «%1» есть байты, недопустимые в кодировке %2 (строка %3): файл, "
                                         "вероятно, сохранен в другой кодировке, чем объявлена в его первой строке.%4")
-                             .arg(fileName, declared.isEmpty() ? QStringLiteral("UTF-8") : declared)
+                             .arg(fileName, declared)
                              .arg(line)
                              .arg(library));
     QString reason;
@@ -593,6 +618,13 @@ EfilingFile readEfiling(const QByteArray &bytes, const QString &fileName)
     std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
     if (!ctxt)
         throw Refusal(1, QStringLiteral("Не удалось прочитать файл «%1»: недостаточно памяти.").arg(shown));
+    // An encoding the import does not read is refused before the parser
+    // decodes by it: windows-1251 bytes read as CP866 or ISO-8859-1 make
+    // letters that no XML name may hold, and the file would be called
+    // broken rather than written in another encoding.
+    const QString declaredName = declaredEncoding(bytes);
+    if (!declaredName.isEmpty() && !acceptedEncoding(declaredName))
+        refuseEncoding(shown);
     // No network, no DTD, no entity substitution; the parser keeps its own
     // depth and size limits (no XML_PARSE_HUGE).
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
@@ -603,11 +635,11 @@ EfilingFile readEfiling(const QByteArray &bytes, const QString &fileName)
         doc.reset(xmlCtxtReadMemory(ctxt.get(), bytes.constData(), int(bytes.size()), nullptr, nullptr, options));
     }
     if (!doc)
-        refuseParse(failure, shown, bytes, declaredEncoding(bytes));
-    const QString declared = utf8(doc->encoding).toUpper();
-    if (!declared.isEmpty() && declared != QLatin1String("WINDOWS-1251") && declared != QLatin1String("CP1251")
-        && declared != QLatin1String("UTF-8") && declared != QLatin1String("UTF8"))
-        throw Refusal(3, QStringLiteral("Кодировка файла «%1» не поддерживается; ожидается windows-1251.").arg(shown));
+        refuseParse(failure, shown, bytes, declaredName);
+    // A declaration the pattern above does not see (UTF-16, whose bytes are
+    // not ASCII), as the parser found it.
+    if (const QString declared = utf8(doc->encoding); !declared.isEmpty() && !acceptedEncoding(declared))
+        refuseEncoding(shown);
     if (doc->intSubset || doc->extSubset)
         throw Refusal(2, QStringLiteral("Файл «%1» не является корректным XML-документом: объявление DOCTYPE в файле "
                                         "обмена не допускается (строка %2).")

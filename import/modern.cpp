@@ -130,8 +130,14 @@ void ModernStatements::add(int code, ModernColumn column, Amount value)
 {
     auto [it, fresh] = values_.try_emplace({code, column}, value);
     if (!fresh) {
-        Amount sum;
-        if (!Amount::tryAdd(it->second, value, sum))
+        // A deduction given in parts (a payment line and the extra lines
+        // counted in it) is the sum of their magnitudes, whichever sign
+        // each part is written with.
+        const ModernLine *line = modernLine(code);
+        Amount a = it->second, b = value, sum;
+        const bool deduction = line && line->deduction;
+        if ((deduction && a.count() < 0 && !Amount::trySub(Amount(), a, a))
+            || (deduction && b.count() < 0 && !Amount::trySub(Amount(), b, b)) || !Amount::tryAdd(a, b, sum))
             throw Refusal(15, "Сумма строки " + std::to_string(code) + " слишком велика.");
         it->second = sum;
     }
@@ -164,19 +170,7 @@ bool ModernStatements::hasForm(std::string_view form) const
     return false;
 }
 
-QString amountText(Amount a)
-{
-    const std::int64_t c = a.count();
-    const std::uint64_t m = c < 0 ? 0 - std::uint64_t(c) : std::uint64_t(c);
-    QString text = QString::number(m / Amount::kScale);
-    if (const std::uint64_t frac = m % Amount::kScale) {
-        QString f = QString::number(frac).rightJustified(4, QLatin1Char('0'));
-        while (f.endsWith(QLatin1Char('0')))
-            f.chop(1);
-        text += QLatin1Char(',') + f;
-    }
-    return c < 0 ? QLatin1Char('-') + text : text;
-}
+QString amountText(Amount a) { return QString::fromStdString(a.text(',')); }
 
 namespace {
 

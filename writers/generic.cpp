@@ -65,13 +65,22 @@ void appendNumber(std::string &out, int n)
     out += decimal(n);
 }
 
+std::string numberText(const Cell &cell, long double v, int digits)
+{
+    if (cell.zeroShown && std::isnan(v))
+        return "-";
+    if (cell.zeroShown && v == 0)
+        return format(v, digits, Form::Bare);
+    return format(v, digits, cell.form);
+}
+
 void appendCell(std::string &out, const Cell &cell,
                 const std::vector<std::vector<long double>> &arrays, const Digitcounts &digits)
 {
     switch (cell.kind) {
     case Cell::Kind::Number:
         out += "<td align=\"right\"><font size=\"2\">";
-        out += format(valueAt(arrays, cell.array, cell.element), digits.of(cell.digits), cell.form);
+        out += numberText(cell, valueAt(arrays, cell.array, cell.element), digits.of(cell.digits));
         break;
     case Cell::Kind::Code: {
         out += "<td align=\"center\"><font size=\"2\">";
@@ -101,7 +110,7 @@ std::string cellText(const Cell &cell, const std::vector<std::vector<long double
 {
     switch (cell.kind) {
     case Cell::Kind::Number:
-        return format(valueAt(arrays, cell.array, cell.element), digits.of(cell.digits), cell.form);
+        return numberText(cell, valueAt(arrays, cell.array, cell.element), digits.of(cell.digits));
     case Cell::Kind::Code: {
         const std::string_view *t =
             cell.codes ? findCode(*cell.codes, valueAt(arrays, cell.array, cell.element)) : nullptr;

@@ -44,6 +44,9 @@ struct Cell {
     const CodeTexts *codes = nullptr;
     std::string_view text;
     std::string_view open;   // a page with a Markup: this cell's own tags before its text
+    // A number whose 0 is a figure ("0"); a value that is not there
+    // travels as NaN and shows "-".
+    bool zeroShown = false;
 };
 
 // Cell builders.
@@ -55,6 +58,12 @@ inline Cell number(int array, int element, Digits digits, Form form)
     c.element = static_cast<uint16_t>(element);
     c.digits = digits;
     c.form = form;
+    return c;
+}
+inline Cell numberOrNone(int array, int element, Digits digits, Form form)
+{
+    Cell c = number(array, element, digits, form);
+    c.zeroShown = true;
     return c;
 }
 inline Cell code(int array, int element, const CodeTexts &codes)

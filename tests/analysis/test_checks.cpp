@@ -6,7 +6,12 @@
 #include "analysis/checks.h"
 #include "data/tdb.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
 
 using namespace kesti;
 using test::CliRun;
@@ -162,6 +167,110 @@ TEST(Checks, ThePageShowsBothSidesTheDifferenceAndTheFindingOfEachCheck)
         return QStringList();
     };
     EXPECT_EQ(rowOf(1), (QStringList{text(1), "100", "90", "+10", "не выполняется"}));
-    EXPECT_EQ(rowOf(7), (QStringList{text(7), "90", "90", "-", "выполняется"}));
+    EXPECT_EQ(rowOf(7), (QStringList{text(7), "90", "90", "0", "выполняется"}));
     EXPECT_EQ(rowOf(0), (QStringList{text(0), "-", "-", "-", "не применимо"}));
+}
+
+// A line entered as 0 is a figure, an empty one is not; a check of a form
+// the period does not have does not apply, whatever the balance holds.
+TEST(Checks, ThePageTellsZeroFromEmptyAndAFormThePeriodLacks)
+{
+    test::AnalysisDb a;
+    a.enter("BALANS", {{"A111", 100}, {"P410", 100}, {"P612", 0}});
+    a.enter("FORMA3_OLD", {{"S010", 100}, {"S020", 0}});
+    a.commit();
+    test::WorkFolder work;
+    const analysis::Report r = analysis::run(*analysis::findAnalysis("T7_03"), *a.db);
+    std::map<QString, QStringList> rows;
+    for (const QStringList &row : test::pageRows(r.path))
+        if (!row.isEmpty())
+            rows[row[0]] = row;
+    EXPECT_EQ(rows[text(7)], (QStringList{text(7), "100", "100", "0", "выполняется"}));
+    EXPECT_EQ(rows[text(8)], (QStringList{text(8), "0", "-", "0", "выполняется"}));
+    EXPECT_EQ(rows[text(15)], (QStringList{text(15), "-", "0", "-", "не применимо"}));
+    for (const auto &[label, row] : rows)
+        EXPECT_FALSE(row.size() == 5 && row[1] == "-" && row[2] == "-" && row[4] == "выполняется") << label.toStdString();
+}
+
+// kesti-cli check: "-" for an empty side, "0" for a zero, every figure in
+// its four decimals (a closing line is summed from its parts exactly, not
+// through a double), and the checks of a form the period lacks do not apply.
+TEST(Checks, TheCommandPrintsEmptySidesAndExactFigures)
+{
+    test::TempDatabase file;
+    int masId = 0;
+    {
+        TDB db;
+        installCalculatedLines(db);
+        db.open(file.params());
+        masId = addPeriod(db, {{"BALANS", {{"A111", 400123456789017.0}, {"P410", 400123456789012.0}, {"P511", 5}}},
+                               {"FORMA3_OLD", {{"S010", 400123456789012.0}, {"S020", 0}}},
+                               {"FORMA3_POST", {{"S010", 0.3456}}}});
+        db.close();
+    }
+    const CliRun run = runCli({"check", file.path, QString::number(masId)});
+    ASSERT_EQ(run.status, 3) << run.out.join('\n').toStdString() << run.err.toStdString();
+    ASSERT_EQ(run.out.size(), qsizetype(analysis::kCheckDefs.size()));
+    EXPECT_EQ(run.out[1], text(1) + "\t400123456789017\t400123456789017\t0\tвыполняется");
+    EXPECT_EQ(run.out[7], text(7) + "\t400123456789012.3456\t400123456789012\t0.3456\tне выполняется");
+    EXPECT_EQ(run.out[8], text(8) + "\t0\t-\t0\tвыполняется");
+    // P511 is filled, but the period has no form No. 5.
+    EXPECT_EQ(run.out[12], text(12) + "\t\t\t\tне применимо");
+    EXPECT_EQ(run.out[0], text(0) + "\t\t\t\tне применимо");
+}
+
+// The demo firm as the first start puts it into a new database: every check
+// that applies to its periods holds; those of forms a period lacks (the
+// earlier years have balances and results only, the e-filing year neither
+// the statement of changes in equity nor the explanations) say they do not
+// apply.
+TEST(Checks, TheDemoFirmsPeriodsAgreeWithThemselves)
+{
+    const QDir demo = QFileInfo(QStringLiteral(KESTI_DEMO_PATH)).absoluteDir();
+    test::TempDatabase file;
+    std::map<QString, int> periods;
+    for (const QString &name : demo.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+        const CliRun run = runCli({"import", file.path, demo.filePath(name)});
+        ASSERT_EQ(run.status, 0) << name.toStdString() << run.err.toStdString();
+        periods[name] = run.out.last().toInt();
+    }
+    const QStringList xml = demo.entryList({QStringLiteral("*.xml")}, QDir::Files);
+    ASSERT_EQ(xml.size(), 1);
+    const CliRun imported = runCli({"import-efiling", file.path, demo.filePath(xml[0])});
+    ASSERT_EQ(imported.status, 0) << imported.err.toStdString();
+    periods[QStringLiteral("e-filing")] = imported.out.last().toInt();
+    ASSERT_EQ(periods.size(), 4u);
+
+    // What does not apply, per period; every other check holds.
+    const std::map<QString, std::set<int>> inapplicable = {
+        {QStringLiteral("period.json"), {10, 11, 13}},
+        {QStringLiteral("year-2002.json"), {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {QStringLiteral("year-2003.json"), {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {QStringLiteral("e-filing"), {2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+    };
+    for (const auto &[name, masId] : periods) {
+        SCOPED_TRACE(name.toStdString());
+        const CliRun run = runCli({"check", file.path, QString::number(masId)});
+        EXPECT_EQ(run.status, 0) << run.out.join('\n').toStdString() << run.err.toStdString();
+        ASSERT_EQ(run.out.size(), qsizetype(analysis::kCheckDefs.size()));
+        for (int k = 0; k < int(analysis::kCheckDefs.size()); ++k)
+            EXPECT_EQ(run.out[k].section('\t', 4), inapplicable.at(name).count(k) ? "не применимо" : "выполняется")
+                << run.out[k].toStdString();
+    }
+    // The e-filing year has the capital and the loans the forms would be
+    // compared with.
+    const CliRun next = runCli({"check", file.path, QString::number(periods[QStringLiteral("e-filing")])});
+    for (int k : {7, 15})
+        EXPECT_EQ(next.out[k], text(k) + "\t\t\t\tне применимо");
+    test::WorkFolder work;
+    const CliRun page = runCli({"report", file.path, QString::number(periods[QStringLiteral("e-filing")]), "T7_03",
+                                "--workdir", work.dir.path()});
+    ASSERT_EQ(page.status, 0) << page.err.toStdString();
+    int shown = 0;
+    for (const QStringList &row : test::pageRows(page.out.first()))
+        if (row.size() == 5 && row[0] == text(7)) {
+            EXPECT_EQ(row.mid(1), (QStringList{"-", "1000", "-", "не применимо"}));
+            ++shown;
+        }
+    EXPECT_EQ(shown, 1);
 }

@@ -255,6 +255,104 @@ TEST(UnreadableXml, ToldInRussianWithTheFileAndLine)
     }
 }
 
+// Files the format admits, however written, and the few that only look
+// alike: extra payment lines are magnitudes as every payment line is,
+// blanks around an amount are no part of it, and a file is told what is
+// wrong with its encoding rather than that it is no XML.
+TEST(Reading, WhatTheFormatAdmitsAndWhatItDoesNot)
+{
+    const QString sample = test::sampleText(1);
+    auto changed = [&](std::initializer_list<std::pair<const char *, const char *>> edits) {
+        QString text = sample;
+        for (const auto &[from, to] : edits) {
+            const QString f = QString::fromUtf8(from);
+            EXPECT_TRUE(text.contains(f)) << from;
+            text.replace(text.indexOf(f), f.size(), QString::fromUtf8(to));
+        }
+        return text;
+    };
+    auto extra = [&](const char *line, const char *extraLine) {
+        const std::string to = std::string("<ВПокТекПлат НаимПок=\"Штрафы\" СумОтч=\"") + extraLine
+                               + "\"/><ПрочПлатеж СумОтч=\"" + line + "\"";
+        return test::windows1251(changed({{"<ПрочПлатеж СумОтч=\"1030\"", to.c_str()}}));
+    };
+    const QByteArray declared = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>";
+    auto redeclared = [&](const QByteArray &declaration) {
+        QByteArray bytes = test::windows1251(sample);
+        EXPECT_TRUE(bytes.startsWith(declared));
+        return bytes.replace(0, declared.size(), declaration);
+    };
+    QByteArray utf16 = QByteArray("\xFF\xFE");
+    {
+        QString text = sample;
+        text.replace(QStringLiteral("encoding=\"windows-1251\""), QStringLiteral("encoding=\"UTF-16\""));
+        utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    }
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        int rule;               // 0: imported
+        const char *table;      // imported: this line has
+        const char *column;
+        double value;           // this value
+        const char *message;    // refused: with this in its message
+    } cases[] = {
+        {"extra payment line with a minus, the rest without", extra("1000", "-30"), 0, "FORMA4_OSN", "S250", 1030, ""},
+        {"extra payment line without, the rest with a minus", extra("-1000", "30"), 0, "FORMA4_OSN", "S250", 1030, ""},
+        {"both with a minus", extra("-1000", "-30"), 0, "FORMA4_OSN", "S250", 1030, ""},
+        {"an extra payment line that does not add up", extra("1000", "-40"), 12, "", "", 0, "Строка 4120"},
+        {"blanks around an amount", test::windows1251(changed({{"<ОснСр СумОтч=\"4800\"", "<ОснСр СумОтч=\" 4800 \""}})), 0,
+         "BALANS", "A122", 4800, ""},
+        {"line breaks around an amount",
+         test::windows1251(changed({{"<ОснСр СумОтч=\"4800\" СумПрдщ=\"4500\"", "<ОснСр СумОтч=\"4800\" СумПрдщ=\"\n\t4500\n\""}})), 0,
+         "BALANS_OLD", "A122", 4500, ""},
+        {"a blank between the thousands", test::windows1251(changed({{"<ОснСр СумОтч=\"4800\"", "<ОснСр СумОтч=\"4 800\""}})), 9,
+         "", "", 0, "«4 800» (ОснСр, строка формы 1150"},
+        {"a no-break space between the thousands",
+         test::windows1251(changed({{"<ОснСр СумОтч=\"4800\"", "<ОснСр СумОтч=\"4\u00A0800\""}})), 9, "", "", 0,
+         "не является числом"},
+        {"a sign apart from its digits", test::windows1251(changed({{"<ОснСр СумОтч=\"4800\"", "<ОснСр СумОтч=\"+ 4800\""}})), 9,
+         "", "", 0, "не является числом"},
+        {"windows-1251 declared as CP866", redeclared("<?xml version=\"1.0\" encoding=\"CP866\"?>"), 3, "", "", 0,
+         "Кодировка файла «"},
+        {"windows-1251 declared as ISO-8859-1", redeclared("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"), 3, "", "",
+         0, "не поддерживается; ожидается windows-1251"},
+        {"windows-1251 declared as UTF-16", redeclared("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"), 3, "", "", 0,
+         "не поддерживается; ожидается windows-1251"},
+        {"UTF-16 declared so", utf16, 3, "", "", 0, "не поддерживается; ожидается windows-1251"},
+        {"windows-1251 without a declaration", redeclared(""), 3, "", "", 0,
+         "не объявлена кодировка, поэтому он читается как UTF-8"},
+        {"windows-1251 without an encoding in the declaration", redeclared("<?xml version=\"1.0\"?>"), 3, "", "", 0,
+         "encoding=\"windows-1251\""},
+        {"declared in other letters", redeclared("<?xml version=\"1.0\" encoding=\"Windows-1251\"?>"), 0, "BALANS",
+         "A122", 4800, ""},
+    };
+    QTemporaryDir dir;
+    const QString name = QFileInfo(test::samplePath(1)).fileName();
+    for (const auto &c : cases) {
+        const QString path = test::writeFile(dir, name, c.bytes);
+        if (c.rule) {
+            const import::Refusal r = refusalOf(path);
+            EXPECT_EQ(r.rule(), c.rule) << c.what << ": " << r.what();
+            EXPECT_TRUE(QString::fromUtf8(r.what()).contains(QString::fromUtf8(c.message))) << c.what << ": " << r.what();
+            continue;
+        }
+        try {
+            const import::ImportPlan plan = import::planFile(path);
+            const Table &t = table(c.table);
+            std::optional<double> value;
+            for (const PeriodData::Row &row : plan.data.rows)
+                if (row.table == &t)
+                    for (const auto &[column, v] : row.lines)
+                        if (column == t.indexOf(c.column))
+                            value = v;
+            EXPECT_EQ(value, c.value) << c.what;
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << c.what << ": " << e.what();
+        }
+    }
+}
+
 // A mapping row may only write a line that is entered: never a calculated
 // line, a column no window offers, nor one left empty.
 TEST(Mapping, RowsTargetingLinesThatAreNotEnteredAreRefusedAtLoad)

@@ -1,6 +1,6 @@
 // The page of the control ratios between the statements: one row per check
 // of analysis/checkdefs.h, with both sides, their difference and the
-// finding.
+// finding. An empty line shows "-", a 0 shows "0".
 #include "analysis/checkdefs.h"
 #include "writers/pagedefs/layouts.h"
 #include "writers/pagedefs/pagedefs.h"
@@ -21,12 +21,13 @@ const PageDef &page703()
         for (size_t i = 0; i < kCheckDefs.size(); ++i) {
             Row r;
             r.label = kCheckDefs[i].text;
-            r.cells = {number(0, int(i), kMoney, Form::Plain), number(1, int(i), kMoney, Form::Plain),
-                       number(2, int(i), kMoney, Form::Signed), code(3, int(i), findings)};
+            r.cells = {numberOrNone(0, int(i), kMoney, Form::Plain), numberOrNone(1, int(i), kMoney, Form::Plain),
+                       numberOrNone(2, int(i), kMoney, Form::Signed), code(3, int(i), findings)};
             t.rows.push_back(std::move(r));
         }
-        t.lines = {fixedLine("Незаполненные строки форм считаются нулями; соотношение, обе части которого "
-                             "не заполнены, не применимо.")};
+        t.lines = {fixedLine("Незаполненная строка формы показана знаком «-» и сравнивается как ноль. "
+                             "Соотношение не применимо, если обе его части не заполнены или формы одной из них "
+                             "в периоде нет.")};
         const int n = int(kCheckDefs.size());
         return PageDef{"7-03", "Контрольные соотношения", {n, n, n, n}, {std::move(t)}};
     }();
