@@ -3,6 +3,7 @@
 #include "analysis/dynamics.h"
 
 #include "analysis/analyses.h"
+#include "analysis/normdefs.h"
 #include "charts/linechart.h"
 #include "data/codec.h"
 #include "data/fb.h"
@@ -168,6 +169,13 @@ template <class Body> bool attempt(Body &&body)
     } catch (const RangeError &) {
         return false;
     }
+}
+
+// The verdict code of a ratio's end value: its zone among the norm's
+// limits + 1, 0 when its page could not compute it (mark 0).
+int verdict(NormId id, Ext value, Ext mark)
+{
+    return mark == kNotTested ? 0 : normZone(kNorms[size_t(id)], tested(value)) + 1;
 }
 
 int trendCode(const Ext change) { return tested(change) > 0 ? 1 : tested(change) < 0 ? 2 : 3; }
@@ -350,9 +358,9 @@ Arrays computeT7_02(Source &src)
         v[V::kAbsoluteLiquidity] = l[1][1];
         v[V::kQuickLiquidity] = l[1][2];
         v[V::kCurrentLiquidity] = l[1][3];
-        c[C::kAbsoluteMark] = l[4][1];
-        c[C::kQuickMark] = l[4][2];
-        c[C::kCurrentMark] = l[4][3];
+        c[C::kAbsoluteMark] = verdict(kNormL2, l[1][1], l[4][1]);
+        c[C::kQuickMark] = verdict(kNormL3, l[1][2], l[4][2]);
+        c[C::kCurrentMark] = verdict(kNormL4, l[1][3], l[4][3]);
         c[C::kLiquidity] = l[4][3] != 0 ? 1 : 0;
     });
     // Stability (U3, U5) and the type of financial situation.
@@ -360,8 +368,8 @@ Arrays computeT7_02(Source &src)
         const Arrays u = computeT2_11(src);
         v[V::kAutonomy] = u[1][2];
         v[V::kStability] = u[1][4];
-        c[C::kAutonomyMark] = u[4][2];
-        c[C::kStabilityMark] = u[4][4];
+        c[C::kAutonomyMark] = verdict(kNormU3, u[1][2], u[4][2]);
+        c[C::kStabilityMark] = verdict(kNormU5, u[1][4], u[4][4]);
     });
     attempt([&] { c[C::kSituation] = computeT2_12(src)[1][8]; });
     // Scoring at the end of the period, Beaver's groups of the reporting year.

@@ -32,10 +32,10 @@ struct ConclusionCode {
         kStructure,       // 0 empty balance, 1 grew, 2 fell, 3 unchanged, 4 shares not roundable
         kOwnWorking,      // 1 not negative, 2 negative
         kLiquidity,       // 0 not computable, 1 computed
-        kAbsoluteMark,    // marks: 1 meets the norm, 2 below it
-        kQuickMark,
+        kAbsoluteMark,    // verdicts: the zone of the value among its norm's limits + 1
+        kQuickMark,       // (analysis/normdefs.h); 0 not computable
         kCurrentMark,
-        kAutonomyMark,    // 0 not computable
+        kAutonomyMark,
         kStabilityMark,
         kSituation,       // type of financial situation 1..4
         kScoringClass,    // 1..5

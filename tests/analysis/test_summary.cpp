@@ -4,6 +4,7 @@
 #include "support.h"
 
 #include "analysis/dynamics.h"
+#include "writers/common.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -206,7 +207,13 @@ TEST_F(SummaryCli, DemoFirmDynamicsWithChartsAndItsConclusion)
     const QString conclusion = text(c.out.value(0)).remove(QRegularExpression("<[^>]*>"));
     const QStringList l4 = test::rowOf(test::pageRows(report(id, "T2_06").out.value(0)), "4. Коэффициент текущей");
     ASSERT_EQ(l4.size(), 6);
-    EXPECT_TRUE(conclusion.contains("коэффициент текущей ликвидности " + l4[2] + " (оптимальное")) << l4[2].toStdString();
+    EXPECT_TRUE(conclusion.contains("коэффициент текущей ликвидности " + l4[2] +
+                                    " (норматив: необходимое 1,0; оптимальное не менее 2,0) — не ниже необходимого "
+                                    "значения, но ниже оптимального."))
+        << l4[2].toStdString();
+    EXPECT_TRUE(conclusion.contains("коэффициент «критической оценки» 0,85 (норматив: допустимое 0,7–0,8; желательно "
+                                    "не менее 1,5) — выше допустимого значения, что не является недостатком, но "
+                                    "ниже желательного;"));
     EXPECT_TRUE(conclusion.contains("Итог баланса на начало периода 5920, на конец периода 6800, изменение +880"));
     QStringList cls;
     for (const QStringList &row : test::pageRows(report(id, "T2_18").out.value(0)))
@@ -307,5 +314,88 @@ TEST_F(SummaryCli, DemoFirmsYearsRunOnIntoEachOther)
             EXPECT_FALSE(a300.isEmpty());
             EXPECT_EQ(a300, p700) << year << " " << table;
         }
+    }
+}
+
+namespace {
+
+// The end balance of a period whose ratios are the given ones: current
+// liabilities 1000 (L2 = cash, L3 = + receivables, L4 = + stocks, over
+// them), a total of 10000 (U3 = equity, U5 = + long-term loans, over it).
+struct Tuned {
+    double l2 = 0.3, l3 = 0.75, l4 = 1.5, u3 = 0.5, u5 = 0.8;
+};
+
+} // namespace
+
+// Each norm the conclusion quotes, with the value at its limits and just
+// beside them: the sentence gives the norm as the ratio's page prints it
+// and a verdict that follows from the value, and the page's mark agrees.
+TEST(Summary, ConclusionJudgesEachRatioByItsPagesNorm)
+{
+    // The norms keep their comma whatever separator the numbers take.
+    const QString l2 = "коэффициент абсолютной ликвидности %1 (норматив: 0,1–0,7) — ";
+    const QString l3 = "коэффициент «критической оценки» %1 (норматив: допустимое 0,7–0,8; желательно не менее 1,5) — ";
+    const QString l4 = "коэффициент текущей ликвидности %1 (норматив: необходимое 1,0; оптимальное не менее 2,0) — ";
+    const QString u3 = "Коэффициент финансовой независимости (автономии) на конец периода %1 (норматив: не менее "
+                       "0,4–0,6) — ";
+    const QString u5 = "коэффициент финансовой устойчивости %1 (норматив: не менее 0,6) — ";
+    const QString aboveL3 = "выше допустимого значения, что не является недостатком, но ниже желательного";
+    struct Case {
+        const char *ratio;   // l2 l3 l4 u3 u5
+        double value;
+        QString verdict;
+        bool mark;           // the ratio's page: "да"
+    };
+    const Case cases[] = {
+        {"l2", 0.09, "ниже нижней границы норматива", false},
+        {"l2", 0.10, "в пределах норматива", true},
+        {"l2", 0.40, "в пределах норматива", true},
+        {"l2", 0.70, "в пределах норматива", true},
+        {"l2", 0.71, "выше верхней границы норматива, что не является недостатком", true},
+        {"l3", 0.69, "ниже допустимого значения", false},
+        {"l3", 0.70, "в пределах допустимого значения", true},
+        {"l3", 0.75, "в пределах допустимого значения", true},
+        {"l3", 0.80, "в пределах допустимого значения", true},
+        {"l3", 0.81, aboveL3, true},
+        {"l3", 1.49, aboveL3, true},
+        {"l3", 1.50, "не ниже желательного значения", true},
+        {"l4", 0.99, "ниже необходимого значения", false},
+        {"l4", 1.00, "не ниже необходимого значения, но ниже оптимального", false},
+        {"l4", 1.99, "не ниже необходимого значения, но ниже оптимального", false},
+        {"l4", 2.00, "не ниже оптимального значения", true},
+        {"l4", 2.01, "не ниже оптимального значения", true},
+        {"u3", 0.39, "ниже норматива", false},
+        {"u3", 0.40, "в пределах норматива", true},
+        {"u3", 0.60, "в пределах норматива", true},
+        {"u3", 0.61, "выше норматива, что не является недостатком", true},
+        {"u5", 0.59, "ниже норматива", false},
+        {"u5", 0.60, "соответствует нормативу", true},
+        {"u5", 0.61, "соответствует нормативу", true},
+    };
+    for (const Case &c : cases) {
+        const QString ratio = QString::fromLatin1(c.ratio);
+        SCOPED_TRACE(c.ratio + std::to_string(c.value));
+        Tuned t;
+        double *tuned = ratio == "l2" ? &t.l2 : ratio == "l3" ? &t.l3 : ratio == "l4" ? &t.l4 : ratio == "u3" ? &t.u3 : &t.u5;
+        *tuned = c.value;
+        AnalysisDb d;
+        d.enter("BALANS", {{"A261", t.l2 * 1000}, {"A241", (t.l3 - t.l2) * 1000}, {"A211", (t.l4 - t.l3) * 1000},
+                           {"P611", 1000}, {"P410", t.u3 * 10000}, {"P511", (t.u5 - t.u3) * 10000},
+                           {"P640", 9000 - t.u5 * 10000}});
+        d.commit();
+        test::WorkFolder work;
+        const Report r = run(*findAnalysis("T7_02"), *d.db);
+        QFile f(r.path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString page = cp1251::decode(f.readAll().toStdString()).remove(QRegularExpression("<[^>]*>"));
+        const QString prefix = ratio == "l2" ? l2 : ratio == "l3" ? l3 : ratio == "l4" ? l4 : ratio == "u3" ? u3 : u5;
+        const QString shown = QString::number(c.value, 'f', 2).replace('.', QChar(kestirep::decimalSeparator()));
+        EXPECT_TRUE(page.contains(prefix.arg(shown) + c.verdict)) << (prefix.arg(shown) + c.verdict).toStdString();
+
+        const bool stability = ratio.startsWith('u');
+        const Arrays marks = d.compute(stability ? "T2_11" : "T2_06");
+        const size_t row = ratio == "l2" ? 1 : ratio == "l3" ? 2 : ratio == "l4" ? 3 : ratio == "u3" ? 2 : 4;
+        EXPECT_EQ(marks[4][row], c.mark ? 1 : 2);
     }
 }

@@ -2,6 +2,7 @@
 // periods (7-01, its columns and notes known only at the call) and the
 // conclusion on the financial state (7-02), whose paragraphs are chosen
 // from the fixed phrases below by the codes the analysis passes.
+#include "analysis/normdefs.h"
 #include "writers/pagedefs/layouts.h"
 #include "writers/pagedefs/pagedefs.h"
 #include "writers/pagedefs/summary.h"
@@ -106,6 +107,24 @@ constexpr std::string_view kPictureCaptions[] = {
     "Рисунок 3. Коэффициенты текущей ликвидности и автономии",
 };
 
+// The verdicts of a norm of the table by zone code (the zone + 1; 0, not
+// computed, has none).
+const CodeTexts &verdicts(kesti::analysis::NormId id)
+{
+    static const std::array<CodeTexts, kesti::analysis::kNormCount> all = [] {
+        std::array<CodeTexts, kesti::analysis::kNormCount> a;
+        for (size_t n = 0; n < a.size(); ++n) {
+            const kesti::analysis::NormDef &d = kesti::analysis::kNorms[n];
+            for (int z = 0; z <= d.limits; ++z)
+                a[n].push_back({z + 1, d.zone[size_t(z)].verdict});
+        }
+        return a;
+    }();
+    return all[size_t(id)];
+}
+
+std::string_view normText(kesti::analysis::NormId id) { return kesti::analysis::kNorms[size_t(id)].text; }
+
 } // namespace
 
 DynamicsPage dynamicsPage(const char *columns, const char *otherUnit, const char *withoutForm2,
@@ -184,7 +203,6 @@ const PageDef &page702()
             "могут быть округлены с точностью процентов, заданной для периода."}};
     static const CodeTexts ownWorking{{1, "собственный капитал покрывает внеоборотные активы."},
                                       {2, "собственного капитала недостаточно для покрытия внеоборотных активов."}};
-    static const CodeTexts norm{{1, "соответствует нормативу"}, {2, "ниже норматива"}};
     static const CodeTexts liquidityMissing{
         {0, "<b>Ликвидность.</b> Коэффициенты ликвидности не могут быть рассчитаны: на конец периода нет "
             "краткосрочных обязательств."}};
@@ -228,25 +246,28 @@ const PageDef &page702()
             codeLine(1, C::kStructure, balanceMissing),
 
             onlyWhen(partsLine({piece("<b>Ликвидность.</b> На конец периода коэффициент абсолютной ликвидности "),
-                                coef(V::kAbsoluteLiquidity), piece(" (норма 0,1–0,7) — "),
-                                codeOf(C::kAbsoluteMark, norm),
-                                piece(", коэффициент «критической оценки» "), coef(V::kQuickLiquidity),
-                                piece(" (допустимое значение 0,7–0,8) — "), codeOf(C::kQuickMark, norm),
-                                piece(", коэффициент текущей ликвидности "), coef(V::kCurrentLiquidity),
-                                piece(" (оптимальное значение не менее 2,0) — "),
-                                codeOf(C::kCurrentMark, norm), piece(".")}),
+                                coef(V::kAbsoluteLiquidity), piece(" (норматив: "), piece(normText(kesti::analysis::kNormL2)),
+                                piece(") — "), codeOf(C::kAbsoluteMark, verdicts(kesti::analysis::kNormL2)),
+                                piece("; коэффициент «критической оценки» "), coef(V::kQuickLiquidity),
+                                piece(" (норматив: "), piece(normText(kesti::analysis::kNormL3)), piece(") — "),
+                                codeOf(C::kQuickMark, verdicts(kesti::analysis::kNormL3)),
+                                piece("; коэффициент текущей ликвидности "), coef(V::kCurrentLiquidity),
+                                piece(" (норматив: "), piece(normText(kesti::analysis::kNormL4)), piece(") — "),
+                                codeOf(C::kCurrentMark, verdicts(kesti::analysis::kNormL4)), piece(".")}),
                      1, C::kLiquidity, {1}),
             codeLine(1, C::kLiquidity, liquidityMissing),
 
-            onlyWhen(partsLine({piece("<b>Финансовая устойчивость.</b> Коэффициент автономии на конец периода "),
-                                coef(V::kAutonomy), piece(" (норма не менее 0,4–0,6) — "),
-                                codeOf(C::kAutonomyMark, norm),
-                                piece(", коэффициент финансовой устойчивости "), coef(V::kStability),
-                                piece(" (норма не менее 0,6) — "), codeOf(C::kStabilityMark, norm),
+            onlyWhen(partsLine({piece("<b>Финансовая устойчивость.</b> Коэффициент финансовой независимости "
+                                      "(автономии) на конец периода "),
+                                coef(V::kAutonomy), piece(" (норматив: "), piece(normText(kesti::analysis::kNormU3)), piece(") — "),
+                                codeOf(C::kAutonomyMark, verdicts(kesti::analysis::kNormU3)),
+                                piece("; коэффициент финансовой устойчивости "), coef(V::kStability),
+                                piece(" (норматив: "), piece(normText(kesti::analysis::kNormU5)), piece(") — "),
+                                codeOf(C::kStabilityMark, verdicts(kesti::analysis::kNormU5)),
                                 piece(". Тип финансовой ситуации на конец периода: "),
                                 codeOf(C::kSituation, situationTypes()), piece(". "),
                                 codeOf(C::kSituation, situationConclusions())}),
-                     1, C::kAutonomyMark, {1, 2}),
+                     1, C::kAutonomyMark, {1, 2, 3}),
             codeLine(1, C::kAutonomyMark, stabilityMissing),
 
             partsLine({piece("<b>Рейтинговая оценка.</b> Сумма баллов на конец периода "),
