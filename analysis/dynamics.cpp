@@ -54,6 +54,7 @@ PeriodFigures currentFigures(Source &src)
     f.currentAssets = e["A290"];
     f.shortTerm = e["P690"];
     f.nonCurrent = e["A190"];
+    f.currentLiabilities = double(analysis::currentLiabilities(e));
     return f;
 }
 
@@ -120,7 +121,7 @@ std::vector<Value> indicators(const PeriodFigures &p, int rK, int rP)
     v[kestirep::kCurrentAssets] = amount(p.currentAssets);
     v[kestirep::kShortTermLiabilities] = amount(p.shortTerm);
     v[kestirep::kOwnWorkingCapital] = amount(Ext(p.equity) - p.nonCurrent);
-    v[kestirep::kCurrentLiquidity] = rounded(ratio(amount(p.currentAssets), amount(p.shortTerm)), rK);
+    v[kestirep::kCurrentLiquidity] = rounded(ratio(amount(p.currentAssets), amount(p.currentLiabilities)), rK);
     v[kestirep::kAutonomy] = rounded(ratio(amount(p.equity), amount(p.total)), rK);
     v[kestirep::kReturnOnSales] = rounded(percentOf(v[kestirep::kSalesProfit], v[kestirep::kRevenue]), rP);
     v[kestirep::kReturnOnAssets] = rounded(percentOf(v[kestirep::kNetProfit], averageAssets), rP);
@@ -151,7 +152,7 @@ std::vector<charts::LineChart> dynamicsCharts(const Dynamics &d, const Period &p
          {series("Итог баланса", kestirep::kBalanceTotal), series("Капитал и резервы", kestirep::kEquity)}, decimals},
         {{}, QString(), categories,
          {series("Коэффициент текущей ликвидности", kestirep::kCurrentLiquidity),
-          series("Коэффициент автономии", kestirep::kAutonomy)},
+          series("Коэффициент финансовой независимости (автономии)", kestirep::kAutonomy)},
          p.rK},
     };
 }
@@ -248,6 +249,8 @@ FirmPeriods readFirmPeriods(Source &src)
         f.currentAssets = end.at(row, "A290");
         f.shortTerm = end.at(row, "P690");
         f.nonCurrent = end.at(row, "A190");
+        f.currentLiabilities = double(Ext(end.at(row, "P610")) + end.at(row, "P620") + end.at(row, "P630") +
+                                      end.at(row, "P660"));
         f.hasForm2 = profit.read(db, f.masId, row);
         f.revenue = profit.at(row, "S010");
         f.costOfSales = profit.at(row, "S020");

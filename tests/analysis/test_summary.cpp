@@ -47,7 +47,7 @@ PeriodFigures figures(int year, double revenue, double profit, double total, dou
     f.assetsStart = f.assetsEnd = f.total = total;
     f.equity = equity;
     f.currentAssets = total / 2;
-    f.shortTerm = total - equity;
+    f.shortTerm = f.currentLiabilities = total - equity;
     return f;
 }
 
@@ -189,6 +189,24 @@ TEST_F(SummaryCli, DemoFirmDynamicsWithChartsAndItsConclusion)
     // The 2004 column is the comparative balance's end of the period.
     const std::vector<QStringList> balance = test::pageRows(report(id, "T2_02").out.value(0));
     EXPECT_EQ(test::rowOf(balance, "Итог баланса").value(1), "6800");
+    // A ratio of one name is the value of the page that computes it: the
+    // 2004 column against the end of the period (the start for 2003).
+    const auto valueOn = [&](const char *action, const char *caption, int column) {
+        for (const QStringList &row : test::pageRows(report(id, action).out.value(0)))
+            if (row.value(0).startsWith(QString::fromUtf8(caption)))
+                return row.value(column);
+        return QString();
+    };
+    const QStringList current = test::rowOf(rows, "Коэффициент текущей ликвидности (стр. 290 / (стр. 610 + 620 + 630 + 660))");
+    ASSERT_EQ(current.size(), 5);
+    EXPECT_EQ(current[2], valueOn("T2_06", "4. Коэффициент текущей ликвидности", 3));
+    EXPECT_EQ(current[1], valueOn("T2_06", "4. Коэффициент текущей ликвидности", 2));
+    EXPECT_EQ(test::rowOf(rows, "Коэффициент финансовой независимости (автономии) (стр. 490 / стр. 700)").value(2),
+              valueOn("T2_11", "3. Коэффициент финансовой независимости (автономии)", 3));
+    EXPECT_EQ(test::rowOf(rows, "Экономическая рентабельность, % (стр. 190 / средняя стр. 300 х 100)").value(2),
+              valueOn("T3_13", "4. Экономическая рентабельность", 2));
+    EXPECT_EQ(test::rowOf(rows, "Величина собственных средств в обороте (стр. 490 - стр. 190)").value(2),
+              test::rowOf(balance, "Величина собственных средств в обороте").value(1));
 
     const QString page = text(r.out.value(0));
     for (int i = 1; i <= 3; ++i) {
