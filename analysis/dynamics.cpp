@@ -387,7 +387,7 @@ Arrays computeT7_02(Source &src)
             const int g = int(group);
             v[g == 1 ? V::kBeaverGroup1 : g == 2 ? V::kBeaverGroup2 : g == 3 ? V::kBeaverGroup3 : V::kBeaverMissing] += 1;
         }
-        c[C::kBeaver] = v[V::kBeaverMissing] < Ext(b[3].size()) ? 1 : 0;
+        c[C::kBeaver] = v[V::kBeaverMissing] == Ext(b[3].size()) ? 0 : v[V::kBeaverMissing] > 0 ? 2 : 1;
     });
     // Net assets against the charter capital.
     attempt([&] {
@@ -395,7 +395,8 @@ Arrays computeT7_02(Source &src)
         v[V::kNetAssets] = n[1][20];
         v[V::kCharterCapital] = n[1][21];
         v[V::kNetAssetsExcess] = n[1][22];
-        c[C::kNetAssets] = n[2][0];
+        const double net = tested(n[1][20]), charter = tested(n[1][21]);
+        c[C::kNetAssets] = net < 0 ? 1 : net < charter ? 2 : net == charter ? 3 : 4;
     });
     // Profitability of the period and its trend over the firm's periods.
     const Period &p = src.period();
@@ -406,6 +407,7 @@ Arrays computeT7_02(Source &src)
     c[C::kReturnOnSales] = sales.ok ? 1 : 0;
     v[V::kReturnOnSales] = sales.shown();
     v[V::kNetProfit] = cur[kestirep::kNetProfit].shown();
+    c[C::kNetProfit] = tested(v[V::kNetProfit]) < 0 ? 2 : 1;
     v[V::kPeriods] = Ext(d.columns.size());
     if (d.columns.size() >= 2) {
         const Value &first = d.columns.front()[kestirep::kReturnOnSales];

@@ -30,6 +30,7 @@ constexpr std::string_view kTail = "</center></body></html>";
 
 struct Digitcounts {
     int money, coef, percent;
+    std::string unit;   // the period's unit, UTF-8 and escaped, for amounts in prose
     int of(Digits d) const
     {
         switch (d) {
@@ -114,6 +115,51 @@ std::string cellText(const Cell &cell, const std::vector<std::vector<long double
     return {};
 }
 
+constexpr std::string_view kNoBreakSpace = "\u00a0";
+
+// The digits before the separator in groups of three ("1 234 567,89");
+// exponent notation stays as it is.
+std::string grouped(const std::string &number)
+{
+    if (number.find_first_of("eE") != std::string::npos)
+        return number;
+    const size_t first = number.find_first_of("0123456789");
+    if (first == std::string::npos)
+        return number;
+    size_t end = first;
+    while (end < number.size() && number[end] >= '0' && number[end] <= '9')
+        ++end;
+    std::string out = number.substr(0, first);
+    for (size_t i = first; i < end; ++i) {
+        out += number[i];
+        const size_t left = end - i - 1;
+        if (left > 0 && left % 3 == 0)
+            out += kNoBreakSpace;
+    }
+    return out + number.substr(end);
+}
+
+// The caller's unit as a text of the page: UTF-8, trimmed, escaped.
+std::string unitText(const char *cp1251)
+{
+    std::string utf8 = cp1251 ? kesti::shared::cp1251::toUtf8(cp1251) : std::string();
+    const size_t b = utf8.find_first_not_of(" \t");
+    if (b == std::string::npos)
+        return {};
+    utf8 = utf8.substr(b, utf8.find_last_not_of(" \t") - b + 1);
+    std::string out;
+    for (const char c : utf8) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
 // The text of a line below a table; false when its code says nothing.
 bool lineText(const Line &line, const std::vector<std::vector<long double>> &arrays, const Digitcounts &digits,
               std::string &content)
@@ -138,10 +184,25 @@ bool lineText(const Line &line, const std::vector<std::vector<long double>> &arr
         content.clear();
         for (const Piece &p : line.pieces) {
             switch (p.kind) {
-            case Piece::Kind::Text: content += p.text; break;
-            case Piece::Kind::Number:
-                content += format(valueAt(arrays, p.array, p.element), digits.of(p.digits), p.form);
+            case Piece::Kind::Text:
+                // A sentence's full stop after a unit that ends with one ("тыс. руб.").
+                if (!p.text.empty() && p.text.front() == '.' && !content.empty() && content.back() == '.')
+                    content += p.text.substr(1);
+                else
+                    content += p.text;
                 break;
+            case Piece::Kind::Number: {
+                const long double v = valueAt(arrays, p.array, p.element);
+                const std::string number = format(p.magnitude ? std::fabs(v) : v, digits.of(p.digits), p.form);
+                if (p.amount) {
+                    content += grouped(number);
+                    if (!digits.unit.empty())
+                        content += std::string(kNoBreakSpace) + digits.unit;
+                } else {
+                    content += number;
+                }
+                break;
+            }
             case Piece::Kind::Code: {
                 const std::string_view *t = p.codes ? findCode(*p.codes, valueAt(arrays, p.array, p.element)) : nullptr;
                 content += t ? *t : std::string_view("-");
@@ -562,7 +623,7 @@ std::string pageData(const PageDef &page, const std::vector<std::vector<long dou
                      int decimals, const char *firmName, const char *periodText,
                      const char *currencyUnit, int coefPrecision, int percentPrecision)
 {
-    const Digitcounts digits{decimals, coefPrecision, percentPrecision};
+    const Digitcounts digits{decimals, coefPrecision, percentPrecision, unitText(currencyUnit)};
     const auto text = [](const char *cp1251) {
         return kesti::shared::cp1251::toUtf8(cp1251 ? std::string_view(cp1251) : std::string_view());
     };
@@ -698,7 +759,7 @@ char *writePage(const PageDef &page, const std::vector<std::vector<long double>>
 {
     const std::string file(page.file);
     Page out(file.c_str());
-    const Digitcounts digits{decimals, coefPrecision, percentPrecision};
+    const Digitcounts digits{decimals, coefPrecision, percentPrecision, unitText(currencyUnit)};
     std::string body;
     body.reserve(16 * 1024);
     if (page.markup) {

@@ -39,10 +39,11 @@ struct ConclusionCode {
         kStabilityMark,
         kSituation,       // type of financial situation 1..4
         kScoringClass,    // 1..5
-        kBeaver,          // 0 nothing computable, 1 computed
-        kNetAssets,       // 1..3
+        kBeaver,          // 0 nothing computable, 1 all computed, 2 some not computable
+        kNetAssets,       // 1 negative, 2 below the charter capital, 3 equal to it, 4 above it
         kReturnOnSales,   // 0 not computable, 1 computed
         kTrend,           // 0 one period, 1 grew, 2 fell, 3 unchanged, 4 not computable
+        kNetProfit,       // 1 profit (or none), 2 loss
         kCount
     };
 };

@@ -232,7 +232,21 @@ TEST_F(SummaryCli, DemoFirmDynamicsWithChartsAndItsConclusion)
     EXPECT_TRUE(conclusion.contains("коэффициент «критической оценки» 0,85 (норматив: допустимое 0,7–0,8; желательно "
                                     "не менее 1,5) — выше допустимого значения, что не является недостатком, но "
                                     "ниже желательного;"));
-    EXPECT_TRUE(conclusion.contains("Итог баланса на начало периода 5920, на конец периода 6800, изменение +880"));
+    // Amounts in prose: grouped digits (no-break spaces) and the unit.
+    const auto prose = [](QString t) { return t.replace(QLatin1Char('_'), QChar(0x00A0)); };
+    EXPECT_TRUE(conclusion.contains(prose("Итог баланса на начало периода 5_920_тыс. руб., на конец периода "
+                                          "6_800_тыс. руб.: стоимость имущества организации выросла на 880_тыс. "
+                                          "руб. (на 14,86 %).")));
+    EXPECT_TRUE(conclusion.contains(prose("Величина собственных средств в обороте на конец периода 350_тыс. руб.: "
+                                          "собственный капитал покрывает")));
+    EXPECT_TRUE(conclusion.contains(prose("Стоимость чистых активов на конец периода 3_760_тыс. руб. превышает "
+                                          "уставный капитал (1_000_тыс. руб.) на 2_760_тыс. руб.")));
+    EXPECT_TRUE(conclusion.contains(prose("Рентабельность продаж за отчетный период 14,29 %, чистая прибыль "
+                                          "1_040_тыс. руб.")));
+    EXPECT_FALSE(conclusion.contains("руб.."));
+    EXPECT_TRUE(conclusion.contains("Тип финансовой ситуации на конец периода — неустойчивое финансовое состояние."));
+    EXPECT_FALSE(conclusion.contains("не рассчитано"));
+    EXPECT_FALSE(conclusion.contains("(+)"));
     QStringList cls;
     for (const QStringList &row : test::pageRows(report(id, "T2_18").out.value(0)))
         if (row.value(0) == "Класс")
@@ -241,7 +255,10 @@ TEST_F(SummaryCli, DemoFirmDynamicsWithChartsAndItsConclusion)
     EXPECT_TRUE(conclusion.contains(": " + cls[3] + " класс")) << cls[3].toStdString();
     EXPECT_TRUE(conclusion.contains("Динамика по 3 отчетным периодам фирмы: рентабельность продаж выросла с 11,96 % "
                                     "до 14,29 % (+2,33 п.п.)."));
-    EXPECT_TRUE(conclusion.contains("Стоимость чистых активов на конец периода не меньше уставного капитала."));
+    EXPECT_TRUE(conclusion.contains("Вывод. По рейтинговой оценке организация относится к " + cls[3] +
+                                    " классу — организаций с неустойчивым финансовым состоянием; тип финансовой "
+                                    "ситуации — неустойчивое финансовое состояние. Рентабельность продаж по "
+                                    "отчетным периодам фирмы растет."));
 }
 
 // One period alone: one column, no change, no charts, the line saying why;
@@ -416,4 +433,37 @@ TEST(Summary, ConclusionJudgesEachRatioByItsPagesNorm)
         const size_t row = ratio == "l2" ? 1 : ratio == "l3" ? 2 : ratio == "l4" ? 3 : ratio == "u3" ? 2 : 4;
         EXPECT_EQ(marks[4][row], c.mark ? 1 : 2);
     }
+}
+
+// A loss and net assets below zero, and a period without liabilities
+// (Beaver's ratios partly not computable, net assets equal to the charter
+// capital): the sentences say so in words, with amounts in the unit.
+TEST(Summary, ConclusionWordsLossesAndShortfalls)
+{
+    const auto page = [](AnalysisDb &d) {
+        d.commit();
+        test::WorkFolder work;
+        const Report r = run(*findAnalysis("T7_02"), *d.db);
+        QFile f(r.path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return cp1251::decode(f.readAll().toStdString())
+            .remove(QRegularExpression("<[^>]*>"))
+            .replace(QChar(0x00A0), QLatin1Char('_'));
+    };
+    AnalysisDb loss;
+    loss.enter("BALANS", {{"A211", 500}, {"P410", 1000}, {"P470", -1800}, {"P611", 1300}});
+    loss.enter("FORMA2", {{"S011", 1000}, {"S021", 1200}});
+    const QString l = page(loss);
+    EXPECT_TRUE(l.contains("Стоимость чистых активов на конец периода -800_тыс. руб. меньше уставного капитала "
+                           "(1_000_тыс. руб.) на 1_800_тыс. руб. Стоимость чистых активов отрицательна."));
+    EXPECT_TRUE(l.contains("чистый убыток 200_тыс. руб."));
+    EXPECT_TRUE(l.contains("Величина собственных средств в обороте на конец периода -800_тыс. руб.: собственного "
+                           "капитала недостаточно"));
+    EXPECT_TRUE(l.contains("стоимость имущества организации выросла на 500_тыс. руб. ("));
+
+    AnalysisDb none;
+    none.enter("BALANS", {{"A211", 1000}, {"P410", 1000}});
+    const QString n = page(none);
+    EXPECT_TRUE(n.contains("Стоимость чистых активов на конец периода 1_000_тыс. руб. равна уставному капиталу."));
+    EXPECT_TRUE(n.contains("из пяти показателей; не рассчитано показателей: 2.")) << n.toStdString();
 }

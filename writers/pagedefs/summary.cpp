@@ -190,14 +190,18 @@ DynamicsPage dynamicsPage(const char *columns, const char *otherUnit, const char
     return page;
 }
 
-// Arrays: Values, Codes (see summary.h for what each element holds).
+// Arrays: Values, Codes (see summary_layout.h for what each element holds).
 const PageDef &page702()
 {
     using V = ConclusionValue;
     using C = ConclusionCode;
-    static const CodeTexts balanceTrend{{1, "стоимость имущества организации выросла."},
-                                        {2, "стоимость имущества организации снизилась."},
-                                        {3, "стоимость имущества организации не изменилась."}};
+    using kesti::analysis::kNormL2;
+    using kesti::analysis::kNormL3;
+    using kesti::analysis::kNormL4;
+    using kesti::analysis::kNormU3;
+    using kesti::analysis::kNormU5;
+    static const CodeTexts balanceTrend{{1, "стоимость имущества организации выросла на "},
+                                        {2, "стоимость имущества организации снизилась на "}};
     static const CodeTexts balanceMissing{
         {0, "<b>Структура баланса.</b> Анализ структуры баланса не может быть выполнен: итог баланса равен "
             "нулю на начало и на конец периода."},
@@ -211,9 +215,18 @@ const PageDef &page702()
     static const CodeTexts stabilityMissing{
         {0, "<b>Финансовая устойчивость.</b> Показатели финансовой устойчивости не могут быть рассчитаны: "
             "итог баланса на конец периода равен нулю."}};
+    // The types of the situation page, inside a sentence.
+    static const CodeTexts situation{{1, "абсолютная независимость финансового состояния"},
+                                     {2, "нормальная независимость финансового состояния"},
+                                     {3, "неустойчивое финансовое состояние"},
+                                     {4, "кризисное финансовое состояние"}};
     static const CodeTexts beaverMissing{
         {0, "Показатели Бивера за отчетный период не могут быть рассчитаны: итог баланса и заемный капитал "
             "на конец периода равны нулю."}};
+    static const CodeTexts netAssets{{1, " меньше уставного капитала ("}, {2, " меньше уставного капитала ("},
+                                     {4, " превышает уставный капитал ("}};
+    static const CodeTexts netAssetsNegative{{1, " Стоимость чистых активов отрицательна."}, {2, ""}, {4, ""}};
+    static const CodeTexts profit{{1, "чистая прибыль "}, {2, "чистый убыток "}};
     static const CodeTexts salesMissing{
         {0, "<b>Рентабельность.</b> Рентабельность продаж за отчетный период не может быть рассчитана: "
             "выручка от продажи (стр. 010 формы № 2) равна нулю или отчет о прибылях и убытках не заполнен."}};
@@ -222,76 +235,106 @@ const PageDef &page702()
         {0, "Для оценки динамики рентабельности нужны данные не менее двух отчетных периодов фирмы."},
         {4, "Динамика рентабельности продаж не может быть оценена: рентабельность первого или последнего "
             "периода фирмы не рассчитана."}};
+    // The closing paragraph.
+    static const CodeTexts classOf{
+        {1, "к I классу — организаций с абсолютной финансовой устойчивостью и абсолютно платежеспособных"},
+        {2, "ко II классу — организаций нормального финансового состояния"},
+        {3, "к III классу — организаций, финансовое состояние которых можно оценить как среднее"},
+        {4, "к IV классу — организаций с неустойчивым финансовым состоянием"},
+        {5, "к V классу — организаций с кризисным финансовым состоянием"}};
+    static const CodeTexts trendVerdict{
+        {0, "Динамику оценить нельзя: в базе один отчетный период фирмы."},
+        {1, "Рентабельность продаж по отчетным периодам фирмы растет."},
+        {2, "Рентабельность продаж по отчетным периодам фирмы снижается."},
+        {3, "Рентабельность продаж по отчетным периодам фирмы не меняется."},
+        {4, "Динамику рентабельности продаж оценить нельзя."}};
 
     static const PageDef p = [] {
-        const auto money = [](int e) { return pieceNumber(0, e, kMoney, Form::Plain); };
-        const auto moneyChange = [](int e) { return pieceNumber(0, e, kMoney, Form::Signed); };
-        const auto coef = [](int e) { return pieceNumber(0, e, kCoef, Form::Plain); };
-        const auto percent = [](int e) { return pieceNumber(0, e, kPercent, Form::Plain); };
+        const auto amount = [](int e) { return pieceAmount(0, e); };
+        const auto amountBy = [](int e) { return pieceAmount(0, e, true); };
+        const auto coef = [](int e) { return pieceNumber(0, e, kCoef, Form::Bare); };
+        const auto percent = [](int e) { return pieceNumber(0, e, kPercent, Form::Bare); };
         const auto percentChange = [](int e) { return pieceNumber(0, e, kPercent, Form::Signed); };
         const auto count = [](int e) { return pieceNumber(0, e, Digits::Zero, Form::Bare); };
         const auto codeOf = [](int e, const CodeTexts &t) { return pieceCode(1, e, t); };
+        const auto joined = [](std::vector<Piece> a, const std::vector<Piece> &b) {
+            a.insert(a.end(), b.begin(), b.end());
+            return a;
+        };
+        const auto ratioOf = [&](std::string_view name, int value, kesti::analysis::NormId norm, int verdict) {
+            return std::vector<Piece>{piece(name), coef(value), piece(" (норматив: "), piece(normText(norm)),
+                                      piece(") — "), codeOf(verdict, verdicts(norm))};
+        };
+
+        const std::vector<Piece> totals{piece("<b>Структура баланса.</b> Итог баланса на начало периода "),
+                                        amount(V::kTotalStart), piece(", на конец периода "),
+                                        amount(V::kTotalEnd), piece(": ")};
+        const std::vector<Piece> structureTail{
+            piece(" Доля оборотных активов в имуществе на конец периода "), percent(V::kCurrentAssetsShare),
+            piece(" %. Величина собственных средств в обороте на конец периода "), amount(V::kOwnWorkingCapital),
+            piece(": "), codeOf(C::kOwnWorking, ownWorking)};
+        const std::vector<Piece> beaver{piece("По системе показателей Бивера за отчетный период в группе 1 "
+                                              "«Благополучные компании» — "),
+                                        count(V::kBeaverGroup1), piece(", в группе 2 «За 5 лет до банкротства» — "),
+                                        count(V::kBeaverGroup2), piece(", в группе 3 «За 1 год до банкротства» — "),
+                                        count(V::kBeaverGroup3), piece(" из пяти показателей")};
+        const std::vector<Piece> netAssetsHead{piece("<b>Чистые активы.</b> Стоимость чистых активов на конец "
+                                                     "периода "),
+                                               amount(V::kNetAssets)};
 
         Table t{1, true, {}, {}, {}};
         t.lines = {
-            onlyWhen(partsLine({piece("<b>Структура баланса.</b> Итог баланса на начало периода "),
-                                money(V::kTotalStart), piece(", на конец периода "), money(V::kTotalEnd),
-                                piece(", изменение "), moneyChange(V::kTotalChange), piece(" ("),
-                                percentChange(V::kTotalChangePercent), piece(" %): "),
-                                codeOf(C::kStructure, balanceTrend),
-                                piece(" Доля оборотных активов в имуществе на конец периода "),
-                                percent(V::kCurrentAssetsShare),
-                                piece(" %. Величина собственных средств в обороте на конец периода "),
-                                moneyChange(V::kOwnWorkingCapital), piece(": "),
-                                codeOf(C::kOwnWorking, ownWorking)}),
-                     1, C::kStructure, {1, 2, 3}),
+            onlyWhen(partsLine(joined(joined(totals, {codeOf(C::kStructure, balanceTrend), amountBy(V::kTotalChange),
+                                                      piece(" (на "), magnitudeOf(percent(V::kTotalChangePercent)),
+                                                      piece(" %).")}),
+                                      structureTail)),
+                     1, C::kStructure, {1, 2}),
+            onlyWhen(partsLine(joined(joined(totals, {piece("стоимость имущества организации не изменилась.")}),
+                                      structureTail)),
+                     1, C::kStructure, {3}),
             codeLine(1, C::kStructure, balanceMissing),
 
-            onlyWhen(partsLine({piece("<b>Ликвидность.</b> На конец периода коэффициент абсолютной ликвидности "),
-                                coef(V::kAbsoluteLiquidity), piece(" (норматив: "), piece(normText(kesti::analysis::kNormL2)),
-                                piece(") — "), codeOf(C::kAbsoluteMark, verdicts(kesti::analysis::kNormL2)),
-                                piece("; коэффициент «критической оценки» "), coef(V::kQuickLiquidity),
-                                piece(" (норматив: "), piece(normText(kesti::analysis::kNormL3)), piece(") — "),
-                                codeOf(C::kQuickMark, verdicts(kesti::analysis::kNormL3)),
-                                piece("; коэффициент текущей ликвидности "), coef(V::kCurrentLiquidity),
-                                piece(" (норматив: "), piece(normText(kesti::analysis::kNormL4)), piece(") — "),
-                                codeOf(C::kCurrentMark, verdicts(kesti::analysis::kNormL4)), piece(".")}),
+            onlyWhen(partsLine(joined(joined(joined({piece("<b>Ликвидность.</b> На конец периода ")},
+                                                    ratioOf("коэффициент абсолютной ликвидности ",
+                                                            V::kAbsoluteLiquidity, kNormL2, C::kAbsoluteMark)),
+                                             joined(ratioOf("; коэффициент «критической оценки» ", V::kQuickLiquidity,
+                                                            kNormL3, C::kQuickMark),
+                                                    ratioOf("; коэффициент текущей ликвидности ",
+                                                            V::kCurrentLiquidity, kNormL4, C::kCurrentMark))),
+                                      {piece(".")})),
                      1, C::kLiquidity, {1}),
             codeLine(1, C::kLiquidity, liquidityMissing),
 
-            onlyWhen(partsLine({piece("<b>Финансовая устойчивость.</b> Коэффициент финансовой независимости "
-                                      "(автономии) на конец периода "),
-                                coef(V::kAutonomy), piece(" (норматив: "), piece(normText(kesti::analysis::kNormU3)), piece(") — "),
-                                codeOf(C::kAutonomyMark, verdicts(kesti::analysis::kNormU3)),
-                                piece("; коэффициент финансовой устойчивости "), coef(V::kStability),
-                                piece(" (норматив: "), piece(normText(kesti::analysis::kNormU5)), piece(") — "),
-                                codeOf(C::kStabilityMark, verdicts(kesti::analysis::kNormU5)),
-                                piece(". Тип финансовой ситуации на конец периода: "),
-                                codeOf(C::kSituation, situationTypes()), piece(". "),
-                                codeOf(C::kSituation, situationConclusions())}),
+            onlyWhen(partsLine(joined(joined(ratioOf("<b>Финансовая устойчивость.</b> Коэффициент финансовой "
+                                                     "независимости (автономии) на конец периода ",
+                                                     V::kAutonomy, kNormU3, C::kAutonomyMark),
+                                             ratioOf("; коэффициент финансовой устойчивости ", V::kStability,
+                                                     kNormU5, C::kStabilityMark)),
+                                      {piece(". Тип финансовой ситуации на конец периода — "),
+                                       codeOf(C::kSituation, situation), piece(". "),
+                                       codeOf(C::kSituation, situationConclusions())})),
                      1, C::kAutonomyMark, {1, 2, 3}),
             codeLine(1, C::kAutonomyMark, stabilityMissing),
 
             partsLine({piece("<b>Рейтинговая оценка.</b> Сумма баллов на конец периода "),
                        pieceNumber(0, V::kScoringPoints, Digits::One, Form::Bare), piece(": "),
                        codeOf(C::kScoringClass, classTexts()), piece(".")}),
-            onlyWhen(partsLine({piece("По системе показателей Бивера за отчетный период в группе 1 "
-                                      "«Благополучные компании» — "),
-                                count(V::kBeaverGroup1), piece(", в группе 2 «За 5 лет до банкротства» — "),
-                                count(V::kBeaverGroup2), piece(", в группе 3 «За 1 год до банкротства» — "),
-                                count(V::kBeaverGroup3), piece(" из пяти показателей; не рассчитано — "),
-                                count(V::kBeaverMissing), piece(".")}),
-                     1, C::kBeaver, {1}),
+            onlyWhen(partsLine(joined(beaver, {piece(".")})), 1, C::kBeaver, {1}),
+            onlyWhen(partsLine(joined(beaver, {piece("; не рассчитано показателей: "), count(V::kBeaverMissing),
+                                               piece(".")})),
+                     1, C::kBeaver, {2}),
             codeLine(1, C::kBeaver, beaverMissing),
 
-            partsLine({piece("<b>Чистые активы.</b> Стоимость чистых активов на конец периода "),
-                       money(V::kNetAssets), piece(", уставный капитал "), money(V::kCharterCapital),
-                       piece(", превышение (+), недостаток (-) "), moneyChange(V::kNetAssetsExcess),
-                       piece(". "), codeOf(C::kNetAssets, netAssetsConclusions())}),
+            onlyWhen(partsLine(joined(netAssetsHead, {codeOf(C::kNetAssets, netAssets), amount(V::kCharterCapital),
+                                                      piece(") на "), amountBy(V::kNetAssetsExcess), piece("."),
+                                                      codeOf(C::kNetAssets, netAssetsNegative)})),
+                     1, C::kNetAssets, {1, 2, 4}),
+            onlyWhen(partsLine(joined(netAssetsHead, {piece(" равна уставному капиталу.")})), 1, C::kNetAssets,
+                     {3}),
 
             onlyWhen(partsLine({piece("<b>Рентабельность.</b> Рентабельность продаж за отчетный период "),
-                                percent(V::kReturnOnSales), piece(" %, чистая прибыль (убыток) "),
-                                moneyChange(V::kNetProfit), piece(".")}),
+                                percent(V::kReturnOnSales), piece(" %, "), codeOf(C::kNetProfit, profit),
+                                amountBy(V::kNetProfit), piece(".")}),
                      1, C::kReturnOnSales, {1}),
             codeLine(1, C::kReturnOnSales, salesMissing),
             onlyWhen(partsLine({piece("Динамика по "), count(V::kPeriods),
@@ -301,6 +344,11 @@ const PageDef &page702()
                                 percentChange(V::kReturnOnSalesChange), piece(" п.п.).")}),
                      1, C::kTrend, {1, 2, 3}),
             codeLine(1, C::kTrend, trendMissing),
+
+            onlyWhen(partsLine({piece("<b>Вывод.</b> По рейтинговой оценке организация относится "),
+                                codeOf(C::kScoringClass, classOf), piece("; тип финансовой ситуации — "),
+                                codeOf(C::kSituation, situation), piece(". "), codeOf(C::kTrend, trendVerdict)}),
+                     1, C::kScoringClass, {1, 2, 3, 4, 5}),
 
             fixedLine("Заключение составлено по значениям страниц «Сравнительный аналитический баланс», "
                       "«Коэффициенты платежеспособности», «Показатели финансовой устойчивости», «Определение "
