@@ -320,7 +320,7 @@ void appendTable(std::string &out, const PageDef &page, const Table &table,
             out += line.source;
             out += "\" alt=\"";
             out += line.text;
-            out += "\"><br><font size=\"2\">";
+            out += "\"><br><font size=\"2\" face=\"Arial\">";
             out += line.text;
             out += "</font></p>\n";
             continue;
@@ -328,7 +328,8 @@ void appendTable(std::string &out, const PageDef &page, const Table &table,
         std::string content;
         if (!lineText(line, arrays, digits, content))
             continue;   // this code says nothing below the table
-        out += "<p align=\"left\"><font size=\"2\">";
+        // Outside the table the page's style does not reach: the same family as in it.
+        out += "<p align=\"left\"><font size=\"2\" face=\"Arial\">";
         out += content;
         out += "</font></p>\n";
     }
