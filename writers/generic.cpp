@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <string>
 
 namespace kestirep::generic {
@@ -754,10 +755,54 @@ char *withData(char *written, const PageDef &page, const std::vector<std::vector
 
 } // namespace
 
-char *writePage(const PageDef &page, const std::vector<std::vector<long double>> &arrays,
+namespace {
+
+// The description with the unit in place of its marks; the texts it points
+// into are kept in `keep`. The page itself when it has no mark.
+const PageDef &withUnit(const PageDef &page, const char *currencyUnit, PageDef &local,
+                        std::deque<std::string> &keep)
+{
+    const auto marked = [](std::string_view t) { return t.find(kUnitMark) != std::string_view::npos; };
+    bool any = false;
+    for (const Table &t : page.tables) {
+        for (const std::vector<HeaderCell> &r : t.header)
+            for (const HeaderCell &h : r)
+                any = any || marked(h.text);
+        for (const Row &r : t.rows)
+            any = any || marked(r.label);
+    }
+    if (!any)
+        return page;
+    const std::string unit = unitText(currencyUnit);
+    const std::string suffix = unit.empty() ? std::string() : ", " + unit;
+    const auto replaced = [&](std::string_view &t) {
+        if (!marked(t))
+            return;
+        std::string s(t);
+        for (size_t at = s.find(kUnitMark); at != std::string::npos; at = s.find(kUnitMark, at + suffix.size()))
+            s.replace(at, kUnitMark.size(), suffix);
+        t = keep.emplace_back(std::move(s));
+    };
+    local = page;
+    for (Table &t : local.tables) {
+        for (std::vector<HeaderCell> &r : t.header)
+            for (HeaderCell &h : r)
+                replaced(h.text);
+        for (Row &r : t.rows)
+            replaced(r.label);
+    }
+    return local;
+}
+
+} // namespace
+
+char *writePage(const PageDef &described, const std::vector<std::vector<long double>> &arrays,
                 int decimals, const char *firmName, const char *periodText,
                 const char *currencyUnit, int coefPrecision, int percentPrecision)
 {
+    PageDef local;
+    std::deque<std::string> keep;
+    const PageDef &page = withUnit(described, currencyUnit, local, keep);
     const std::string file(page.file);
     Page out(file.c_str());
     const Digitcounts digits{decimals, coefPrecision, percentPrecision, unitText(currencyUnit)};

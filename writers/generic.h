@@ -252,6 +252,10 @@ struct Markup {
     bool titleLinePerPiece = false;  // the title block one piece per line
 };
 
+// Where the period's unit belongs in a heading or a row's caption: the
+// writer puts ", <unit>" there (nothing when the period has none).
+inline constexpr std::string_view kUnitMark = "\x1f";
+
 struct PageDef {
     std::string_view file;          // "2-06": written to Temp/2-06
     std::string_view caption;       // the caption row's text

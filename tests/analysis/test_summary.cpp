@@ -182,7 +182,8 @@ TEST_F(SummaryCli, DemoFirmDynamicsWithChartsAndItsConclusion)
     EXPECT_EQ(test::rowOf(rows, "Показатель"),
               (QStringList{"01.01.2002 - 31.12.2002", "01.01.2003 - 31.12.2003", "01.01.2004 - 31.12.2004",
                            "Изменение (+, -) за период"}));
-    EXPECT_EQ(test::rowOf(rows, "Выручка"), (QStringList{"8096", "9200", "10500", "+2404", "+29,69"}));
+    EXPECT_EQ(test::rowOf(rows, "Выручка (нетто) от продажи, тыс. руб. (ф. 2 стр. 010)"),
+              (QStringList{"8096", "9200", "10500", "+2404", "+29,69"}));
     EXPECT_EQ(test::rowOf(rows, "Итог баланса"), (QStringList{"5328", "5920", "6800", "+1472", "+27,63"}));
     EXPECT_EQ(test::rowOf(rows, "Рентабельность продаж"),
               (QStringList{"11,96", "11,96", "14,29", "+2,33", "+19,48"}));
@@ -205,7 +206,7 @@ TEST_F(SummaryCli, DemoFirmDynamicsWithChartsAndItsConclusion)
               valueOn("T2_11", "3. Коэффициент финансовой независимости (автономии)", 3));
     EXPECT_EQ(test::rowOf(rows, "Экономическая рентабельность, % (стр. 190 / средняя стр. 300 х 100)").value(2),
               valueOn("T3_13", "4. Экономическая рентабельность", 2));
-    EXPECT_EQ(test::rowOf(rows, "Величина собственных средств в обороте (стр. 490 - стр. 190)").value(2),
+    EXPECT_EQ(test::rowOf(rows, "Величина собственных средств в обороте, тыс. руб. (стр. 490 - стр. 190)").value(2),
               test::rowOf(balance, "Величина собственных средств в обороте").value(1));
 
     const QString page = text(r.out.value(0));

@@ -16,7 +16,7 @@ const PageDef &page703()
                                     {int(CheckState::NotApplicable), "не применимо"}};
     static const PageDef p = [] {
         Table t{5, true,
-                {{{"Соотношение"}, {"Левая часть"}, {"Правая часть"}, {"Разница (+, -)"}, {"Результат"}}},
+                {{{"Соотношение"}, {"Левая часть\x1f"}, {"Правая часть\x1f"}, {"Разница (+, -)\x1f"}, {"Результат"}}},
                 {}, {}};
         for (size_t i = 0; i < kCheckDefs.size(); ++i) {
             Row r;
