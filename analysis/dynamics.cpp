@@ -375,6 +375,7 @@ Arrays computeT7_02(Source &src)
         c[C::kStabilityMark] = verdict(kNormU5, u[1][4], u[4][4]);
     });
     attempt([&] { c[C::kSituation] = computeT2_12(src)[1][8]; });
+    c[C::kSummary] = src.row("BALANS")["P700"] != 0 || src.row("BALANS")["A300"] != 0 ? 1 : 0;
     // Scoring at the end of the period, Beaver's groups of the reporting year.
     attempt([&] {
         const Arrays s = computeT2_18(src);

@@ -44,6 +44,7 @@ struct ConclusionCode {
         kReturnOnSales,   // 0 not computable, 1 computed
         kTrend,           // 0 one period, 1 grew, 2 fell, 3 unchanged, 4 not computable
         kNetProfit,       // 1 profit (or none), 2 loss
+        kSummary,         // the closing paragraph: 0 the balance total at the end is 0, 1 written
         kCount
     };
 };

@@ -308,10 +308,12 @@ TEST_F(SummaryCli, ConclusionOfAnEmptyPeriodSaysWhatCannotBeComputed)
                                "Показатели финансовой устойчивости не могут быть рассчитаны",
                                "Показатели Бивера за отчетный период не могут быть рассчитаны",
                                "Рентабельность продаж за отчетный период не может быть рассчитана",
-                               "нужны данные не менее двух отчетных периодов"})
+                               "нужны данные не менее двух отчетных периодов",
+                               "Общий вывод о финансовом состоянии не может быть сделан"})
         EXPECT_TRUE(page.contains(QString::fromUtf8(phrase))) << phrase;
     EXPECT_FALSE(page.contains("Итог баланса на начало периода"));
-    EXPECT_FALSE(page.contains("Коэффициент автономии на конец периода"));
+    EXPECT_FALSE(page.contains("Коэффициент финансовой независимости (автономии) на конец периода"));
+    EXPECT_FALSE(page.contains("По рейтинговой оценке организация относится"));
 
     const CliRun d = report(id, "T7_01");
     ASSERT_EQ(d.status, 0) << d.err.toStdString();
