@@ -176,7 +176,7 @@ template <class Body> bool attempt(Body &&body)
 // limits + 1, 0 when its page could not compute it (mark 0).
 int verdict(NormId id, Ext value, Ext mark)
 {
-    return mark == kNotTested ? 0 : normZone(kNorms[size_t(id)], tested(value)) + 1;
+    return mark == kNotTested ? 0 : normZone(norm(id), tested(value)) + 1;
 }
 
 int trendCode(const Ext change) { return tested(change) > 0 ? 1 : tested(change) < 0 ? 2 : 3; }

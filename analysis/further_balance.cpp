@@ -43,7 +43,7 @@ Value line(const Row &b, const char *name) { return amount(b[name]); }
 // The page's mark of a ratio with a norm of the table.
 std::function<bool(double)> meets(NormId id)
 {
-    return [id](double x) { return kNorms[size_t(id)].zone[size_t(normZone(kNorms[size_t(id)], x))].meets; };
+    return [id](double x) { return norm(id).zone[size_t(normZone(norm(id), x))].meets; };
 }
 
 } // namespace

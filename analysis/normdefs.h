@@ -31,7 +31,11 @@ struct NormDef {
 
 // The ratios of the solvency page (L1–L4, L6, L7; L5 is judged by its
 // change) and of the stability page (U1–U5).
-enum NormId : int { kNormL1, kNormL2, kNormL3, kNormL4, kNormL6, kNormL7, kNormU1, kNormU2, kNormU3, kNormU4, kNormU5, kNormCount };
+enum NormId : int {
+    kNormL1, kNormL2, kNormL3, kNormL4, kNormL6, kNormL7,
+    kNormU1, kNormU2, kNormU3, kNormU4, kNormU5,
+    kNormCount
+};
 
 inline constexpr std::array<NormDef, kNormCount> kNorms = {{
     {"не менее 1", 1, {{{1}}}, {{{"ниже норматива", false}, {"соответствует нормативу", true}}}},
@@ -83,6 +87,8 @@ inline constexpr std::array<NormDef, kNormCount> kNorms = {{
      {{{"ниже норматива", false}, {"соответствует нормативу", true}}}},
     {"не менее 0,6", 1, {{{0.6}}}, {{{"ниже норматива", false}, {"соответствует нормативу", true}}}},
 }};
+
+constexpr const NormDef &norm(NormId id) { return kNorms[size_t(id)]; }
 
 // The zone (0 .. limits) of a value as norms test it (rounded to 6 decimals).
 constexpr int normZone(const NormDef &n, double tested)

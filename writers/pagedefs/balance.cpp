@@ -14,7 +14,8 @@ struct NormRow {
     std::string_view norm;
 };
 
-std::string_view normText(kesti::analysis::NormId id) { return kesti::analysis::kNorms[size_t(id)].text; }
+// The norm as the ratio's page prints it.
+std::string_view normText(kesti::analysis::NormId id) { return kesti::analysis::norm(id).text; }
 
 // Start, End, Change, MarkStart, MarkEnd; coefficients with their norm.
 PageDef ratiosPage(std::string_view file, std::string_view caption,

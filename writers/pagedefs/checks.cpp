@@ -15,6 +15,7 @@ const PageDef &page703()
                                     {int(CheckState::Differs), "не выполняется"},
                                     {int(CheckState::NotApplicable), "не применимо"}};
     static const PageDef p = [] {
+        // "\x1f" (kUnitMark): the amounts' columns name the period's unit.
         Table t{5, true,
                 {{{"Соотношение"}, {"Левая часть\x1f"}, {"Правая часть\x1f"}, {"Разница (+, -)\x1f"}, {"Результат"}}},
                 {}, {}};

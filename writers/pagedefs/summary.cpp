@@ -80,7 +80,7 @@ std::string joined(const std::vector<std::string> &items)
     return s;
 }
 
-// Amounts carry the period's unit after their name (kUnitMark).
+// Amounts carry the period's unit after their name ("\x1f", kUnitMark).
 struct Indicator {
     std::string_view label;
     Digits digits;
@@ -117,7 +117,7 @@ const CodeTexts &verdicts(kesti::analysis::NormId id)
     static const std::array<CodeTexts, kesti::analysis::kNormCount> all = [] {
         std::array<CodeTexts, kesti::analysis::kNormCount> a;
         for (size_t n = 0; n < a.size(); ++n) {
-            const kesti::analysis::NormDef &d = kesti::analysis::kNorms[n];
+            const kesti::analysis::NormDef &d = kesti::analysis::norm(kesti::analysis::NormId(n));
             for (int z = 0; z <= d.limits; ++z)
                 a[n].push_back({z + 1, d.zone[size_t(z)].verdict});
         }
@@ -125,8 +125,6 @@ const CodeTexts &verdicts(kesti::analysis::NormId id)
     }();
     return all[size_t(id)];
 }
-
-std::string_view normText(kesti::analysis::NormId id) { return kesti::analysis::kNorms[size_t(id)].text; }
 
 } // namespace
 
@@ -265,9 +263,11 @@ const PageDef &page702()
             a.insert(a.end(), b.begin(), b.end());
             return a;
         };
-        const auto ratioOf = [&](std::string_view name, int value, kesti::analysis::NormId norm, int verdict) {
-            return std::vector<Piece>{piece(name), coef(value), piece(" (норматив: "), piece(normText(norm)),
-                                      piece(") — "), codeOf(verdict, verdicts(norm))};
+        // A ratio, its norm as its page prints it and the verdict on its value.
+        const auto ratioOf = [&](std::string_view name, int value, kesti::analysis::NormId id, int verdict) {
+            return std::vector<Piece>{piece(name), coef(value), piece(" (норматив: "),
+                                      piece(kesti::analysis::norm(id).text), piece(") — "),
+                                      codeOf(verdict, verdicts(id))};
         };
 
         const std::vector<Piece> totals{piece("<b>Структура баланса.</b> Итог баланса на начало периода "),
