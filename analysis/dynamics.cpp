@@ -3,6 +3,7 @@
 #include "analysis/dynamics.h"
 
 #include "analysis/analyses.h"
+#include "analysis/normdefs.h"
 #include "charts/linechart.h"
 #include "data/codec.h"
 #include "data/fb.h"
@@ -53,6 +54,7 @@ PeriodFigures currentFigures(Source &src)
     f.currentAssets = e["A290"];
     f.shortTerm = e["P690"];
     f.nonCurrent = e["A190"];
+    f.currentLiabilities = double(analysis::currentLiabilities(e));
     return f;
 }
 
@@ -119,7 +121,7 @@ std::vector<Value> indicators(const PeriodFigures &p, int rK, int rP)
     v[kestirep::kCurrentAssets] = amount(p.currentAssets);
     v[kestirep::kShortTermLiabilities] = amount(p.shortTerm);
     v[kestirep::kOwnWorkingCapital] = amount(Ext(p.equity) - p.nonCurrent);
-    v[kestirep::kCurrentLiquidity] = rounded(ratio(amount(p.currentAssets), amount(p.shortTerm)), rK);
+    v[kestirep::kCurrentLiquidity] = rounded(ratio(amount(p.currentAssets), amount(p.currentLiabilities)), rK);
     v[kestirep::kAutonomy] = rounded(ratio(amount(p.equity), amount(p.total)), rK);
     v[kestirep::kReturnOnSales] = rounded(percentOf(v[kestirep::kSalesProfit], v[kestirep::kRevenue]), rP);
     v[kestirep::kReturnOnAssets] = rounded(percentOf(v[kestirep::kNetProfit], averageAssets), rP);
@@ -150,7 +152,7 @@ std::vector<charts::LineChart> dynamicsCharts(const Dynamics &d, const Period &p
          {series("Итог баланса", kestirep::kBalanceTotal), series("Капитал и резервы", kestirep::kEquity)}, decimals},
         {{}, QString(), categories,
          {series("Коэффициент текущей ликвидности", kestirep::kCurrentLiquidity),
-          series("Коэффициент автономии", kestirep::kAutonomy)},
+          series("Коэффициент финансовой независимости (автономии)", kestirep::kAutonomy)},
          p.rK},
     };
 }
@@ -168,6 +170,13 @@ template <class Body> bool attempt(Body &&body)
     } catch (const RangeError &) {
         return false;
     }
+}
+
+// The verdict code of a ratio's end value: its zone among the norm's
+// limits + 1, 0 when its page could not compute it (mark 0).
+int verdict(NormId id, Ext value, Ext mark)
+{
+    return mark == kNotTested ? 0 : normZone(norm(id), tested(value)) + 1;
 }
 
 int trendCode(const Ext change) { return tested(change) > 0 ? 1 : tested(change) < 0 ? 2 : 3; }
@@ -240,6 +249,8 @@ FirmPeriods readFirmPeriods(Source &src)
         f.currentAssets = end.at(row, "A290");
         f.shortTerm = end.at(row, "P690");
         f.nonCurrent = end.at(row, "A190");
+        f.currentLiabilities = double(Ext(end.at(row, "P610")) + end.at(row, "P620") + end.at(row, "P630") +
+                                      end.at(row, "P660"));
         f.hasForm2 = profit.read(db, f.masId, row);
         f.revenue = profit.at(row, "S010");
         f.costOfSales = profit.at(row, "S020");
@@ -350,9 +361,9 @@ Arrays computeT7_02(Source &src)
         v[V::kAbsoluteLiquidity] = l[1][1];
         v[V::kQuickLiquidity] = l[1][2];
         v[V::kCurrentLiquidity] = l[1][3];
-        c[C::kAbsoluteMark] = l[4][1];
-        c[C::kQuickMark] = l[4][2];
-        c[C::kCurrentMark] = l[4][3];
+        c[C::kAbsoluteMark] = verdict(kNormL2, l[1][1], l[4][1]);
+        c[C::kQuickMark] = verdict(kNormL3, l[1][2], l[4][2]);
+        c[C::kCurrentMark] = verdict(kNormL4, l[1][3], l[4][3]);
         c[C::kLiquidity] = l[4][3] != 0 ? 1 : 0;
     });
     // Stability (U3, U5) and the type of financial situation.
@@ -360,10 +371,11 @@ Arrays computeT7_02(Source &src)
         const Arrays u = computeT2_11(src);
         v[V::kAutonomy] = u[1][2];
         v[V::kStability] = u[1][4];
-        c[C::kAutonomyMark] = u[4][2];
-        c[C::kStabilityMark] = u[4][4];
+        c[C::kAutonomyMark] = verdict(kNormU3, u[1][2], u[4][2]);
+        c[C::kStabilityMark] = verdict(kNormU5, u[1][4], u[4][4]);
     });
     attempt([&] { c[C::kSituation] = computeT2_12(src)[1][8]; });
+    c[C::kSummary] = src.row("BALANS")["P700"] != 0 || src.row("BALANS")["A300"] != 0 ? 1 : 0;
     // Scoring at the end of the period, Beaver's groups of the reporting year.
     attempt([&] {
         const Arrays s = computeT2_18(src);
@@ -376,7 +388,7 @@ Arrays computeT7_02(Source &src)
             const int g = int(group);
             v[g == 1 ? V::kBeaverGroup1 : g == 2 ? V::kBeaverGroup2 : g == 3 ? V::kBeaverGroup3 : V::kBeaverMissing] += 1;
         }
-        c[C::kBeaver] = v[V::kBeaverMissing] < Ext(b[3].size()) ? 1 : 0;
+        c[C::kBeaver] = v[V::kBeaverMissing] == Ext(b[3].size()) ? 0 : v[V::kBeaverMissing] > 0 ? 2 : 1;
     });
     // Net assets against the charter capital.
     attempt([&] {
@@ -384,7 +396,8 @@ Arrays computeT7_02(Source &src)
         v[V::kNetAssets] = n[1][20];
         v[V::kCharterCapital] = n[1][21];
         v[V::kNetAssetsExcess] = n[1][22];
-        c[C::kNetAssets] = n[2][0];
+        const double net = tested(n[1][20]), charter = tested(n[1][21]);
+        c[C::kNetAssets] = net < 0 ? 1 : net < charter ? 2 : net == charter ? 3 : 4;
     });
     // Profitability of the period and its trend over the firm's periods.
     const Period &p = src.period();
@@ -395,6 +408,7 @@ Arrays computeT7_02(Source &src)
     c[C::kReturnOnSales] = sales.ok ? 1 : 0;
     v[V::kReturnOnSales] = sales.shown();
     v[V::kNetProfit] = cur[kestirep::kNetProfit].shown();
+    c[C::kNetProfit] = tested(v[V::kNetProfit]) < 0 ? 2 : 1;
     v[V::kPeriods] = Ext(d.columns.size());
     if (d.columns.size() >= 2) {
         const Value &first = d.columns.front()[kestirep::kReturnOnSales];

@@ -27,6 +27,9 @@ struct PeriodFigures {
     double assetsStart = 0;  // BALANS_OLD.A300
     // BALANS: A300, P700, P490, A290, P690, A190
     double assetsEnd = 0, total = 0, equity = 0, currentAssets = 0, shortTerm = 0, nonCurrent = 0;
+    // The divisor of the liquidity ratios: P610 + P620 + P630 + P660, as
+    // the solvency page takes it (P690 less deferred income and reserves).
+    double currentLiabilities = 0;
 };
 
 struct FirmPeriods {

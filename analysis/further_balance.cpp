@@ -2,6 +2,7 @@
 // balance, Beaver's indicators, stability, type of financial situation,
 // need for own working capital, net assets.
 #include "analysis/further.h"
+#include "analysis/normdefs.h"
 
 #include <functional>
 
@@ -39,6 +40,12 @@ Arrays ratiosWithNorms(Source &src, const std::vector<Ratio> &ratios,
 
 Value line(const Row &b, const char *name) { return amount(b[name]); }
 
+// The page's mark of a ratio with a norm of the table.
+std::function<bool(double)> meets(NormId id)
+{
+    return [id](double x) { return norm(id).zone[size_t(normZone(norm(id), x))].meets; };
+}
+
 } // namespace
 
 Arrays computeT2_06(Source &src)
@@ -48,15 +55,15 @@ Arrays computeT2_06(Source &src)
              return ratio(amount(Ext(b["A1"]) + 0.5L * b["A2"] + 0.3L * b["A3"]),
                           amount(Ext(b["P1"]) + 0.5L * b["P2"] + 0.3L * b["P3"]));
          },
-         [](double x) { return x >= 1; }},
+         meets(kNormL1)},
         {[](const Row &b) { return ratio(amount(Ext(b["A250"]) + b["A260"]), amount(currentLiabilities(b))); },
-         [](double x) { return x >= 0.1; }},
+         meets(kNormL2)},
         {[](const Row &b) {
              return ratio(amount(Ext(b["A240"]) + b["A250"] + b["A260"]), amount(currentLiabilities(b)));
          },
-         [](double x) { return x >= 0.7; }},
+         meets(kNormL3)},
         {[](const Row &b) { return ratio(line(b, "A290"), amount(currentLiabilities(b))); },
-         [](double x) { return x >= 2; }},
+         meets(kNormL4)},
         // Manoeuvrability: a fall over the period is the good sign, so only
         // the end is marked.
         {[](const Row &b) {
@@ -65,9 +72,9 @@ Arrays computeT2_06(Source &src)
          },
          {}},
         {[](const Row &b) { return ratio(line(b, "A290"), line(b, "A300")); },
-         [](double x) { return x >= 0.5; }},
+         meets(kNormL6)},
         {[](const Row &b) { return ratio(amount(ownWorkingCapital(b)), line(b, "A290")); },
-         [](double x) { return x >= 0.1; }},
+         meets(kNormL7)},
     };
     return ratiosWithNorms(src, ratios, [](size_t, const Value &start, const Value &end) {
         if (!start.ok || !end.ok)
@@ -80,15 +87,15 @@ Arrays computeT2_11(Source &src)
 {
     const std::vector<Ratio> ratios = {
         {[](const Row &b) { return ratio(amount(borrowedCapital(b)), line(b, "P490")); },
-         [](double x) { return x >= 0 && x <= 1.5; }},
+         meets(kNormU1)},
         {[](const Row &b) { return ratio(amount(ownWorkingCapital(b)), line(b, "A290")); },
-         [](double x) { return x >= 0.1; }},
+         meets(kNormU2)},
         {[](const Row &b) { return ratio(line(b, "P490"), line(b, "P700")); },
-         [](double x) { return x >= 0.4; }},
+         meets(kNormU3)},
         {[](const Row &b) { return ratio(line(b, "P490"), amount(borrowedCapital(b))); },
-         [](double x) { return x >= 0.7; }},
+         meets(kNormU4)},
         {[](const Row &b) { return ratio(amount(Ext(b["P490"]) + b["P590"]), line(b, "P700")); },
-         [](double x) { return x >= 0.6; }},
+         meets(kNormU5)},
     };
     return ratiosWithNorms(src, ratios);
 }

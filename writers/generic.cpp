@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <string>
 
 namespace kestirep::generic {
@@ -30,6 +31,7 @@ constexpr std::string_view kTail = "</center></body></html>";
 
 struct Digitcounts {
     int money, coef, percent;
+    std::string unit;   // the period's unit, UTF-8 and escaped, for amounts in prose
     int of(Digits d) const
     {
         switch (d) {
@@ -123,6 +125,51 @@ std::string cellText(const Cell &cell, const std::vector<std::vector<long double
     return {};
 }
 
+constexpr std::string_view kNoBreakSpace = "\u00a0";
+
+// The digits before the separator in groups of three ("1 234 567,89");
+// exponent notation stays as it is.
+std::string grouped(const std::string &number)
+{
+    if (number.find_first_of("eE") != std::string::npos)
+        return number;
+    const size_t first = number.find_first_of("0123456789");
+    if (first == std::string::npos)
+        return number;
+    size_t end = first;
+    while (end < number.size() && number[end] >= '0' && number[end] <= '9')
+        ++end;
+    std::string out = number.substr(0, first);
+    for (size_t i = first; i < end; ++i) {
+        out += number[i];
+        const size_t left = end - i - 1;
+        if (left > 0 && left % 3 == 0)
+            out += kNoBreakSpace;
+    }
+    return out + number.substr(end);
+}
+
+// The caller's unit as a text of the page: UTF-8, trimmed, escaped.
+std::string unitText(const char *cp1251)
+{
+    std::string utf8 = cp1251 ? kesti::shared::cp1251::toUtf8(cp1251) : std::string();
+    const size_t b = utf8.find_first_not_of(" \t");
+    if (b == std::string::npos)
+        return {};
+    utf8 = utf8.substr(b, utf8.find_last_not_of(" \t") - b + 1);
+    std::string out;
+    for (const char c : utf8) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
 // The text of a line below a table; false when its code says nothing.
 bool lineText(const Line &line, const std::vector<std::vector<long double>> &arrays, const Digitcounts &digits,
               std::string &content)
@@ -147,10 +194,25 @@ bool lineText(const Line &line, const std::vector<std::vector<long double>> &arr
         content.clear();
         for (const Piece &p : line.pieces) {
             switch (p.kind) {
-            case Piece::Kind::Text: content += p.text; break;
-            case Piece::Kind::Number:
-                content += format(valueAt(arrays, p.array, p.element), digits.of(p.digits), p.form);
+            case Piece::Kind::Text:
+                // A sentence's full stop after a unit that ends with one ("тыс. руб.").
+                if (!p.text.empty() && p.text.front() == '.' && !content.empty() && content.back() == '.')
+                    content += p.text.substr(1);
+                else
+                    content += p.text;
                 break;
+            case Piece::Kind::Number: {
+                const long double v = valueAt(arrays, p.array, p.element);
+                const std::string number = format(p.magnitude ? std::fabs(v) : v, digits.of(p.digits), p.form);
+                if (p.amount) {
+                    content += grouped(number);
+                    if (!digits.unit.empty())
+                        content += std::string(kNoBreakSpace) + digits.unit;
+                } else {
+                    content += number;
+                }
+                break;
+            }
             case Piece::Kind::Code: {
                 const std::string_view *t = p.codes ? findCode(*p.codes, valueAt(arrays, p.array, p.element)) : nullptr;
                 content += t ? *t : std::string_view("-");
@@ -268,7 +330,7 @@ void appendTable(std::string &out, const PageDef &page, const Table &table,
             out += line.source;
             out += "\" alt=\"";
             out += line.text;
-            out += "\"><br><font size=\"2\">";
+            out += "\"><br><font size=\"2\" face=\"Arial\">";
             out += line.text;
             out += "</font></p>\n";
             continue;
@@ -276,7 +338,8 @@ void appendTable(std::string &out, const PageDef &page, const Table &table,
         std::string content;
         if (!lineText(line, arrays, digits, content))
             continue;   // this code says nothing below the table
-        out += "<p align=\"left\"><font size=\"2\">";
+        // Outside the table the page's style does not reach: the same family as in it.
+        out += "<p align=\"left\"><font size=\"2\" face=\"Arial\">";
         out += content;
         out += "</font></p>\n";
     }
@@ -571,7 +634,7 @@ std::string pageData(const PageDef &page, const std::vector<std::vector<long dou
                      int decimals, const char *firmName, const char *periodText,
                      const char *currencyUnit, int coefPrecision, int percentPrecision)
 {
-    const Digitcounts digits{decimals, coefPrecision, percentPrecision};
+    const Digitcounts digits{decimals, coefPrecision, percentPrecision, unitText(currencyUnit)};
     const auto text = [](const char *cp1251) {
         return kesti::shared::cp1251::toUtf8(cp1251 ? std::string_view(cp1251) : std::string_view());
     };
@@ -701,13 +764,57 @@ char *withData(char *written, const PageDef &page, const std::vector<std::vector
 
 } // namespace
 
-char *writePage(const PageDef &page, const std::vector<std::vector<long double>> &arrays,
+namespace {
+
+// The description with the unit in place of its marks; the texts it points
+// into are kept in `keep`. The page itself when it has no mark.
+const PageDef &withUnit(const PageDef &page, const char *currencyUnit, PageDef &local,
+                        std::deque<std::string> &keep)
+{
+    const auto marked = [](std::string_view t) { return t.find(kUnitMark) != std::string_view::npos; };
+    bool any = false;
+    for (const Table &t : page.tables) {
+        for (const std::vector<HeaderCell> &r : t.header)
+            for (const HeaderCell &h : r)
+                any = any || marked(h.text);
+        for (const Row &r : t.rows)
+            any = any || marked(r.label);
+    }
+    if (!any)
+        return page;
+    const std::string unit = unitText(currencyUnit);
+    const std::string suffix = unit.empty() ? std::string() : ", " + unit;
+    const auto replaced = [&](std::string_view &t) {
+        if (!marked(t))
+            return;
+        std::string s(t);
+        for (size_t at = s.find(kUnitMark); at != std::string::npos; at = s.find(kUnitMark, at + suffix.size()))
+            s.replace(at, kUnitMark.size(), suffix);
+        t = keep.emplace_back(std::move(s));
+    };
+    local = page;
+    for (Table &t : local.tables) {
+        for (std::vector<HeaderCell> &r : t.header)
+            for (HeaderCell &h : r)
+                replaced(h.text);
+        for (Row &r : t.rows)
+            replaced(r.label);
+    }
+    return local;
+}
+
+} // namespace
+
+char *writePage(const PageDef &described, const std::vector<std::vector<long double>> &arrays,
                 int decimals, const char *firmName, const char *periodText,
                 const char *currencyUnit, int coefPrecision, int percentPrecision)
 {
+    PageDef local;
+    std::deque<std::string> keep;
+    const PageDef &page = withUnit(described, currencyUnit, local, keep);
     const std::string file(page.file);
     Page out(file.c_str());
-    const Digitcounts digits{decimals, coefPrecision, percentPrecision};
+    const Digitcounts digits{decimals, coefPrecision, percentPrecision, unitText(currencyUnit)};
     std::string body;
     body.reserve(16 * 1024);
     if (page.markup) {

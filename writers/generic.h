@@ -121,6 +121,8 @@ struct Piece {
     Digits digits = Digits::Money;
     Form form = Form::Plain;
     const CodeTexts *codes = nullptr;
+    bool magnitude = false;   // Number: the value without its sign
+    bool amount = false;      // Number: digits in groups of three, the period's unit after it
 };
 inline Piece piece(std::string_view utf8)
 {
@@ -136,6 +138,20 @@ inline Piece pieceNumber(int array, int element, Digits digits, Form form)
     p.element = static_cast<uint16_t>(element);
     p.digits = digits;
     p.form = form;
+    return p;
+}
+// A money amount in prose: "2 760 тыс. руб.", or its magnitude ("превышает
+// на 2 760 тыс. руб." of a signed difference).
+inline Piece pieceAmount(int array, int element, bool magnitude = false)
+{
+    Piece p = pieceNumber(array, element, Digits::Money, Form::Bare);
+    p.amount = true;
+    p.magnitude = magnitude;
+    return p;
+}
+inline Piece magnitudeOf(Piece p)
+{
+    p.magnitude = true;
     return p;
 }
 inline Piece pieceCode(int array, int element, const CodeTexts &codes)
@@ -244,6 +260,10 @@ struct Markup {
     std::string_view tail;           // after the last row
     bool titleLinePerPiece = false;  // the title block one piece per line
 };
+
+// Where the period's unit belongs in a heading or a row's caption: the
+// writer puts ", <unit>" there (nothing when the period has none).
+inline constexpr std::string_view kUnitMark = "\x1f";
 
 struct PageDef {
     std::string_view file;          // "2-06": written to Temp/2-06

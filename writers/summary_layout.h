@@ -32,17 +32,19 @@ struct ConclusionCode {
         kStructure,       // 0 empty balance, 1 grew, 2 fell, 3 unchanged, 4 shares not roundable
         kOwnWorking,      // 1 not negative, 2 negative
         kLiquidity,       // 0 not computable, 1 computed
-        kAbsoluteMark,    // marks: 1 meets the norm, 2 below it
-        kQuickMark,
+        kAbsoluteMark,    // verdicts: the zone of the value among its norm's limits + 1
+        kQuickMark,       // (analysis/normdefs.h); 0 not computable
         kCurrentMark,
-        kAutonomyMark,    // 0 not computable
+        kAutonomyMark,
         kStabilityMark,
         kSituation,       // type of financial situation 1..4
         kScoringClass,    // 1..5
-        kBeaver,          // 0 nothing computable, 1 computed
-        kNetAssets,       // 1..3
+        kBeaver,          // 0 nothing computable, 1 all computed, 2 some not computable
+        kNetAssets,       // 1 negative, 2 below the charter capital, 3 equal to it, 4 above it
         kReturnOnSales,   // 0 not computable, 1 computed
         kTrend,           // 0 one period, 1 grew, 2 fell, 3 unchanged, 4 not computable
+        kNetProfit,       // 1 profit (or none), 2 loss
+        kSummary,         // the closing paragraph: 0 the balance total at the end is 0, 1 written
         kCount
     };
 };

@@ -169,6 +169,16 @@ TEST(Checks, ThePageShowsBothSidesTheDifferenceAndTheFindingOfEachCheck)
     EXPECT_EQ(rowOf(1), (QStringList{text(1), "100", "90", "+10", "не выполняется"}));
     EXPECT_EQ(rowOf(7), (QStringList{text(7), "90", "90", "0", "выполняется"}));
     EXPECT_EQ(rowOf(0), (QStringList{text(0), "-", "-", "-", "не применимо"}));
+    // The amounts' columns name the period's unit; a period without one names none.
+    EXPECT_EQ(test::rowOf(rows, "Соотношение"), (QStringList{"Левая часть, тыс. руб.", "Правая часть, тыс. руб.",
+                                       "Разница (+, -), тыс. руб.", "Результат"}));
+    test::PeriodFields bare;
+    bare.unit.clear();
+    test::AnalysisDb b(bare);
+    b.commit();
+    const analysis::Report u = analysis::run(*analysis::findAnalysis("T7_03"), *b.db);
+    EXPECT_EQ(test::rowOf(test::pageRows(u.path), "Соотношение"),
+              (QStringList{"Левая часть", "Правая часть", "Разница (+, -)", "Результат"}));
 }
 
 // A line entered as 0 is a figure, an empty one is not; a check of a form

@@ -4,6 +4,7 @@
 #include "support.h"
 
 #include "analysis/dynamics.h"
+#include "writers/common.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -46,7 +47,7 @@ PeriodFigures figures(int year, double revenue, double profit, double total, dou
     f.assetsStart = f.assetsEnd = f.total = total;
     f.equity = equity;
     f.currentAssets = total / 2;
-    f.shortTerm = total - equity;
+    f.shortTerm = f.currentLiabilities = total - equity;
     return f;
 }
 
@@ -181,13 +182,32 @@ TEST_F(SummaryCli, DemoFirmDynamicsWithChartsAndItsConclusion)
     EXPECT_EQ(test::rowOf(rows, "Показатель"),
               (QStringList{"01.01.2002 - 31.12.2002", "01.01.2003 - 31.12.2003", "01.01.2004 - 31.12.2004",
                            "Изменение (+, -) за период"}));
-    EXPECT_EQ(test::rowOf(rows, "Выручка"), (QStringList{"8096", "9200", "10500", "+2404", "+29,69"}));
+    EXPECT_EQ(test::rowOf(rows, "Выручка (нетто) от продажи, тыс. руб. (ф. 2 стр. 010)"),
+              (QStringList{"8096", "9200", "10500", "+2404", "+29,69"}));
     EXPECT_EQ(test::rowOf(rows, "Итог баланса"), (QStringList{"5328", "5920", "6800", "+1472", "+27,63"}));
     EXPECT_EQ(test::rowOf(rows, "Рентабельность продаж"),
               (QStringList{"11,96", "11,96", "14,29", "+2,33", "+19,48"}));
     // The 2004 column is the comparative balance's end of the period.
     const std::vector<QStringList> balance = test::pageRows(report(id, "T2_02").out.value(0));
     EXPECT_EQ(test::rowOf(balance, "Итог баланса").value(1), "6800");
+    // A ratio of one name is the value of the page that computes it: the
+    // 2004 column against the end of the period (the start for 2003).
+    const auto valueOn = [&](const char *action, const char *caption, int column) {
+        for (const QStringList &row : test::pageRows(report(id, action).out.value(0)))
+            if (row.value(0).startsWith(QString::fromUtf8(caption)))
+                return row.value(column);
+        return QString();
+    };
+    const QStringList current = test::rowOf(rows, "Коэффициент текущей ликвидности (стр. 290 / (стр. 610 + 620 + 630 + 660))");
+    ASSERT_EQ(current.size(), 5);
+    EXPECT_EQ(current[2], valueOn("T2_06", "4. Коэффициент текущей ликвидности", 3));
+    EXPECT_EQ(current[1], valueOn("T2_06", "4. Коэффициент текущей ликвидности", 2));
+    EXPECT_EQ(test::rowOf(rows, "Коэффициент финансовой независимости (автономии) (стр. 490 / стр. 700)").value(2),
+              valueOn("T2_11", "3. Коэффициент финансовой независимости (автономии)", 3));
+    EXPECT_EQ(test::rowOf(rows, "Экономическая рентабельность, % (стр. 190 / средняя стр. 300 х 100)").value(2),
+              valueOn("T3_13", "4. Экономическая рентабельность", 2));
+    EXPECT_EQ(test::rowOf(rows, "Величина собственных средств в обороте, тыс. руб. (стр. 490 - стр. 190)").value(2),
+              test::rowOf(balance, "Величина собственных средств в обороте").value(1));
 
     const QString page = text(r.out.value(0));
     for (int i = 1; i <= 3; ++i) {
@@ -206,8 +226,28 @@ TEST_F(SummaryCli, DemoFirmDynamicsWithChartsAndItsConclusion)
     const QString conclusion = text(c.out.value(0)).remove(QRegularExpression("<[^>]*>"));
     const QStringList l4 = test::rowOf(test::pageRows(report(id, "T2_06").out.value(0)), "4. Коэффициент текущей");
     ASSERT_EQ(l4.size(), 6);
-    EXPECT_TRUE(conclusion.contains("коэффициент текущей ликвидности " + l4[2] + " (оптимальное")) << l4[2].toStdString();
-    EXPECT_TRUE(conclusion.contains("Итог баланса на начало периода 5920, на конец периода 6800, изменение +880"));
+    EXPECT_TRUE(conclusion.contains("коэффициент текущей ликвидности " + l4[2] +
+                                    " (норматив: необходимое 1,0; оптимальное не менее 2,0) — не ниже необходимого "
+                                    "значения, но ниже оптимального."))
+        << l4[2].toStdString();
+    EXPECT_TRUE(conclusion.contains("коэффициент «критической оценки» 0,85 (норматив: допустимое 0,7–0,8; желательно "
+                                    "не менее 1,5) — выше допустимого значения, что не является недостатком, но "
+                                    "ниже желательного;"));
+    // Amounts in prose: grouped digits (no-break spaces) and the unit.
+    const auto prose = [](QString t) { return t.replace(QLatin1Char('_'), QChar(0x00A0)); };
+    EXPECT_TRUE(conclusion.contains(prose("Итог баланса на начало периода 5_920_тыс. руб., на конец периода "
+                                          "6_800_тыс. руб.: стоимость имущества организации выросла на 880_тыс. "
+                                          "руб. (на 14,86 %).")));
+    EXPECT_TRUE(conclusion.contains(prose("Величина собственных средств в обороте на конец периода 350_тыс. руб.: "
+                                          "собственный капитал покрывает")));
+    EXPECT_TRUE(conclusion.contains(prose("Стоимость чистых активов на конец периода 3_760_тыс. руб. превышает "
+                                          "уставный капитал (1_000_тыс. руб.) на 2_760_тыс. руб.")));
+    EXPECT_TRUE(conclusion.contains(prose("Рентабельность продаж за отчетный период 14,29 %, чистая прибыль "
+                                          "1_040_тыс. руб.")));
+    EXPECT_FALSE(conclusion.contains("руб.."));
+    EXPECT_TRUE(conclusion.contains("Тип финансовой ситуации на конец периода — неустойчивое финансовое состояние."));
+    EXPECT_FALSE(conclusion.contains("не рассчитано"));
+    EXPECT_FALSE(conclusion.contains("(+)"));
     QStringList cls;
     for (const QStringList &row : test::pageRows(report(id, "T2_18").out.value(0)))
         if (row.value(0) == "Класс")
@@ -216,7 +256,10 @@ TEST_F(SummaryCli, DemoFirmDynamicsWithChartsAndItsConclusion)
     EXPECT_TRUE(conclusion.contains(": " + cls[3] + " класс")) << cls[3].toStdString();
     EXPECT_TRUE(conclusion.contains("Динамика по 3 отчетным периодам фирмы: рентабельность продаж выросла с 11,96 % "
                                     "до 14,29 % (+2,33 п.п.)."));
-    EXPECT_TRUE(conclusion.contains("Стоимость чистых активов на конец периода не меньше уставного капитала."));
+    EXPECT_TRUE(conclusion.contains("Вывод. По рейтинговой оценке организация относится к " + cls[3] +
+                                    " классу — организаций с неустойчивым финансовым состоянием; тип финансовой "
+                                    "ситуации — неустойчивое финансовое состояние. Рентабельность продаж по "
+                                    "отчетным периодам фирмы растет."));
 }
 
 // One period alone: one column, no change, no charts, the line saying why;
@@ -265,10 +308,12 @@ TEST_F(SummaryCli, ConclusionOfAnEmptyPeriodSaysWhatCannotBeComputed)
                                "Показатели финансовой устойчивости не могут быть рассчитаны",
                                "Показатели Бивера за отчетный период не могут быть рассчитаны",
                                "Рентабельность продаж за отчетный период не может быть рассчитана",
-                               "нужны данные не менее двух отчетных периодов"})
+                               "нужны данные не менее двух отчетных периодов",
+                               "Общий вывод о финансовом состоянии не может быть сделан"})
         EXPECT_TRUE(page.contains(QString::fromUtf8(phrase))) << phrase;
     EXPECT_FALSE(page.contains("Итог баланса на начало периода"));
-    EXPECT_FALSE(page.contains("Коэффициент автономии на конец периода"));
+    EXPECT_FALSE(page.contains("Коэффициент финансовой независимости (автономии) на конец периода"));
+    EXPECT_FALSE(page.contains("По рейтинговой оценке организация относится"));
 
     const CliRun d = report(id, "T7_01");
     ASSERT_EQ(d.status, 0) << d.err.toStdString();
@@ -308,4 +353,120 @@ TEST_F(SummaryCli, DemoFirmsYearsRunOnIntoEachOther)
             EXPECT_EQ(a300, p700) << year << " " << table;
         }
     }
+}
+
+namespace {
+
+// The end balance of a period whose ratios are the given ones: current
+// liabilities 1000 (L2 = cash, L3 = + receivables, L4 = + stocks, over
+// them), a total of 10000 (U3 = equity, U5 = + long-term loans, over it).
+struct Tuned {
+    double l2 = 0.3, l3 = 0.75, l4 = 1.5, u3 = 0.5, u5 = 0.8;
+};
+
+} // namespace
+
+// Each norm the conclusion quotes, with the value at its limits and just
+// beside them: the sentence gives the norm as the ratio's page prints it
+// and a verdict that follows from the value, and the page's mark agrees.
+TEST(Summary, ConclusionJudgesEachRatioByItsPagesNorm)
+{
+    // The norms keep their comma whatever separator the numbers take.
+    const QString l2 = "коэффициент абсолютной ликвидности %1 (норматив: 0,1–0,7) — ";
+    const QString l3 = "коэффициент «критической оценки» %1 (норматив: допустимое 0,7–0,8; желательно не менее 1,5) — ";
+    const QString l4 = "коэффициент текущей ликвидности %1 (норматив: необходимое 1,0; оптимальное не менее 2,0) — ";
+    const QString u3 = "Коэффициент финансовой независимости (автономии) на конец периода %1 (норматив: не менее "
+                       "0,4–0,6) — ";
+    const QString u5 = "коэффициент финансовой устойчивости %1 (норматив: не менее 0,6) — ";
+    const QString aboveL3 = "выше допустимого значения, что не является недостатком, но ниже желательного";
+    struct Case {
+        const char *ratio;   // l2 l3 l4 u3 u5
+        double value;
+        QString verdict;
+        bool mark;           // the ratio's page: "да"
+    };
+    const Case cases[] = {
+        {"l2", 0.09, "ниже нижней границы норматива", false},
+        {"l2", 0.10, "в пределах норматива", true},
+        {"l2", 0.40, "в пределах норматива", true},
+        {"l2", 0.70, "в пределах норматива", true},
+        {"l2", 0.71, "выше верхней границы норматива, что не является недостатком", true},
+        {"l3", 0.69, "ниже допустимого значения", false},
+        {"l3", 0.70, "в пределах допустимого значения", true},
+        {"l3", 0.75, "в пределах допустимого значения", true},
+        {"l3", 0.80, "в пределах допустимого значения", true},
+        {"l3", 0.81, aboveL3, true},
+        {"l3", 1.49, aboveL3, true},
+        {"l3", 1.50, "не ниже желательного значения", true},
+        {"l4", 0.99, "ниже необходимого значения", false},
+        {"l4", 1.00, "не ниже необходимого значения, но ниже оптимального", false},
+        {"l4", 1.99, "не ниже необходимого значения, но ниже оптимального", false},
+        {"l4", 2.00, "не ниже оптимального значения", true},
+        {"l4", 2.01, "не ниже оптимального значения", true},
+        {"u3", 0.39, "ниже норматива", false},
+        {"u3", 0.40, "в пределах норматива", true},
+        {"u3", 0.60, "в пределах норматива", true},
+        {"u3", 0.61, "выше норматива, что не является недостатком", true},
+        {"u5", 0.59, "ниже норматива", false},
+        {"u5", 0.60, "соответствует нормативу", true},
+        {"u5", 0.61, "соответствует нормативу", true},
+    };
+    for (const Case &c : cases) {
+        const QString ratio = QString::fromLatin1(c.ratio);
+        SCOPED_TRACE(c.ratio + std::to_string(c.value));
+        Tuned t;
+        double *tuned = ratio == "l2" ? &t.l2 : ratio == "l3" ? &t.l3 : ratio == "l4" ? &t.l4 : ratio == "u3" ? &t.u3 : &t.u5;
+        *tuned = c.value;
+        AnalysisDb d;
+        d.enter("BALANS", {{"A261", t.l2 * 1000}, {"A241", (t.l3 - t.l2) * 1000}, {"A211", (t.l4 - t.l3) * 1000},
+                           {"P611", 1000}, {"P410", t.u3 * 10000}, {"P511", (t.u5 - t.u3) * 10000},
+                           {"P640", 9000 - t.u5 * 10000}});
+        d.commit();
+        test::WorkFolder work;
+        const Report r = run(*findAnalysis("T7_02"), *d.db);
+        QFile f(r.path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString page = cp1251::decode(f.readAll().toStdString()).remove(QRegularExpression("<[^>]*>"));
+        const QString prefix = ratio == "l2" ? l2 : ratio == "l3" ? l3 : ratio == "l4" ? l4 : ratio == "u3" ? u3 : u5;
+        const QString shown = QString::number(c.value, 'f', 2).replace('.', QChar(kestirep::decimalSeparator()));
+        EXPECT_TRUE(page.contains(prefix.arg(shown) + c.verdict)) << (prefix.arg(shown) + c.verdict).toStdString();
+
+        const bool stability = ratio.startsWith('u');
+        const Arrays marks = d.compute(stability ? "T2_11" : "T2_06");
+        const size_t row = ratio == "l2" ? 1 : ratio == "l3" ? 2 : ratio == "l4" ? 3 : ratio == "u3" ? 2 : 4;
+        EXPECT_EQ(marks[4][row], c.mark ? 1 : 2);
+    }
+}
+
+// A loss and net assets below zero, and a period without liabilities
+// (Beaver's ratios partly not computable, net assets equal to the charter
+// capital): the sentences say so in words, with amounts in the unit.
+TEST(Summary, ConclusionWordsLossesAndShortfalls)
+{
+    const auto page = [](AnalysisDb &d) {
+        d.commit();
+        test::WorkFolder work;
+        const Report r = run(*findAnalysis("T7_02"), *d.db);
+        QFile f(r.path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return cp1251::decode(f.readAll().toStdString())
+            .remove(QRegularExpression("<[^>]*>"))
+            .replace(QChar(0x00A0), QLatin1Char('_'));
+    };
+    AnalysisDb loss;
+    loss.enter("BALANS", {{"A211", 500}, {"P410", 1000}, {"P470", -1800}, {"P611", 1300}});
+    loss.enter("FORMA2", {{"S011", 1000}, {"S021", 1200}});
+    const QString l = page(loss);
+    EXPECT_TRUE(l.contains("Стоимость чистых активов на конец периода -800_тыс. руб. меньше уставного капитала "
+                           "(1_000_тыс. руб.) на 1_800_тыс. руб. Стоимость чистых активов отрицательна."));
+    EXPECT_TRUE(l.contains("чистый убыток 200_тыс. руб."));
+    EXPECT_TRUE(l.contains("Величина собственных средств в обороте на конец периода -800_тыс. руб.: собственного "
+                           "капитала недостаточно"));
+    EXPECT_TRUE(l.contains("стоимость имущества организации выросла на 500_тыс. руб. ("));
+
+    AnalysisDb none;
+    none.enter("BALANS", {{"A211", 1000}, {"P410", 1000}});
+    const QString n = page(none);
+    EXPECT_TRUE(n.contains("Стоимость чистых активов на конец периода 1_000_тыс. руб. равна уставному капиталу."));
+    EXPECT_TRUE(n.contains("из пяти показателей; не рассчитано показателей: 2.")) << n.toStdString();
 }

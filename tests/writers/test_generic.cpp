@@ -72,6 +72,11 @@ TEST_F(GenericPages, EveryDescriptionIsSoundAndWritesAFramedPage)
                   std::string::npos);
         EXPECT_NE(page.raw.find("<font size=\"3\">Firm &amp; &lt;Co&gt;\r\n"), std::string::npos);
         EXPECT_EQ(page.raw.substr(page.raw.size() - 25), "</center></body></html>\r\n");
+        // The lines below the tables are in the tables' family.
+        for (size_t at = page.raw.find("<p "); at != std::string::npos; at = page.raw.find("<p ", at + 1)) {
+            const std::string paragraph = page.raw.substr(at, page.raw.find("</p>", at) - at);
+            EXPECT_NE(paragraph.find("<font size=\"2\" face=\"Arial\">"), std::string::npos) << paragraph;
+        }
         ASSERT_EQ(page.tables.size(), def.tables.size());
         // The caption row spans the table, then the header rows and the rows.
         const Table &first = def.tables[0];
@@ -140,7 +145,7 @@ TEST_F(GenericPages, CellsAndLinesFollowTheirKinds)
     EXPECT_NE(page.raw.find("<td align=\"center\"><font size=\"2\">Х</font></td>"), std::string::npos);
     EXPECT_NE(page.raw.find("<td align=\"left\"><font size=\"2\">не менее 1</font></td>"),
               std::string::npos);
-    EXPECT_NE(page.raw.find("</table>\r\n<p align=\"left\"><font size=\"2\">Примечание.</font></p>"),
+    EXPECT_NE(page.raw.find("</table>\r\n<p align=\"left\"><font size=\"2\" face=\"Arial\">Примечание.</font></p>"),
               std::string::npos);
     // The second table has no caption row of its own.
     EXPECT_EQ(page.raw.find("<br>Проба"), page.raw.rfind("<br>Проба"));

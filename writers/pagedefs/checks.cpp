@@ -15,8 +15,9 @@ const PageDef &page703()
                                     {int(CheckState::Differs), "не выполняется"},
                                     {int(CheckState::NotApplicable), "не применимо"}};
     static const PageDef p = [] {
+        // "\x1f" (kUnitMark): the amounts' columns name the period's unit.
         Table t{5, true,
-                {{{"Соотношение"}, {"Левая часть"}, {"Правая часть"}, {"Разница (+, -)"}, {"Результат"}}},
+                {{{"Соотношение"}, {"Левая часть\x1f"}, {"Правая часть\x1f"}, {"Разница (+, -)\x1f"}, {"Результат"}}},
                 {}, {}};
         for (size_t i = 0; i < kCheckDefs.size(); ++i) {
             Row r;

@@ -2,6 +2,7 @@
 // periods (7-01, its columns and notes known only at the call) and the
 // conclusion on the financial state (7-02), whose paragraphs are chosen
 // from the fixed phrases below by the codes the analysis passes.
+#include "analysis/normdefs.h"
 #include "writers/pagedefs/layouts.h"
 #include "writers/pagedefs/pagedefs.h"
 #include "writers/pagedefs/summary.h"
@@ -79,32 +80,51 @@ std::string joined(const std::vector<std::string> &items)
     return s;
 }
 
+// Amounts carry the period's unit after their name ("\x1f", kUnitMark).
 struct Indicator {
     std::string_view label;
     Digits digits;
 };
 constexpr Indicator kIndicators[kDynamicsRows] = {
-    {"Выручка (нетто) от продажи (ф. 2 стр. 010)", kMoney},
-    {"Себестоимость проданных товаров, продукции, работ, услуг (ф. 2 стр. 020)", kMoney},
-    {"Прибыль (убыток) от продаж (ф. 2 стр. 050)", kMoney},
-    {"Чистая прибыль (убыток) отчетного периода (ф. 2 стр. 190)", kMoney},
-    {"Итог баланса (стр. 700)", kMoney},
-    {"Капитал и резервы (стр. 490)", kMoney},
-    {"Оборотные активы (стр. 290)", kMoney},
-    {"Краткосрочные обязательства (стр. 690)", kMoney},
-    {"Собственные оборотные средства (стр. 490 - стр. 190)", kMoney},
-    {"Коэффициент текущей ликвидности (стр. 290 / стр. 690)", kCoef},
-    {"Коэффициент автономии (стр. 490 / стр. 700)", kCoef},
+    {"Выручка (нетто) от продажи\x1f (ф. 2 стр. 010)", kMoney},
+    {"Себестоимость проданных товаров, продукции, работ, услуг\x1f (ф. 2 стр. 020)", kMoney},
+    {"Прибыль (убыток) от продаж\x1f (ф. 2 стр. 050)", kMoney},
+    {"Чистая прибыль (убыток) отчетного периода\x1f (ф. 2 стр. 190)", kMoney},
+    {"Итог баланса\x1f (стр. 700)", kMoney},
+    {"Капитал и резервы\x1f (стр. 490)", kMoney},
+    {"Оборотные активы\x1f (стр. 290)", kMoney},
+    {"Краткосрочные обязательства\x1f (стр. 690)", kMoney},
+    {"Величина собственных средств в обороте\x1f (стр. 490 - стр. 190)", kMoney},
+    {"Коэффициент текущей ликвидности (стр. 290 / (стр. 610 + 620 + 630 + 660))", kCoef},
+    {"Коэффициент финансовой независимости (автономии) (стр. 490 / стр. 700)", kCoef},
     {"Рентабельность продаж, % (стр. 050 / стр. 010 х 100)", kPercent},
-    {"Рентабельность активов, % (стр. 190 / средняя стр. 300 х 100)", kPercent},
-    {"Оборачиваемость активов, обороты (стр. 010 / средняя стр. 300)", kCoef},
+    {"Экономическая рентабельность, % (стр. 190 / средняя стр. 300 х 100)", kPercent},
+    {"Общий коэффициент оборачиваемости (ресурсоотдача) по средним остаткам, обороты (стр. 010 / средняя "
+     "стр. 300)",
+     kCoef},
 };
 
 constexpr std::string_view kPictureCaptions[] = {
     "Рисунок 1. Выручка и чистая прибыль",
     "Рисунок 2. Итог баланса и капитал и резервы",
-    "Рисунок 3. Коэффициенты текущей ликвидности и автономии",
+    "Рисунок 3. Коэффициенты текущей ликвидности и финансовой независимости (автономии)",
 };
+
+// The verdicts of a norm of the table by zone code (the zone + 1; 0, not
+// computed, has none).
+const CodeTexts &verdicts(kesti::analysis::NormId id)
+{
+    static const std::array<CodeTexts, kesti::analysis::kNormCount> all = [] {
+        std::array<CodeTexts, kesti::analysis::kNormCount> a;
+        for (size_t n = 0; n < a.size(); ++n) {
+            const kesti::analysis::NormDef &d = kesti::analysis::norm(kesti::analysis::NormId(n));
+            for (int z = 0; z <= d.limits; ++z)
+                a[n].push_back({z + 1, d.zone[size_t(z)].verdict});
+        }
+        return a;
+    }();
+    return all[size_t(id)];
+}
 
 } // namespace
 
@@ -169,14 +189,18 @@ DynamicsPage dynamicsPage(const char *columns, const char *otherUnit, const char
     return page;
 }
 
-// Arrays: Values, Codes (see summary.h for what each element holds).
+// Arrays: Values, Codes (see summary_layout.h for what each element holds).
 const PageDef &page702()
 {
     using V = ConclusionValue;
     using C = ConclusionCode;
-    static const CodeTexts balanceTrend{{1, "стоимость имущества организации выросла."},
-                                        {2, "стоимость имущества организации снизилась."},
-                                        {3, "стоимость имущества организации не изменилась."}};
+    using kesti::analysis::kNormL2;
+    using kesti::analysis::kNormL3;
+    using kesti::analysis::kNormL4;
+    using kesti::analysis::kNormU3;
+    using kesti::analysis::kNormU5;
+    static const CodeTexts balanceTrend{{1, "стоимость имущества организации выросла на "},
+                                        {2, "стоимость имущества организации снизилась на "}};
     static const CodeTexts balanceMissing{
         {0, "<b>Структура баланса.</b> Анализ структуры баланса не может быть выполнен: итог баланса равен "
             "нулю на начало и на конец периода."},
@@ -184,16 +208,24 @@ const PageDef &page702()
             "могут быть округлены с точностью процентов, заданной для периода."}};
     static const CodeTexts ownWorking{{1, "собственный капитал покрывает внеоборотные активы."},
                                       {2, "собственного капитала недостаточно для покрытия внеоборотных активов."}};
-    static const CodeTexts norm{{1, "соответствует нормативу"}, {2, "ниже норматива"}};
     static const CodeTexts liquidityMissing{
         {0, "<b>Ликвидность.</b> Коэффициенты ликвидности не могут быть рассчитаны: на конец периода нет "
             "краткосрочных обязательств."}};
     static const CodeTexts stabilityMissing{
         {0, "<b>Финансовая устойчивость.</b> Показатели финансовой устойчивости не могут быть рассчитаны: "
             "итог баланса на конец периода равен нулю."}};
+    // The types of the situation page, inside a sentence.
+    static const CodeTexts situation{{1, "абсолютная независимость финансового состояния"},
+                                     {2, "нормальная независимость финансового состояния"},
+                                     {3, "неустойчивое финансовое состояние"},
+                                     {4, "кризисное финансовое состояние"}};
     static const CodeTexts beaverMissing{
         {0, "Показатели Бивера за отчетный период не могут быть рассчитаны: итог баланса и заемный капитал "
             "на конец периода равны нулю."}};
+    static const CodeTexts netAssets{{1, " меньше уставного капитала ("}, {2, " меньше уставного капитала ("},
+                                     {4, " превышает уставный капитал ("}};
+    static const CodeTexts netAssetsNegative{{1, " Стоимость чистых активов отрицательна."}, {2, ""}, {4, ""}};
+    static const CodeTexts profit{{1, "чистая прибыль "}, {2, "чистый убыток "}};
     static const CodeTexts salesMissing{
         {0, "<b>Рентабельность.</b> Рентабельность продаж за отчетный период не может быть рассчитана: "
             "выручка от продажи (стр. 010 формы № 2) равна нулю или отчет о прибылях и убытках не заполнен."}};
@@ -202,73 +234,111 @@ const PageDef &page702()
         {0, "Для оценки динамики рентабельности нужны данные не менее двух отчетных периодов фирмы."},
         {4, "Динамика рентабельности продаж не может быть оценена: рентабельность первого или последнего "
             "периода фирмы не рассчитана."}};
+    // The closing paragraph.
+    static const CodeTexts classOf{
+        {1, "к I классу — организаций с абсолютной финансовой устойчивостью и абсолютно платежеспособных"},
+        {2, "ко II классу — организаций нормального финансового состояния"},
+        {3, "к III классу — организаций, финансовое состояние которых можно оценить как среднее"},
+        {4, "к IV классу — организаций с неустойчивым финансовым состоянием"},
+        {5, "к V классу — организаций с кризисным финансовым состоянием"}};
+    static const CodeTexts summaryMissing{
+        {0, "<b>Вывод.</b> Общий вывод о финансовом состоянии не может быть сделан: итог баланса на конец "
+            "периода равен нулю."}};
+    static const CodeTexts trendVerdict{
+        {0, "Динамику оценить нельзя: в базе один отчетный период фирмы."},
+        {1, "Рентабельность продаж по отчетным периодам фирмы растет."},
+        {2, "Рентабельность продаж по отчетным периодам фирмы снижается."},
+        {3, "Рентабельность продаж по отчетным периодам фирмы не меняется."},
+        {4, "Динамику рентабельности продаж оценить нельзя."}};
 
     static const PageDef p = [] {
-        const auto money = [](int e) { return pieceNumber(0, e, kMoney, Form::Plain); };
-        const auto moneyChange = [](int e) { return pieceNumber(0, e, kMoney, Form::Signed); };
-        const auto coef = [](int e) { return pieceNumber(0, e, kCoef, Form::Plain); };
-        const auto percent = [](int e) { return pieceNumber(0, e, kPercent, Form::Plain); };
+        const auto amount = [](int e) { return pieceAmount(0, e); };
+        const auto amountBy = [](int e) { return pieceAmount(0, e, true); };
+        const auto coef = [](int e) { return pieceNumber(0, e, kCoef, Form::Bare); };
+        const auto percent = [](int e) { return pieceNumber(0, e, kPercent, Form::Bare); };
         const auto percentChange = [](int e) { return pieceNumber(0, e, kPercent, Form::Signed); };
         const auto count = [](int e) { return pieceNumber(0, e, Digits::Zero, Form::Bare); };
         const auto codeOf = [](int e, const CodeTexts &t) { return pieceCode(1, e, t); };
+        const auto joined = [](std::vector<Piece> a, const std::vector<Piece> &b) {
+            a.insert(a.end(), b.begin(), b.end());
+            return a;
+        };
+        // A ratio, its norm as its page prints it and the verdict on its value.
+        const auto ratioOf = [&](std::string_view name, int value, kesti::analysis::NormId id, int verdict) {
+            return std::vector<Piece>{piece(name), coef(value), piece(" (норматив: "),
+                                      piece(kesti::analysis::norm(id).text), piece(") — "),
+                                      codeOf(verdict, verdicts(id))};
+        };
+
+        const std::vector<Piece> totals{piece("<b>Структура баланса.</b> Итог баланса на начало периода "),
+                                        amount(V::kTotalStart), piece(", на конец периода "),
+                                        amount(V::kTotalEnd), piece(": ")};
+        const std::vector<Piece> structureTail{
+            piece(" Доля оборотных активов в имуществе на конец периода "), percent(V::kCurrentAssetsShare),
+            piece(" %. Величина собственных средств в обороте на конец периода "), amount(V::kOwnWorkingCapital),
+            piece(": "), codeOf(C::kOwnWorking, ownWorking)};
+        const std::vector<Piece> beaver{piece("По системе показателей Бивера за отчетный период в группе 1 "
+                                              "«Благополучные компании» — "),
+                                        count(V::kBeaverGroup1), piece(", в группе 2 «За 5 лет до банкротства» — "),
+                                        count(V::kBeaverGroup2), piece(", в группе 3 «За 1 год до банкротства» — "),
+                                        count(V::kBeaverGroup3), piece(" из пяти показателей")};
+        const std::vector<Piece> netAssetsHead{piece("<b>Чистые активы.</b> Стоимость чистых активов на конец "
+                                                     "периода "),
+                                               amount(V::kNetAssets)};
 
         Table t{1, true, {}, {}, {}};
         t.lines = {
-            onlyWhen(partsLine({piece("<b>Структура баланса.</b> Итог баланса на начало периода "),
-                                money(V::kTotalStart), piece(", на конец периода "), money(V::kTotalEnd),
-                                piece(", изменение "), moneyChange(V::kTotalChange), piece(" ("),
-                                percentChange(V::kTotalChangePercent), piece(" %): "),
-                                codeOf(C::kStructure, balanceTrend),
-                                piece(" Доля оборотных активов в имуществе на конец периода "),
-                                percent(V::kCurrentAssetsShare),
-                                piece(" %. Собственные средства в обороте на конец периода "),
-                                moneyChange(V::kOwnWorkingCapital), piece(": "),
-                                codeOf(C::kOwnWorking, ownWorking)}),
-                     1, C::kStructure, {1, 2, 3}),
+            onlyWhen(partsLine(joined(joined(totals, {codeOf(C::kStructure, balanceTrend), amountBy(V::kTotalChange),
+                                                      piece(" (на "), magnitudeOf(percent(V::kTotalChangePercent)),
+                                                      piece(" %).")}),
+                                      structureTail)),
+                     1, C::kStructure, {1, 2}),
+            onlyWhen(partsLine(joined(joined(totals, {piece("стоимость имущества организации не изменилась.")}),
+                                      structureTail)),
+                     1, C::kStructure, {3}),
             codeLine(1, C::kStructure, balanceMissing),
 
-            onlyWhen(partsLine({piece("<b>Ликвидность.</b> На конец периода коэффициент абсолютной ликвидности "),
-                                coef(V::kAbsoluteLiquidity), piece(" (норма 0,1–0,7) — "),
-                                codeOf(C::kAbsoluteMark, norm),
-                                piece(", коэффициент «критической оценки» "), coef(V::kQuickLiquidity),
-                                piece(" (допустимое значение 0,7–0,8) — "), codeOf(C::kQuickMark, norm),
-                                piece(", коэффициент текущей ликвидности "), coef(V::kCurrentLiquidity),
-                                piece(" (оптимальное значение не менее 2,0) — "),
-                                codeOf(C::kCurrentMark, norm), piece(".")}),
+            onlyWhen(partsLine(joined(joined(joined({piece("<b>Ликвидность.</b> На конец периода ")},
+                                                    ratioOf("коэффициент абсолютной ликвидности ",
+                                                            V::kAbsoluteLiquidity, kNormL2, C::kAbsoluteMark)),
+                                             joined(ratioOf("; коэффициент «критической оценки» ", V::kQuickLiquidity,
+                                                            kNormL3, C::kQuickMark),
+                                                    ratioOf("; коэффициент текущей ликвидности ",
+                                                            V::kCurrentLiquidity, kNormL4, C::kCurrentMark))),
+                                      {piece(".")})),
                      1, C::kLiquidity, {1}),
             codeLine(1, C::kLiquidity, liquidityMissing),
 
-            onlyWhen(partsLine({piece("<b>Финансовая устойчивость.</b> Коэффициент автономии на конец периода "),
-                                coef(V::kAutonomy), piece(" (норма не менее 0,4–0,6) — "),
-                                codeOf(C::kAutonomyMark, norm),
-                                piece(", коэффициент финансовой устойчивости "), coef(V::kStability),
-                                piece(" (норма не менее 0,6) — "), codeOf(C::kStabilityMark, norm),
-                                piece(". Тип финансовой ситуации на конец периода: "),
-                                codeOf(C::kSituation, situationTypes()), piece(". "),
-                                codeOf(C::kSituation, situationConclusions())}),
-                     1, C::kAutonomyMark, {1, 2}),
+            onlyWhen(partsLine(joined(joined(ratioOf("<b>Финансовая устойчивость.</b> Коэффициент финансовой "
+                                                     "независимости (автономии) на конец периода ",
+                                                     V::kAutonomy, kNormU3, C::kAutonomyMark),
+                                             ratioOf("; коэффициент финансовой устойчивости ", V::kStability,
+                                                     kNormU5, C::kStabilityMark)),
+                                      {piece(". Тип финансовой ситуации на конец периода — "),
+                                       codeOf(C::kSituation, situation), piece(". "),
+                                       codeOf(C::kSituation, situationConclusions())})),
+                     1, C::kAutonomyMark, {1, 2, 3}),
             codeLine(1, C::kAutonomyMark, stabilityMissing),
 
             partsLine({piece("<b>Рейтинговая оценка.</b> Сумма баллов на конец периода "),
                        pieceNumber(0, V::kScoringPoints, Digits::One, Form::Bare), piece(": "),
                        codeOf(C::kScoringClass, classTexts()), piece(".")}),
-            onlyWhen(partsLine({piece("По системе показателей Бивера за отчетный период в группе 1 "
-                                      "«Благополучные компании» — "),
-                                count(V::kBeaverGroup1), piece(", в группе 2 «За 5 лет до банкротства» — "),
-                                count(V::kBeaverGroup2), piece(", в группе 3 «За 1 год до банкротства» — "),
-                                count(V::kBeaverGroup3), piece(" из пяти показателей; не рассчитано — "),
-                                count(V::kBeaverMissing), piece(".")}),
-                     1, C::kBeaver, {1}),
+            onlyWhen(partsLine(joined(beaver, {piece(".")})), 1, C::kBeaver, {1}),
+            onlyWhen(partsLine(joined(beaver, {piece("; не рассчитано показателей: "), count(V::kBeaverMissing),
+                                               piece(".")})),
+                     1, C::kBeaver, {2}),
             codeLine(1, C::kBeaver, beaverMissing),
 
-            partsLine({piece("<b>Чистые активы.</b> Стоимость чистых активов на конец периода "),
-                       money(V::kNetAssets), piece(", уставный капитал "), money(V::kCharterCapital),
-                       piece(", превышение (+), недостаток (-) "), moneyChange(V::kNetAssetsExcess),
-                       piece(". "), codeOf(C::kNetAssets, netAssetsConclusions())}),
+            onlyWhen(partsLine(joined(netAssetsHead, {codeOf(C::kNetAssets, netAssets), amount(V::kCharterCapital),
+                                                      piece(") на "), amountBy(V::kNetAssetsExcess), piece("."),
+                                                      codeOf(C::kNetAssets, netAssetsNegative)})),
+                     1, C::kNetAssets, {1, 2, 4}),
+            onlyWhen(partsLine(joined(netAssetsHead, {piece(" равна уставному капиталу.")})), 1, C::kNetAssets,
+                     {3}),
 
             onlyWhen(partsLine({piece("<b>Рентабельность.</b> Рентабельность продаж за отчетный период "),
-                                percent(V::kReturnOnSales), piece(" %, чистая прибыль (убыток) "),
-                                moneyChange(V::kNetProfit), piece(".")}),
+                                percent(V::kReturnOnSales), piece(" %, "), codeOf(C::kNetProfit, profit),
+                                amountBy(V::kNetProfit), piece(".")}),
                      1, C::kReturnOnSales, {1}),
             codeLine(1, C::kReturnOnSales, salesMissing),
             onlyWhen(partsLine({piece("Динамика по "), count(V::kPeriods),
@@ -278,6 +348,12 @@ const PageDef &page702()
                                 percentChange(V::kReturnOnSalesChange), piece(" п.п.).")}),
                      1, C::kTrend, {1, 2, 3}),
             codeLine(1, C::kTrend, trendMissing),
+
+            onlyWhen(partsLine({piece("<b>Вывод.</b> По рейтинговой оценке организация относится "),
+                                codeOf(C::kScoringClass, classOf), piece("; тип финансовой ситуации — "),
+                                codeOf(C::kSituation, situation), piece(". "), codeOf(C::kTrend, trendVerdict)}),
+                     1, C::kSummary, {1}),
+            codeLine(1, C::kSummary, summaryMissing),
 
             fixedLine("Заключение составлено по значениям страниц «Сравнительный аналитический баланс», "
                       "«Коэффициенты платежеспособности», «Показатели финансовой устойчивости», «Определение "
