@@ -4,7 +4,6 @@
 #include "data/connectioncontroller.h"
 #include "data/error.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -168,10 +167,10 @@ int main(int argc, char **argv)
             // Without a display there is no OpenGL, which the web engine reports
             // at length; the PDF does not need it.
             QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext*=false"));
-            app = std::make_unique<QApplication>(argc, argv);
-        } else {
-            app = std::make_unique<QGuiApplication>(argc, argv);
         }
+        // The PDF's web page needs no widgets: without them every other
+        // command starts without loading the widget library.
+        app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
