@@ -93,6 +93,23 @@ void prepareChild() noexcept
     markInheritedCloseOnExec();
 }
 
+void prepareDetachedChild() noexcept
+{
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction deflt {};
+    deflt.sa_handler = SIG_DFL;
+    ::sigaction(SIGCHLD, &deflt, nullptr);
+    prepareChild();
+}
+
 int startDetached(const std::string &program, const std::vector<std::string> &args)
 {
     std::vector<std::string> words{program};
@@ -123,19 +140,7 @@ int startDetached(const std::string &program, const std::vector<std::string> &ar
             }
             ::_exit(0);
         }
-        const int null = ::open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-        }
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        struct sigaction deflt {};
-        deflt.sa_handler = SIG_DFL;
-        ::sigaction(SIGCHLD, &deflt, nullptr);
-        prepareChild();
+        prepareDetachedChild();
         ::execv(argv[0], argv.data());
         const int code = errno;
         (void)!::write(report[1], &code, sizeof code);

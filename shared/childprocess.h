@@ -19,6 +19,11 @@ void markInheritedCloseOnExec() noexcept;
 // it talks to an office); what every child of ours runs before its exec.
 void prepareChild() noexcept;
 
+// A child that runs on its own: the standard streams on /dev/null, no
+// signal blocked, SIGCHLD at its default, and prepareChild(). For a child
+// between fork and exec: async-signal-safe.
+void prepareDetachedChild() noexcept;
+
 // What every QProcess of ours does before it starts (a template, so that
 // this library needs no Qt). QProcess::startDetached does not run the
 // modifier: a detached start goes through startDetached() below.

@@ -230,21 +230,9 @@ struct KeptOffice::State {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
             ::_exit(127);
-        const int null = ::open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-        }
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        struct sigaction deflt {};
-        deflt.sa_handler = SIG_DFL;
-        ::sigaction(SIGCHLD, &deflt, nullptr);
         // Nothing of ours stays open in the office: the database engine's
         // files among them would keep the database busy while it runs.
-        kesti::shared::prepareChild();
+        kesti::shared::prepareDetachedChild();
         ::execve(argv[0], argv, env);
         ::_exit(127);
     }
