@@ -235,7 +235,9 @@ int run(const Kind &what, const Args &args)
             ++imported;
             out(name + QLatin1Char('\t') + QString::number(lastId));
         } catch (const std::exception &e) {
-            const QString message = QString::fromStdString(describeFailure(e));
+            QString message = QString::fromStdString(describeFailure(e));
+            if (const auto *r = dynamic_cast<const import::Refusal *>(&e); r && r->rule() == import::kGirboYearRule)
+                message += QStringLiteral(" Год задается ключом --year ГГГГ.");
             out(name + QStringLiteral("\tотказ: ") + listed(message.section(QLatin1Char('\n'), 0, 0)));
             err(name + QStringLiteral(": ") + message);
             refused = true;

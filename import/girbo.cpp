@@ -128,7 +128,7 @@ EfilingFile readGirbo(const QByteArray &bytes, const QString &fileName, const Gi
                     element = v.toObject();
             }
             if (element.isEmpty())
-                throw Refusal(7, QStringLiteral("В записи несколько отчетных лет (%1); укажите год.")
+                throw Refusal(kGirboYearRule, QStringLiteral("В записи несколько отчетных лет (%1); укажите год.")
                                      .arg(years.join(QStringLiteral(", "))));
             filings = element.value(QLatin1String("typeCorrections")).toArray();
         } else {
@@ -158,8 +158,9 @@ EfilingFile readGirbo(const QByteArray &bytes, const QString &fileName, const Gi
         throw Refusal(7, QStringLiteral("Указан %1 год, а запись - за %2 год.").arg(given.year).arg(recorded));
     h.year = recorded ? recorded : given.year;
     if (h.year < 2011 || h.year > 2100)
-        throw Refusal(7, h.year ? QStringLiteral("Отчетный год %1 вне допустимого диапазона (2011-2100).").arg(h.year)
-                                : QStringLiteral("В записи не указан отчетный год (поле «period»); укажите его."));
+        throw h.year ? Refusal(7, QStringLiteral("Отчетный год %1 вне допустимого диапазона (2011-2100).").arg(h.year))
+                     : Refusal(kGirboYearRule,
+                               QStringLiteral("В записи не указан отчетный год (поле «period»); укажите его."));
     h.correction = version;
     if (version > 0)
         out.warnings << QStringLiteral("Корректирующая отчетность, номер %1").arg(version);

@@ -16,6 +16,10 @@ struct GirboGiven {
     QString firm;       // "" for none
 };
 
+// The rule of the refusal of a record that needs the year given: it has
+// none, or several.
+inline constexpr int kGirboYearRule = 20;
+
 // Reads a record's bytes (at most kMaxEfilingBytes); fileName is what
 // messages call it. Throws Refusal.
 EfilingFile readGirbo(const QByteArray &bytes, const QString &fileName, const GirboGiven &given = {});
