@@ -7,10 +7,10 @@
 #include "tests/data/cli.h"
 #include "tests/data/dbtest.h"
 #include "tests/import/support.h"
+#include "tests/import/zipfile.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <zip.h>
 #include <gtest/gtest.h>
 
 using namespace kesti;
@@ -19,34 +19,8 @@ namespace {
 
 test::ProcessRun cli(const QStringList &args) { return test::runProcess(QStringLiteral(KESTI_CLI), args); }
 
-struct Member {
-    QString name;
-    QByteArray bytes;
-    bool encrypted = false;
-};
-
-// Writes an archive of the members; libzip writes no archive without one,
-// so an empty one is its end record alone.
-QString writeZip(const QTemporaryDir &dir, const QString &name, const std::vector<Member> &members)
-{
-    const QString path = dir.filePath(name);
-    if (members.empty())
-        return test::writeFile(dir, name, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
-    int code = 0;
-    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    EXPECT_NE(z, nullptr) << code;
-    std::vector<QByteArray> keep;   // libzip reads the buffers when it closes
-    for (const Member &m : members) {
-        keep.push_back(m.bytes);
-        zip_source_t *src = zip_source_buffer(z, keep.back().constData(), zip_uint64_t(keep.back().size()), 0);
-        const zip_int64_t i = zip_file_add(z, m.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
-        EXPECT_GE(i, 0) << zip_strerror(z);
-        if (m.encrypted)
-            EXPECT_EQ(zip_file_set_encryption(z, zip_uint64_t(i), ZIP_EM_AES_256, "secret"), 0) << zip_strerror(z);
-    }
-    EXPECT_EQ(zip_close(z), 0);
-    return path;
-}
+using test::Member;
+using test::writeZip;
 
 QByteArray sample(int n) { return test::readAll(test::samplePath(n)); }
 QString sampleName(int n) { return QFileInfo(test::samplePath(n)).fileName(); }
