@@ -142,9 +142,7 @@ TEST(Archive, ReadStopsAtTheBoundWhateverTheArchiveStates)
         zip.read(zip.entries()[0]);
         FAIL() << "read past the bound";
     } catch (const import::Refusal &r) {
-        EXPECT_TRUE(QString::fromUtf8(r.what()).contains(QStringLiteral("больше 4 МБ")) ||
-                    QString::fromUtf8(r.what()).contains(QStringLiteral("поврежден")))
-            << r.what();
+        EXPECT_TRUE(QString::fromUtf8(r.what()).contains(QStringLiteral("больше 4 МБ"))) << r.what();
     }
 }
 
