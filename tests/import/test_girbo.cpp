@@ -108,6 +108,21 @@ TEST(Girbo, TheLatestAnnualFilingOfTheListElementsYear)
     EXPECT_EQ(f.header.firm, QStringLiteral("list"));   // no name in the record: the file's
 }
 
+// Amounts written in exponent notation are read exactly; the unit is
+// thousands unless the balance names millions.
+TEST(Girbo, ExponentsExactlyAndTheUnitOfTheBalance)
+{
+    QByteArray text = test::readAll(recordPath());
+    ASSERT_TRUE(text.contains("\"current1150\": 500.0,"));
+    text.replace("\"current1150\": 500.0,", "\"current1150\": 1.25438177E8,");
+    const import::EfilingFile thousands = import::readGirbo(text, QStringLiteral("r.json"), {2024, QStringLiteral("Фирма")});
+    EXPECT_EQ(thousands.statements.value(1150, import::ModernColumn::Y0)->count(), 125438177 * Amount::kScale);
+    EXPECT_EQ(thousands.header.unit, QStringLiteral("тыс. руб."));
+    EXPECT_EQ(thousands.header.firm, QStringLiteral("Фирма"));
+    const QByteArray millions = changed([](QJsonObject &f) { setLine(f, "balance", "okei", QStringLiteral("385")); });
+    EXPECT_EQ(import::readGirbo(millions, QStringLiteral("r.json"), {2024, {}}).header.unit, QStringLiteral("млн. руб."));
+}
+
 // Each malformed record refused by its rule, with a Russian reason.
 TEST(Girbo, MalformedRecordsAreRefused)
 {
