@@ -6,6 +6,7 @@
 #include "data/codec.h"
 #include "data/connectioncontroller.h"
 #include "data/tdb.h"
+#include "import/archive.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -32,6 +34,75 @@ QString periodField(const import::ImportPlan &plan, std::string_view column)
         if (basis.columns[size_t(col)].name == column)
             return v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : v.toString();
     return {};
+}
+
+// What the preview and the summary call an item: one line a file.
+QString shownName(const ImportItem &c) { return listed(c.label.isEmpty() ? QFileInfo(c.name).fileName() : c.label); }
+
+// The year of a record that holds none, asked for; 0 when not given.
+int askYear(TMAIN &main, const QString &file, const QString &why)
+{
+    QInputDialog dialog(&main);
+    dialog.setObjectName(QStringLiteral("GirboYearDialog"));
+    dialog.setWindowTitle(kTitle);
+    dialog.setInputMode(QInputDialog::IntInput);
+    dialog.setIntRange(2011, 2100);
+    dialog.setIntValue(QDate::currentDate().year() - 1);
+    dialog.setLabelText(QStringLiteral("%1\nОтчетный год записи «%2»:").arg(why, listed(QFileInfo(file).fileName())));
+    dialog.setOkButtonText(QStringLiteral("Продолжить"));
+    dialog.setCancelButtonText(QStringLiteral("Отмена"));
+    return dialog.exec() == QDialog::Accepted ? dialog.intValue() : 0;
+}
+
+ImportItem girboItem(TMAIN &main, const QString &file)
+{
+    ImportItem c{file, std::nullopt, {}, 0, {}};
+    import::GirboGiven given;
+    for (;;) {
+        try {
+            c.plan = import::planGirboFile(file, given);
+        } catch (const import::Refusal &r) {
+            c.refusal = QString::fromUtf8(r.what());
+            if (r.rule() == import::kGirboYearRule && !given.year) {
+                QApplication::restoreOverrideCursor();
+                given.year = askYear(main, file, c.refusal);
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                if (given.year) {
+                    c.refusal.clear();
+                    continue;
+                }
+            }
+        } catch (const std::exception &e) {
+            c.refusal = QString::fromUtf8(e.what());
+        }
+        return c;
+    }
+}
+
+// Every *.xml of an archive an item of its own, "archive.zip/inner.xml".
+void archiveItems(const QString &file, std::vector<ImportItem> &chosen)
+{
+    const QString label = QFileInfo(file).fileName();
+    try {
+        const import::ZipArchive zip(file, QStringLiteral(".xml"));
+        bool any = false;
+        for (const import::ArchiveEntry &e : zip.entries()) {
+            if (!e.skipped.isEmpty())
+                continue;
+            any = true;
+            ImportItem c{zip.shown(e), std::nullopt, {}, 0, label + QLatin1Char('/') + e.name};
+            try {
+                c.plan = import::planEfiling(zip.read(e), zip.shown(e));
+            } catch (const std::exception &x) {
+                c.refusal = QString::fromUtf8(x.what());
+            }
+            chosen.push_back(std::move(c));
+        }
+        if (!any)
+            chosen.push_back({file, std::nullopt, QStringLiteral("В архиве «%1» нет файлов *.xml.").arg(listed(label)), 0, {}});
+    } catch (const std::exception &x) {
+        chosen.push_back({file, std::nullopt, QString::fromUtf8(x.what()), 0, {}});
+    }
 }
 
 } // namespace
@@ -73,7 +144,15 @@ void importFiles(TMAIN &main, TImportPreview &preview, const QStringList &files)
     std::vector<ImportItem> chosen;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     for (const QString &f : files) {
-        ImportItem c{f, std::nullopt, {}, 0};
+        if (import::isZipArchive(f)) {
+            archiveItems(f, chosen);
+            continue;
+        }
+        if (f.endsWith(QLatin1String(".json"), Qt::CaseInsensitive)) {
+            chosen.push_back(girboItem(main, f));
+            continue;
+        }
+        ImportItem c{f, std::nullopt, {}, 0, {}};
         try {
             c.plan = import::planFile(f);
         } catch (const std::exception &e) {
@@ -101,7 +180,7 @@ void importPlans(TMAIN &main, TImportPreview &preview, std::vector<ImportItem> c
     int importable = 0;
     for (const ImportItem &c : chosen) {
         if (chosen.size() > 1)
-            report += QStringLiteral("=== %1\n").arg(listed(QFileInfo(c.name).fileName()));
+            report += QStringLiteral("=== %1\n").arg(shownName(c));
         if (c.plan) {
             report += import::planReport(*c.plan);
             ++importable;
@@ -155,7 +234,7 @@ void importPlans(TMAIN &main, TImportPreview &preview, std::vector<ImportItem> c
     int done = 0;
     QString summary;
     for (const ImportItem &c : chosen) {
-        const QString name = listed(QFileInfo(c.name).fileName());   // one line a file
+        const QString name = shownName(c);
         if (c.masId) {
             ++done;
             summary += QStringLiteral("%1: период %2\n").arg(name).arg(c.masId);
@@ -174,7 +253,8 @@ void ImportEfilingExecute(TMAIN &main, TImportPreview &preview)
     dialog.setObjectName(QStringLiteral("ImportFileDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilter(QStringLiteral("Бухгалтерская отчетность в формате ФНС (*.xml *.XML)"));
+    dialog.setNameFilter(QStringLiteral("Бухгалтерская отчетность: файлы ФНС, архивы ZIP, записи ГИР БО "
+                                        "(*.xml *.XML *.zip *.ZIP *.json *.JSON)"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     importFiles(main, preview, dialog.selectedFiles());

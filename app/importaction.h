@@ -38,7 +38,9 @@ void installImportAction(Program &program);
 // own transaction; the last one imported becomes current. One summary when
 // several files were chosen. Failures are shown.
 void ImportEfilingExecute(TMAIN &main, TImportPreview &preview);
-// The same for files already chosen.
+// The same for files already chosen: a zip archive stands for every *.xml
+// in it, a *.json file is a record of the state resource (its year asked
+// for when the record has none).
 void importFiles(TMAIN &main, TImportPreview &preview, const QStringList &files);
 
 // One file or typed set: its plan, or why it is refused.
@@ -47,6 +49,7 @@ struct ImportItem {
     std::optional<import::ImportPlan> plan;
     QString refusal;
     int masId = 0;
+    QString label;   // what the preview and the summary call it; "" for the file's name
 };
 // The preview of every item, then the write of each accepted one.
 void importPlans(TMAIN &main, TImportPreview &preview, std::vector<ImportItem> items);

@@ -218,7 +218,7 @@ void ImportModernLinesExecute(TMAIN &main, TModernEntry &entry, TImportPreview &
         if (entry.exec() != QDialog::Accepted)
             return;
         try {
-            ImportItem item{entry.windowTitle(), entry.plan(), {}, 0};
+            ImportItem item{entry.windowTitle(), entry.plan(), {}, 0, {}};
             std::vector<ImportItem> items;
             items.push_back(std::move(item));
             importPlans(main, preview, std::move(items));

@@ -31,6 +31,7 @@ int backup(const Args &args);     // backup DB FILE
 int restore(const Args &args);    // restore FILE DB
 int home(const Args &args);       // home [DIR]
 int importEfiling(const Args &args);  // import-efiling DB FILE|FOLDER... [--dry-run]
+int importGirbo(const Args &args);    // import-girbo DB FILE|FOLDER... [--year YYYY] [--firm TEXT] [--dry-run]
 
 // Writes "kesti-cli: <message>" to standard error and returns 1.
 int fail(const std::string &message);

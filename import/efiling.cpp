@@ -731,7 +731,7 @@ EfilingFile readEfiling(const QByteArray &bytes, const QString &fileName)
     return out;
 }
 
-EfilingFile readEfilingFile(const QString &path)
+QByteArray readInputFile(const QString &path, qint64 limit)
 {
     const QString shown = listed(path);
     auto unreadable = [&](const QString &why) {
@@ -760,18 +760,22 @@ EfilingFile readEfilingFile(const QString &path)
         throw unreadable(QStringLiteral("это именованный канал (FIFO), а не файл"));
     if (!S_ISREG(st.st_mode))
         throw unreadable(QStringLiteral("это не обычный файл"));
-    if (st.st_size > kMaxEfilingBytes)
-        throw unreadable(QStringLiteral("файл больше %1 МБ, отчетность такой не бывает").arg(kMaxEfilingBytes / (1024 * 1024)));
+    if (limit < 0)
+        return {};
+    if (st.st_size > limit)
+        throw unreadable(QStringLiteral("файл больше %1 МБ, отчетность такой не бывает").arg(limit / (1024 * 1024)));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw unreadable(::access(native.constData(), R_OK) != 0 && errno == EACCES ? QStringLiteral("нет прав на чтение")
                                                                                      : QString::fromStdString(shared::reasonOfText(f.errorString().toStdString())));
-    const QByteArray bytes = f.read(kMaxEfilingBytes + 1);
+    const QByteArray bytes = f.read(limit + 1);
     if (f.error() != QFileDevice::NoError)
         throw unreadable(QString::fromStdString(shared::reasonOfText(f.errorString().toStdString())));
-    if (bytes.size() > kMaxEfilingBytes)
-        throw unreadable(QStringLiteral("файл больше %1 МБ, отчетность такой не бывает").arg(kMaxEfilingBytes / (1024 * 1024)));
-    return readEfiling(bytes, path);
+    if (bytes.size() > limit)
+        throw unreadable(QStringLiteral("файл больше %1 МБ, отчетность такой не бывает").arg(limit / (1024 * 1024)));
+    return bytes;
 }
+
+EfilingFile readEfilingFile(const QString &path) { return readEfiling(readInputFile(path), path); }
 
 } // namespace kesti::import

@@ -72,6 +72,10 @@ inline constexpr qint64 kMaxEfilingBytes = 4 * 1024 * 1024;
 
 // Reads a file's bytes; fileName is what messages call it. Throws Refusal.
 EfilingFile readEfiling(const QByteArray &bytes, const QString &fileName);
+// The bytes of the file at path, at most limit of them; only a regular file
+// is opened. Refusal 1 when it cannot be read or is larger. A negative
+// limit checks the file and reads nothing.
+QByteArray readInputFile(const QString &path, qint64 limit = kMaxEfilingBytes);
 // Reads the file at path (refusal 1 when it cannot be read or is too large).
 EfilingFile readEfilingFile(const QString &path);
 

@@ -107,13 +107,25 @@ ImportPlan planStatements(const StatementsHeader &header, const ModernStatements
     return plan;
 }
 
-ImportPlan planFile(const QString &path)
+namespace {
+
+ImportPlan planRead(const EfilingFile &file, const QString &path)
 {
-    EfilingFile file = readEfilingFile(path);
     ImportPlan plan = planStatements(file.header, file.statements, path);
     plan.warnings = file.warnings + plan.warnings;
     plan.notes = file.notes;
     return plan;
+}
+
+} // namespace
+
+ImportPlan planFile(const QString &path) { return planRead(readEfilingFile(path), path); }
+
+ImportPlan planEfiling(const QByteArray &bytes, const QString &name) { return planRead(readEfiling(bytes, name), name); }
+
+ImportPlan planGirboFile(const QString &path, const GirboGiven &given)
+{
+    return planRead(readGirboFile(path, given), path);
 }
 
 QStringList planValues(const ImportPlan &plan)

@@ -5,6 +5,7 @@
 #include "data/periodfile.h"
 #include "data/resources.h"
 #include "import/efiling.h"
+#include "import/girbo.h"
 #include "import/mapper.h"
 
 #include <QString>
@@ -30,6 +31,11 @@ struct ImportPlan {
 
 // Reads, checks and maps a file; writes nothing. Throws Refusal.
 ImportPlan planFile(const QString &path);
+// The same for bytes already read (an entry of an archive); name is what
+// messages call them.
+ImportPlan planEfiling(const QByteArray &bytes, const QString &name);
+// The same for a saved record of the state resource (JSON).
+ImportPlan planGirboFile(const QString &path, const GirboGiven &given = {});
 // The same for statements that were typed (the header as typed).
 ImportPlan planStatements(const StatementsHeader &header, const ModernStatements &statements,
                           const QString &source = QString());

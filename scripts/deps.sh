@@ -17,6 +17,8 @@ packages=(
   libreoffice-dev
   # the tax service's e-filing XML files
   libxml2-dev
+  # zip archives of those files, as users download them
+  libzip-dev
   # tests, benchmarks, fuzzing, headless desktop
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth dbus dbus-x11 gnome-keyring imagemagick

@@ -5,10 +5,12 @@
 #include "app/importaction.h"
 #include "tests/data/dbtest.h"
 #include "tests/import/support.h"
+#include "tests/import/zipfile.h"
 
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -155,6 +157,42 @@ TEST_F(ImportAction, SeveralFilesOneSummary)
     EXPECT_TRUE(messages_.texts[0].contains("b.xml: Баланс не сходится")) << messages_.texts[0].toStdString();
     EXPECT_EQ(periods(), 2);
     EXPECT_EQ(p_->DB->BASIS().asText("FIRM_NAME"), "АО «Лютик»");
+}
+
+// An archive stands for its *.xml files, each previewed and summed up
+// under the archive's name; a JSON record without a year asks for it.
+TEST_F(ImportAction, ArchivesAndRecordsOfTheStateResource)
+{
+    QTemporaryDir dir;
+    const QString zip = test::writeZip(dir, QStringLiteral("a.zip"),
+                                       {{QStringLiteral("x/one.xml"), test::readAll(test::samplePath(1))},
+                                        {QStringLiteral("../two.xml"), test::readAll(test::samplePath(2))}});
+    const QString json = dir.filePath(QStringLiteral("record.json"));
+    ASSERT_TRUE(QFile::copy(test::sampleDir() + QStringLiteral("/girbo-record.json"), json));
+    choose({zip, json});
+    int asked = 0;
+    answerModal<QInputDialog>([&asked](QInputDialog *d) {
+        ++asked;
+        EXPECT_TRUE(d->labelText().contains(QStringLiteral("не указан отчетный год"))) << d->labelText().toStdString();
+        d->setIntValue(2024);
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    QString report;
+    answerPreview(true, &report);
+    action()->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(report.contains(QStringLiteral("=== a.zip/x/one.xml\nОрганизация: ООО «Ромашка»"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("=== a.zip/../two.xml\nОтказ: Файл «%1/../two.xml» в архиве не читается: "
+                                               "путь ведет за пределы архива («..»).").arg(zip)))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("=== record.json\nОрганизация: record\n"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("непроверенному описанию"))) << report.toStdString();
+    ASSERT_EQ(messages_.texts.size(), 1);
+    EXPECT_TRUE(messages_.texts[0].startsWith("Импортировано файлов: 2 из 3.")) << messages_.texts[0].toStdString();
+    EXPECT_TRUE(messages_.texts[0].contains("a.zip/x/one.xml: период")) << messages_.texts[0].toStdString();
+    EXPECT_EQ(periods(), 2);
+    EXPECT_EQ(p_->DB->BASIS().asText("FIRM_NAME"), "record");
+    EXPECT_EQ(p_->DB->table("BALANS").asDouble("A122"), 500);
 }
 
 } // namespace

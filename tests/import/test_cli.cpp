@@ -89,7 +89,7 @@ TEST_F(ImportCommand, FolderNamesEveryEntryOneLineEach)
         e + QStringLiteral("/loop2\tпропущен: ссылка ведет по кругу"),
         e + QStringLiteral("/pipe\tпропущен: это именованный канал \\(FIFO\\), а не файл"),
         e + QStringLiteral("/pipe.xml\tотказ: Не удалось прочитать файл «.*/pipe.xml»: это именованный канал \\(FIFO\\), а не файл."),
-        e + QStringLiteral("/statements.zip\tпропущен: архив ZIP не распаковывается.*"),
+        e + QStringLiteral("/statements.zip\tотказ: Файл «.*/statements.zip» не является архивом ZIP\\."),
         e + QStringLiteral("/up\tпропущен: ссылка на папку.*"),
         e + QStringLiteral("/x.xml\tпропущен: это папка, а не файл; файлы в ней просмотрены"),
         e + QStringLiteral("/x.xml/inner.xml\t[0-9]+"),

@@ -39,6 +39,10 @@ for office in writer calc; do
   grep -q "libreoffice-$office | libreoffice-$office-nogui" <<<"$depends" \
     || { echo "Depends does not prefer libreoffice-$office: $depends" >&2; exit 1; }
 done
+# The libraries the import reads its files with, found from the binaries.
+for lib in libxml2 libzip; do
+  grep -q "$lib" <<<"$depends" || { echo "Depends lacks $lib: $depends" >&2; exit 1; }
+done
 
 if command -v lintian >/dev/null; then
   lintian --no-tag-display-limit "$deb" >"$work/lintian.txt" 2>&1 || true
