@@ -100,6 +100,7 @@ TEST_F(ImportIdentity, ExportAndImportCarryIt)
     const QString file = test::writeFile(dir, QStringLiteral("p.json"), exp.out);
     const test::ProcessRun imp = test::runProcess(QStringLiteral(KESTI_CLI), {"import", other.database, file});
     ASSERT_EQ(imp.status, 0) << imp.err.toStdString();
+    EXPECT_TRUE(imp.err.isEmpty()) << imp.err.toStdString();
     const QString again = QString::fromUtf8(imp.out).trimmed();
     const test::ProcessRun back = test::runProcess(QStringLiteral(KESTI_CLI), {"export", other.database, again});
     EXPECT_EQ(QJsonDocument::fromJson(back.out), QJsonDocument::fromJson(exp.out));
@@ -109,8 +110,24 @@ TEST_F(ImportIdentity, ExportAndImportCarryIt)
     const QString olderFile = test::writeFile(dir, QStringLiteral("old.json"), QJsonDocument(older).toJson());
     const test::ProcessRun plain = test::runProcess(QStringLiteral(KESTI_CLI), {"import", other.database, olderFile});
     ASSERT_EQ(plain.status, 0) << plain.err.toStdString();
+    EXPECT_TRUE(plain.err.isEmpty()) << plain.err.toStdString();
     EXPECT_EQ(identityOf(readPeriod(other, QString::fromUtf8(plain.out).trimmed().toInt())),
               (std::map<std::string, QString>{{"ORIGIN", "file"}}));
+}
+
+// A period file's INN with a wrong check digit: stored, and said so.
+TEST_F(ImportIdentity, APeriodFilesWrongCheckDigitIsToldAndStored)
+{
+    QTemporaryDir dir;
+    const QString file = test::writeFile(
+        dir, QStringLiteral("p.json"),
+        R"({"period": {"START": "2024-01-01", "END": "2024-12-31"}, "identity": {"INN": "7701234567"}})");
+    const test::ProcessRun r = test::runProcess(QStringLiteral(KESTI_CLI), {"import", params().database, file});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(r.err),
+              QStringLiteral("kesti-cli: %1: предупреждение: Контрольное число ИНН 7701234567 не сходится\n").arg(file));
+    const std::map<std::string, QString> got = identityOf(readPeriod(params(), QString::fromUtf8(r.out).trimmed().toInt()));
+    EXPECT_EQ(got.at("INN"), QStringLiteral("7701234567"));
 }
 
 } // namespace
