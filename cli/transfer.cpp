@@ -7,6 +7,7 @@
 #include "data/periodfile.h"
 #include "data/schema.h"
 #include "entry/calculated_lines.h"
+#include "import/efiling.h"
 #include "shared/systemerror.h"
 
 #include <QDate>
@@ -128,6 +129,13 @@ int importPeriod(const Args &args)
         checkTotals(data);
     } catch (const Error &e) {
         return fail(args[1] + ": " + e.what() + "; ничего не записано");
+    }
+    // A wrong check digit is told, as the e-filing import tells it; the
+    // INN is stored as given.
+    if (const QString inn = identityValue(data, "INN").toString(); !inn.isEmpty() && !import::innValid(inn)) {
+        const QByteArray warning =
+            ("kesti-cli: " + QString::fromStdString(args[1]) + ": предупреждение: " + import::innWarning(inn) + '\n').toUtf8();
+        std::fwrite(warning.constData(), 1, size_t(warning.size()), stderr);
     }
     OpenPeriod db(args[0]);
     const int masId = insertPeriod(db.attachment(), data);

@@ -471,6 +471,26 @@ const Column &Table::column(std::string_view name) const
     return columns[size_t(i)];
 }
 
+const std::vector<Table> &addedTables()
+{
+    static const std::vector<Table> added = [] {
+        Table t{"BASIS_FIRM", "D_BASIS_FIRM", "Реквизиты организации и происхождение периода", ColumnSet::Identity, true, {}};
+        t.columns = {
+            masId(),
+            {"INN", ColumnType::Text, 12, ColumnKind::Entered, "ИНН"},
+            {"KPP", ColumnType::Text, 9, ColumnKind::Entered, "КПП"},
+            {"OKVED", ColumnType::Text, 8, ColumnKind::Entered, "ОКВЭД"},
+            {"OKPO", ColumnType::Text, 10, ColumnKind::Entered, "ОКПО"},
+            {"OKFS", ColumnType::Text, 2, ColumnKind::Entered, "Форма собственности (ОКФС)"},
+            {"ORIGIN", ColumnType::Text, 20, ColumnKind::Entered, "Источник данных"},
+        };
+        return std::vector<Table>{std::move(t)};
+    }();
+    return added;
+}
+
+const Table &identityTable() { return addedTables().front(); }
+
 const std::vector<Table> &tables()
 {
     static const std::vector<Table> all = build();

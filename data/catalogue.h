@@ -30,7 +30,7 @@ constexpr bool isCalculated(ColumnKind k)
     return k == ColumnKind::Computed || k == ColumnKind::ComputedEmpty;
 }
 
-enum class ColumnSet { Basis, Balance, Form2, Form3, Form4, Form5_1, Form5_2, Form5_3, Form5_4, Form5_6 };
+enum class ColumnSet { Basis, Balance, Form2, Form3, Form4, Form5_1, Form5_2, Form5_3, Form5_4, Form5_6, Identity };
 
 struct Column {
     std::string_view name;      // "A110", "MAS_ID", "FIRM_NAME"
@@ -58,6 +58,20 @@ const std::vector<Table> &tables();
 std::vector<const Table *> statementTables();
 const Table *findTable(std::string_view name);   // nullptr when unknown
 const Table &table(std::string_view name);        // throws std::out_of_range
+
+// Tables added to the schema after its first form, each keyed by MAS_ID
+// and removed with its period. They stand outside tables(): BASIS and the
+// statement tables keep the exact columns older copies of the program use,
+// and a database made before them gains them at connection.
+const std::vector<Table> &addedTables();
+// The firm's identity and where the period came from (one row per period).
+const Table &identityTable();
+
+// What ORIGIN of the identity table says: typed, a period file, or an
+// e-filing file of a format version ("efiling 5.09").
+inline constexpr std::string_view kOriginTyped = "typed";
+inline constexpr std::string_view kOriginFile = "file";
+inline constexpr std::string_view kOriginEfiling = "efiling";
 
 // An amount in the period's unit: every number column of a statement table
 // except INDEX of the quarterly Form 2 tables, a plain inflation index.

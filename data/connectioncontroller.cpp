@@ -1,6 +1,7 @@
 #include "data/connectioncontroller.h"
 
 #include "data/fb.h"
+#include "data/schema.h"
 #include "data/tdb.h"
 
 #include <QEventLoop>
@@ -93,6 +94,7 @@ std::shared_ptr<AttachAhead> beginAttach(const ConnectParams &params, bool withK
     a->pending = launch([result = a->result, params, withKeys] {
         try {
             result->att = fb::Attachment::attach(params);
+            schema::upgrade(result->att);
             if (withKeys)
                 result->keys = TDB::readRegisterKeys(result->att);
         } catch (...) {

@@ -30,9 +30,9 @@ double number(const QJsonValue &v, const std::string &where)
     return v.toDouble();
 }
 
-QVariant basisValue(const Column &c, const QJsonValue &v)
+QVariant basisValue(const Column &c, const QJsonValue &v, const char *section = "period")
 {
-    const std::string where = "period." + std::string(c.name);
+    const std::string where = section + ("." + std::string(c.name));
     switch (c.type) {
     case ColumnType::Double:
         return number(v, where);
@@ -97,6 +97,35 @@ void checkRegisterFields(const PeriodData &data)
 
 } // namespace
 
+QVariant identityValue(const PeriodData &data, std::string_view column)
+{
+    const int col = identityTable().indexOf(column);
+    for (const auto &[c, v] : data.identity)
+        if (c == col)
+            return v;
+    return {};
+}
+
+void setIdentityValue(PeriodData &data, std::string_view column, const QVariant &value)
+{
+    const int col = identityTable().indexOf(column);
+    for (auto it = data.identity.begin(); it != data.identity.end(); ++it)
+        if (it->first == col) {
+            data.identity.erase(it);
+            break;
+        }
+    if (!value.isNull() && !(value.typeId() == QMetaType::QString && value.toString().isEmpty()))
+        data.identity.emplace_back(col, value);
+}
+
+bool validOrigin(const QString &origin)
+{
+    static const QRegularExpression efiling(QStringLiteral("^efiling \\d+\\.\\d+$"));
+    return origin == QLatin1String(kOriginTyped.data(), qsizetype(kOriginTyped.size()))
+           || origin == QLatin1String(kOriginFile.data(), qsizetype(kOriginFile.size()))
+           || efiling.match(origin).hasMatch();
+}
+
 PeriodData parsePeriodFile(const QByteArray &json)
 {
     QJsonParseError err{};
@@ -108,7 +137,8 @@ PeriodData parsePeriodFile(const QByteArray &json)
         throw Error("документ должен быть объектом {\"period\": …, \"tables\": …}");
     const QJsonObject root = doc.object();
     for (auto it = root.begin(); it != root.end(); ++it)
-        if (it.key() != QLatin1String("period") && it.key() != QLatin1String("tables"))
+        if (it.key() != QLatin1String("period") && it.key() != QLatin1String("tables")
+            && it.key() != QLatin1String("identity"))
             throw Error("неизвестный раздел: " + utf8(it.key()));
 
     PeriodData out;
@@ -158,6 +188,26 @@ PeriodData parsePeriodFile(const QByteArray &json)
             out.rows.push_back(std::move(row));
         }
     }
+    const Table &identity = identityTable();
+    if (root.contains(QLatin1String("identity"))) {
+        if (!root.value(QLatin1String("identity")).isObject())
+            throw Error("identity: ожидается объект");
+        const QJsonObject p = root.value(QLatin1String("identity")).toObject();
+        for (auto it = p.begin(); it != p.end(); ++it) {
+            const std::string key = utf8(it.key());
+            const int col = identity.indexOf(key);
+            if (col < 0 || !importable(identity.columns[size_t(col)]))
+                throw Error("identity." + key + ": неизвестное поле");
+            if (it.value().isNull())
+                continue;
+            const QVariant v = basisValue(identity.columns[size_t(col)], it.value(), "identity");
+            if (key == "ORIGIN" && !validOrigin(v.toString()))
+                throw Error("identity.ORIGIN: неизвестный источник «" + utf8(v.toString()) + "»");
+            out.identity.emplace_back(col, v);
+        }
+    }
+    if (identityValue(out, "ORIGIN").isNull())
+        setIdentityValue(out, "ORIGIN", QString::fromLatin1(kOriginFile.data(), qsizetype(kOriginFile.size())));
     // The opening order, whatever order the file used.
     std::vector<PeriodData::Row> ordered;
     for (const Table *t : statementTables())
@@ -195,6 +245,14 @@ QByteArray periodFileText(const PeriodData &data)
     QJsonObject root;
     root.insert(QStringLiteral("period"), period);
     root.insert(QStringLiteral("tables"), tables);
+    if (!data.identity.empty()) {
+        QJsonObject identity;
+        for (const auto &[col, v] : data.identity) {
+            const std::string_view n = identityTable().columns[size_t(col)].name;
+            identity.insert(QString::fromLatin1(n.data(), qsizetype(n.size())), v.toString());
+        }
+        root.insert(QStringLiteral("identity"), identity);
+    }
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -232,6 +290,7 @@ void bindRow(fb::Message &m, const Table &t, int masId, bool withMasId,
 int insertPeriod(const ConnectParams &params, const PeriodData &data)
 {
     fb::Attachment att = fb::Attachment::attach(params);
+    schema::upgrade(att);
     const int masId = insertPeriod(att, data);
     att.detach();
     return masId;
@@ -240,6 +299,7 @@ int insertPeriod(const ConnectParams &params, const PeriodData &data)
 PeriodData readPeriod(const ConnectParams &params, int masId)
 {
     fb::Attachment att = fb::Attachment::attach(params);
+    schema::upgrade(att);
     PeriodData out = readPeriod(att, masId);
     att.detach();
     return out;
@@ -263,6 +323,13 @@ int insertPeriod(fb::Attachment &att, const PeriodData &data)
         fb::Statement ins;
         ins.prepare(att, tra, schema::insertRow(*r.table));
         bindRow(ins.in(), *r.table, masId, true, values);
+        ins.execute(tra);
+        ins.free();
+    }
+    if (!data.identity.empty()) {
+        fb::Statement ins;
+        ins.prepare(att, tra, schema::insertRow(identityTable()));
+        bindRow(ins.in(), identityTable(), masId, true, data.identity);
         ins.execute(tra);
         ins.free();
     }
@@ -294,14 +361,17 @@ PeriodData readPeriod(fb::Attachment &att, int masId)
         return found;
     };
     const Table &basis = table("BASIS");
-    const bool found = readRow(basis, [&](int col, const Column &c, fb::Message &m, int f) {
-        switch (c.type) {
-        case ColumnType::Double: out.period.emplace_back(col, m.asDouble(f)); break;
-        case ColumnType::Integer: out.period.emplace_back(col, int(m.asInt(f))); break;
-        case ColumnType::Date: out.period.emplace_back(col, QDate::fromJulianDay(m.asJulianDay(f))); break;
-        case ColumnType::Text: out.period.emplace_back(col, cp1251::decode(m.asBytes(f))); break;
-        }
-    });
+    auto readText = [&](std::vector<std::pair<int, QVariant>> &into) {
+        return [&into](int col, const Column &c, fb::Message &m, int f) {
+            switch (c.type) {
+            case ColumnType::Double: into.emplace_back(col, m.asDouble(f)); break;
+            case ColumnType::Integer: into.emplace_back(col, int(m.asInt(f))); break;
+            case ColumnType::Date: into.emplace_back(col, QDate::fromJulianDay(m.asJulianDay(f))); break;
+            case ColumnType::Text: into.emplace_back(col, cp1251::decode(m.asBytes(f))); break;
+            }
+        };
+    };
+    const bool found = readRow(basis, readText(out.period));
     if (!found)
         throw Error("нет периода с MAS_ID " + std::to_string(masId));
     for (const Table *t : statementTables()) {
@@ -309,6 +379,7 @@ PeriodData readPeriod(fb::Attachment &att, int masId)
         if (readRow(*t, [&](int col, const Column &, fb::Message &m, int f) { row.lines.emplace_back(col, m.asDouble(f)); }))
             out.rows.push_back(std::move(row));
     }
+    readRow(identityTable(), readText(out.identity));
     tra.commit();
     return out;
 }

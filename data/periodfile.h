@@ -2,7 +2,11 @@
 // A period in its JSON form, the form of kesti-cli import and export:
 //   {"period": {"FIRM_NAME": "…", "START": "YYYY-MM-DD", "END": …, "ED_IZM": …,
 //               "INDEX_INFL": 1.1, "RABOT": 50, "DECIMAL": 0, "R_K": 2, "R_P": 2},
-//    "tables": {"BALANS": {"A111": 1.5, …}, …}}
+//    "tables": {"BALANS": {"A111": 1.5, …}, …},
+//    "identity": {"INN": "…", "KPP": …, "OKVED": …, "OKPO": …, "OKFS": …,
+//                 "ORIGIN": "typed" | "file" | "efiling 5.09"}}
+// "identity" may be left out (files of older versions); a file that names
+// no ORIGIN is a period file's period.
 // Only stored lines that a post writes appear; a table given as {} is a row
 // without figures; null stands for an empty value. Parsing reads the
 // catalogue and needs no database.
@@ -31,7 +35,16 @@ struct PeriodData {
         std::vector<std::pair<int, double>> lines;   // catalogue index, value
     };
     std::vector<Row> rows;   // at most one per table, in the opening order
+    // Columns of identityTable() with their texts; MAS_ID never appears.
+    // Empty: the period has no identity row.
+    std::vector<std::pair<int, QVariant>> identity;
 };
+
+// A value of an identity column (catalogue name), null when not given.
+QVariant identityValue(const PeriodData &data, std::string_view column);
+void setIdentityValue(PeriodData &data, std::string_view column, const QVariant &value);
+// An ORIGIN the program writes: typed, file, or efiling and a version.
+bool validOrigin(const QString &origin);
 
 // Parses and checks a period file. Throws Error naming the first thing
 // refused: malformed JSON, an unknown key, table or column, a calculated or

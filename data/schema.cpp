@@ -65,31 +65,64 @@ std::vector<int> postedColumns(const Table &t)
     return out;
 }
 
+namespace {
+
+std::string createTable(const Table &t)
+{
+    std::string sql = "CREATE TABLE " + quoteName(t.name) + " (";
+    bool first = true;
+    for (const Column &c : t.columns) {
+        if (!isStoredColumn(c.kind))
+            continue;
+        if (!first)
+            sql += ", ";
+        first = false;
+        sql += quoteName(c.name) + " " + sqlType(c);
+        if (c.kind == ColumnKind::Key && t.masIdRequired)
+            sql += " NOT NULL";
+    }
+    // One row per period: a key where MAS_ID is mandatory, a unique
+    // constraint (several empty MAS_ID allowed) where it is not. No
+    // foreign key on a statement table: its rows outlive the period.
+    const std::string constraint = std::string(t.masIdRequired ? "PK_" : "UQ_") + std::string(t.name);
+    sql += ", CONSTRAINT " + quoteName(constraint) + (t.masIdRequired ? " PRIMARY KEY (" : " UNIQUE (") +
+           quoteName("MAS_ID") + ")";
+    // An added table's row goes with its period, whichever copy of the
+    // program deletes it (an older one knows nothing of the table).
+    if (t.set == ColumnSet::Identity)
+        sql += ", CONSTRAINT " + quoteName("FK_" + std::string(t.name)) + " FOREIGN KEY (" + quoteName("MAS_ID") +
+               ") REFERENCES " + quoteName("BASIS") + " (" + quoteName("MAS_ID") + ") ON DELETE CASCADE";
+    return sql + ")";
+}
+
+// The added tables the database lacks, read in a transaction of its own.
+std::vector<const Table *> missingTables(fb::Attachment &att)
+{
+    std::vector<const Table *> out;
+    fb::Transaction tra;
+    tra.start(att, fb::TransactionKind::Default);
+    fb::Statement st;
+    st.prepare(att, tra, "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = cast(? as varchar(63))");
+    for (const Table &t : addedTables()) {
+        st.in().setBytes(0, std::string(t.name));
+        st.open(tra);
+        if (!st.fetch() || st.out().asInt(0) == 0)
+            out.push_back(&t);
+        st.close();
+    }
+    st.free();
+    tra.commit();
+    return out;
+}
+
+} // namespace
+
 std::vector<std::string> createStatements()
 {
     std::vector<std::string> out;
     for (const Table &t : tables()) {
-        const bool basis = t.set == ColumnSet::Basis;
-        std::string sql = "CREATE TABLE " + quoteName(t.name) + " (";
-        bool first = true;
-        for (const Column &c : t.columns) {
-            if (!isStoredColumn(c.kind))
-                continue;
-            if (!first)
-                sql += ", ";
-            first = false;
-            sql += quoteName(c.name) + " " + sqlType(c);
-            if (c.kind == ColumnKind::Key && t.masIdRequired)
-                sql += " NOT NULL";
-        }
-        // One row per period: a key where MAS_ID is mandatory, a unique
-        // constraint (several empty MAS_ID allowed) where it is not. No
-        // foreign key: a period's statement rows outlive the period.
-        const std::string constraint = std::string(t.masIdRequired ? "PK_" : "UQ_") + std::string(t.name);
-        sql += ", CONSTRAINT " + quoteName(constraint) + (t.masIdRequired ? " PRIMARY KEY (" : " UNIQUE (") +
-               quoteName("MAS_ID") + "))";
-        out.push_back(sql);
-        if (basis) {
+        out.push_back(createTable(t));
+        if (t.set == ColumnSet::Basis) {
             out.push_back("CREATE SEQUENCE " + quoteName("GEN_BASIS_MAS_ID"));
             out.push_back("CREATE TRIGGER " + quoteName("BASIS_BI") + " FOR " + quoteName("BASIS") +
                           " ACTIVE BEFORE INSERT POSITION 0 AS BEGIN IF (NEW." + quoteName("MAS_ID") +
@@ -101,7 +134,37 @@ std::vector<std::string> createStatements()
                           " COMPUTED BY (UPPER(TRIM(" + quoteName("FIRM_NAME") + ")))");
         }
     }
+    for (const Table &t : addedTables())
+        out.push_back(createTable(t));
     return out;
+}
+
+std::vector<std::string> upgrade(fb::Attachment &att)
+{
+    const std::vector<const Table *> missing = missingTables(att);
+    if (missing.empty())
+        return {};
+    std::vector<std::string> sql, names;
+    for (const Table *t : missing) {
+        sql.push_back(createTable(*t));
+        names.emplace_back(t->name);
+    }
+    try {
+        att.executeScript(sql);   // one transaction: all of them or none
+    } catch (const Error &e) {
+        if (e.kind() == Failure::Lost)
+            throw;
+        // Another program may have brought it up to date meanwhile.
+        if (missingTables(att).empty())
+            return {};
+        throw Error("Не удалось дополнить структуру базы данных (таблицы " + [&] {
+            std::string s;
+            for (const std::string &n : names)
+                s += (s.empty() ? "" : ", ") + n;
+            return s;
+        }() + "): " + e.what(), e.kind());
+    }
+    return names;
 }
 
 std::string selectList(const Table &t, bool withKey)

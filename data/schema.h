@@ -5,11 +5,23 @@
 #include <string>
 #include <vector>
 
+namespace kesti {
+namespace fb {
+class Attachment;
+}
+}
+
 namespace kesti::schema {
 
 // Statements that create every table of the catalogue in an empty
 // database, in the opening order, and the rule that assigns BASIS.MAS_ID.
 std::vector<std::string> createStatements();
+
+// Brings a database made before the added tables up to date: creates the
+// ones it lacks in one transaction and returns their names (none when it
+// had them all). A database another program upgraded meanwhile is fine.
+// Throws Error when the database refuses (no rights, a lock).
+std::vector<std::string> upgrade(fb::Attachment &att);
 
 // Select lists and write statements of the table objects and queries.
 // The select list starts with RDB$DB_KEY when withKey is set.

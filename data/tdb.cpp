@@ -331,7 +331,12 @@ void TDB::openAttached(const ConnectParams &params, fb::Attachment &&attached, s
         dropKeptEdits();
     d->params = params;
     try {
-        d->att = attached ? std::move(attached) : fb::Attachment::attach(params);
+        if (attached) {
+            d->att = std::move(attached);   // brought up to date by whoever attached it
+        } else {
+            d->att = fb::Attachment::attach(params);
+            schema::upgrade(d->att);
+        }
         ++d->serial;
         emit afterConnect();
         d->trans.start(d->att, fb::TransactionKind::Snapshot);

@@ -95,6 +95,8 @@ std::optional<QString> field(const xmlNode *doc, const EfilingMap &map, const ch
     return attribute(n, path.substr(at + 1));
 }
 
+} // namespace
+
 bool innValid(const QString &inn)
 {
     auto digit = [&](int i) { return inn[i].digitValue(); };
@@ -114,6 +116,10 @@ bool innValid(const QString &inn)
                && check({3, 7, 2, 4, 10, 3, 5, 9, 4, 6, 8}) == digit(11);
     return false;
 }
+
+QString innWarning(const QString &inn) { return QStringLiteral("Контрольное число ИНН %1 не сходится").arg(inn); }
+
+namespace {
 
 // An integer of at most 12 digits with an optional sign, as the schema types
 // every amount; blanks around it are no part of the value (the integer type
@@ -694,8 +700,11 @@ EfilingFile readEfiling(const QByteArray &bytes, const QString &fileName)
         throw Refusal(16, QStringLiteral("В файле не указаны ни наименование, ни ИНН организации."));
     h.correction = field(document, map, "correction").value_or(QString()).toInt();
 
+    h.okved = field(document, map, "okved").value_or(QString()).trimmed();
+    h.okpo = field(document, map, "okpo").value_or(QString()).trimmed();
+    h.okfs = field(document, map, "okfs").value_or(QString()).trimmed();
     if (!h.inn.isEmpty() && !innValid(h.inn))
-        out.warnings << QStringLiteral("Контрольное число ИНН %1 не сходится").arg(h.inn);
+        out.warnings << innWarning(h.inn);
     const QString fileId = attribute(root, kFileIdAttr).value_or(QString());
     const QString base = QFileInfo(fileName).completeBaseName();
     if (fileId != base)

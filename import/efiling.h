@@ -51,6 +51,7 @@ struct StatementsHeader {
     QString firm;
     QString inn;
     QString kpp;
+    QString okved, okpo, okfs;   // "" when not given
     int year = 0;
     QString unit;           // ED_IZM
     QString okei;           // "" for typed statements
@@ -66,6 +67,12 @@ struct EfilingFile {
     QStringList warnings;
     QStringList notes;             // lines not read and why
 };
+
+// An INN of 10 (an organisation) or 12 (a person) digits whose check
+// digits agree.
+bool innValid(const QString &inn);
+// The warning of an INN whose check digits disagree.
+QString innWarning(const QString &inn);
 
 // Files larger than this are refused before they are read.
 inline constexpr qint64 kMaxEfilingBytes = 4 * 1024 * 1024;

@@ -86,6 +86,26 @@ ImportPlan planStatements(const StatementsHeader &header, const ModernStatements
     put("DECIMAL", header.decimals);
     put("R_K", 2);
     put("R_P", 2);
+    // What the register has no field for: the firm's codes and the source.
+    // A code longer than its column (the file breaks its schema) is left out
+    // rather than refuse the statements.
+    auto code = [&](const char *column, const char *label, const QString &v) {
+        const int most = identityTable().column(column).length;
+        if (v.size() > most || !cp1251::refusal(v).isEmpty()) {
+            plan.warnings << QStringLiteral("%1 «%2» длиннее %3 символов или содержит недопустимые символы; не сохраняется")
+                                 .arg(QString::fromUtf8(label), v)
+                                 .arg(most);
+            return;
+        }
+        setIdentityValue(plan.data, column, v);
+    };
+    code("INN", "ИНН", header.inn);
+    code("KPP", "КПП", header.kpp);
+    code("OKVED", "ОКВЭД", header.okved);
+    code("OKPO", "ОКПО", header.okpo);
+    code("OKFS", "ОКФС", header.okfs);
+    setIdentityValue(plan.data, "ORIGIN",
+                     header.version.isEmpty() ? name(kOriginTyped) : name(kOriginEfiling) + QLatin1Char(' ') + header.version);
 
     for (const Table *t : statementTables()) {
         const auto row = mapped.rows.find(t);
@@ -137,6 +157,9 @@ QStringList planValues(const ImportPlan &plan)
         const QString text = c.type == ColumnType::Date ? v.toDate().toString(QStringLiteral("yyyy-MM-dd")) : v.toString();
         out << QStringLiteral("BASIS %1 %2").arg(name(c.name), text);
     }
+    for (const auto &[col, v] : plan.data.identity)
+        out << QStringLiteral("%1 %2 %3").arg(name(identityTable().name), name(identityTable().columns[size_t(col)].name),
+                                              v.toString());
     for (const PeriodData::Row &r : plan.data.rows)
         for (const auto &[col, v] : r.lines)
             out << QStringLiteral("%1 %2 %3").arg(name(r.table->name), name(r.table->columns[size_t(col)].name),
