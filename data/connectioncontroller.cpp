@@ -94,7 +94,7 @@ std::shared_ptr<AttachAhead> beginAttach(const ConnectParams &params, bool withK
     a->pending = launch([result = a->result, params, withKeys] {
         try {
             result->att = fb::Attachment::attach(params);
-            schema::upgrade(result->att);
+            schema::upgradeWherePermitted(result->att);
             if (withKeys)
                 result->keys = TDB::readRegisterKeys(result->att);
         } catch (...) {

@@ -290,7 +290,7 @@ void bindRow(fb::Message &m, const Table &t, int masId, bool withMasId,
 int insertPeriod(const ConnectParams &params, const PeriodData &data)
 {
     fb::Attachment att = fb::Attachment::attach(params);
-    schema::upgrade(att);
+    schema::upgradeWherePermitted(att);
     const int masId = insertPeriod(att, data);
     att.detach();
     return masId;
@@ -299,7 +299,7 @@ int insertPeriod(const ConnectParams &params, const PeriodData &data)
 PeriodData readPeriod(const ConnectParams &params, int masId)
 {
     fb::Attachment att = fb::Attachment::attach(params);
-    schema::upgrade(att);
+    schema::upgradeWherePermitted(att);
     PeriodData out = readPeriod(att, masId);
     att.detach();
     return out;
@@ -326,7 +326,8 @@ int insertPeriod(fb::Attachment &att, const PeriodData &data)
         ins.execute(tra);
         ins.free();
     }
-    if (!data.identity.empty()) {
+    // A database its user may not bring up to date has no place for them.
+    if (!data.identity.empty() && schema::hasTable(att, identityTable())) {
         fb::Statement ins;
         ins.prepare(att, tra, schema::insertRow(identityTable()));
         bindRow(ins.in(), identityTable(), masId, true, data.identity);
@@ -379,7 +380,8 @@ PeriodData readPeriod(fb::Attachment &att, int masId)
         if (readRow(*t, [&](int col, const Column &, fb::Message &m, int f) { row.lines.emplace_back(col, m.asDouble(f)); }))
             out.rows.push_back(std::move(row));
     }
-    readRow(identityTable(), readText(out.identity));
+    if (schema::hasTable(att, identityTable()))
+        readRow(identityTable(), readText(out.identity));
     tra.commit();
     return out;
 }

@@ -167,6 +167,30 @@ std::vector<std::string> upgrade(fb::Attachment &att)
     return names;
 }
 
+void upgradeWherePermitted(fb::Attachment &att)
+{
+    try {
+        upgrade(att);
+    } catch (const Error &e) {
+        if (e.kind() == Failure::Lost)
+            throw;
+    }
+}
+
+bool hasTable(fb::Attachment &att, const Table &t)
+{
+    fb::Transaction tra;
+    tra.start(att, fb::TransactionKind::Default);
+    fb::Statement st;
+    st.prepare(att, tra, "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = cast(? as varchar(63))");
+    st.in().setBytes(0, std::string(t.name));
+    st.open(tra);
+    const bool found = st.fetch() && st.out().asInt(0) > 0;
+    st.free();
+    tra.commit();
+    return found;
+}
+
 std::string selectList(const Table &t, bool withKey)
 {
     std::string s = withKey ? "RDB$DB_KEY, " : "";

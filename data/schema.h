@@ -22,6 +22,12 @@ std::vector<std::string> createStatements();
 // had them all). A database another program upgraded meanwhile is fine.
 // Throws Error when the database refuses (no rights, a lock).
 std::vector<std::string> upgrade(fb::Attachment &att);
+// The same at a connection: a user who may not change the structure (no
+// rights, not the owner) works on without the added tables, which their
+// writers then leave out; only a lost connection is thrown.
+void upgradeWherePermitted(fb::Attachment &att);
+// Whether the database has this table (an added one may be missing).
+bool hasTable(fb::Attachment &att, const Table &t);
 
 // Select lists and write statements of the table objects and queries.
 // The select list starts with RDB$DB_KEY when withKey is set.

@@ -335,7 +335,7 @@ void TDB::openAttached(const ConnectParams &params, fb::Attachment &&attached, s
             d->att = std::move(attached);   // brought up to date by whoever attached it
         } else {
             d->att = fb::Attachment::attach(params);
-            schema::upgrade(d->att);
+            schema::upgradeWherePermitted(d->att);
         }
         ++d->serial;
         emit afterConnect();

@@ -4,6 +4,7 @@
 #include "data/connectioncontroller.h"
 #include "data/periodfile.h"
 #include "data/schema.h"
+#include "data/tdb.h"
 #include "tests/data/dbtest.h"
 
 #include <QCoreApplication>
@@ -193,6 +194,33 @@ TEST(IdentityFile, TheSectionIsOptionalAndChecked)
             EXPECT_NE(std::string(e.what()).find(c.fault), std::string::npos) << c.identity << ": " << e.what();
         }
     }
+}
+
+// A user who may read and write the tables but not change the structure
+// works on an older database as before: the identity is left out until
+// its owner connects and brings it up to date.
+TEST_F(Identity, AUserWhoMayNotChangeTheStructureWorksOnWithoutIt)
+{
+    makeOlder();
+    {
+        test::Raw raw(params());
+        for (const Table &t : tables())
+            raw.exec("grant all on " + std::string(t.name) + " to PUBLIC");
+        raw.exec("grant usage on sequence GEN_BASIS_MAS_ID to PUBLIC");
+    }
+    ConnectParams clerk = params();
+    clerk.user = QStringLiteral("CLERK");
+    TDB db;
+    db.open(clerk);
+    EXPECT_EQ(db.BASIS().recordCount(), 1);
+    db.close();
+    PeriodData p = periodOf(QStringLiteral("New"));
+    p.identity = {{identityTable().indexOf("INN"), QStringLiteral("7701234567")}};
+    const int id = insertPeriod(clerk, p);
+    EXPECT_TRUE(readPeriod(clerk, id).identity.empty());
+    test::Raw raw(params());
+    EXPECT_EQ(tableCount(raw, kIdentity), 0);
+    EXPECT_EQ(*raw.number("select count(*) from BASIS"), 2);
 }
 
 } // namespace
