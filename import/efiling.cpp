@@ -521,15 +521,23 @@ struct CtxtFree {
 
 } // namespace
 
-EfilingMap parseEfilingMap(std::string_view text, const std::string &version)
+EfilingMap parseEfilingMap(std::string_view text, const std::string &version, const std::string &name)
 {
     EfilingMap map;
     map.version = version;
-    const std::string file = "map-" + version + ".tsv";
+    const std::string file = name.empty() ? "map-" + version + ".tsv" : name;
     for (const auto &row : tableRows(text)) {
         const std::string where = file + ", «" + row[0] + "»";
         if (row[0] == "@enabled") {
             map.enabled = row.size() > 1 && row[1] != "no";
+        } else if (row[0] == "@knd" && (row.size() == 2 || (row.size() == 3 && row[2] == "simplified"))) {
+            map.knd = row[1];
+            map.simplified = row.size() == 3;
+        } else if (row[0] == "@unverified" && row.size() == 1) {
+            map.unverified = true;
+        } else if (row[0] == "@usual" && row.size() == 3) {
+            map.usualFirst = std::atoi(row[1].c_str());
+            map.usualLast = std::atoi(row[2].c_str());
         } else if (row[0] == "@years" && row.size() == 3) {
             map.firstYear = std::atoi(row[1].c_str());
             map.lastYear = std::atoi(row[2].c_str());
@@ -549,10 +557,15 @@ EfilingMap parseEfilingMap(std::string_view text, const std::string &version)
         } else if (row[0].front() == '@') {
             throw Error(where + ": неизвестное указание");
         } else {
-            if (row.size() != 4)
-                throw Error(where + ": строка не из четырех граф");
+            if (row.size() != 4 && row.size() != 5)
+                throw Error(where + ": строка не из четырех или пяти граф");
             EfilingMap::Row r;
             r.path = row[0];
+            if (row.size() == 5) {
+                if (row[4].empty() || std::string_view("VSU").find(row[4][0]) == std::string_view::npos)
+                    throw Error(where + ": состояние строки «" + row[4] + "» не V, S и не U");
+                r.status = row[4][0];
+            }
             r.role = parseRole(row[3], where);
             if (r.role == Role::Statement || r.role == Role::Unmapped)
                 r.form = row[1];
@@ -588,22 +601,40 @@ const std::map<std::string, EfilingMap> &efilingMaps()
     static const std::map<std::string, EfilingMap> maps = [] {
         std::map<std::string, EfilingMap> m;
         // One map-<version>.tsv per format version.
+        // One map-<version>.tsv per format version of the full statements,
+        // map-<form>-<version>.tsv for another document's.
         for (std::string_view name : embeddedTables())
             if (name.size() > 8 && name.substr(0, 4) == "map-" && name.substr(name.size() - 4) == ".tsv") {
-                const std::string version(name.substr(4, name.size() - 8));
-                m.emplace(version, parseEfilingMap(embeddedTable(name), version));
+                const std::string key(name.substr(4, name.size() - 8));
+                const std::string version = key.substr(key.rfind('-') + 1);
+                m.emplace(key, parseEfilingMap(embeddedTable(name), version, std::string(name)));
             }
         return m;
     }();
     return maps;
 }
 
+const EfilingMap *efilingMap(const QString &knd, const QString &version)
+{
+    for (const auto &[key, map] : efilingMaps())
+        if (map.enabled && QString::fromStdString(map.knd) == knd && QString::fromStdString(map.version) == version)
+            return &map;
+    return nullptr;
+}
+
 QString supportedVersions()
 {
-    QStringList v;
-    for (const auto &[version, map] : efilingMaps())
+    // The full statements first, each kind by version.
+    std::vector<const EfilingMap *> enabled;
+    for (const auto &[key, map] : efilingMaps())
         if (map.enabled)
-            v << QString::fromStdString(version);
+            enabled.push_back(&map);
+    std::stable_sort(enabled.begin(), enabled.end(), [](const EfilingMap *a, const EfilingMap *b) {
+        return std::make_pair(a->simplified, a->version) < std::make_pair(b->simplified, b->version);
+    });
+    QStringList v;
+    for (const EfilingMap *map : enabled)
+        v << QString::fromStdString(map->version) + (map->simplified ? QStringLiteral(" (упрощенная)") : QString());
     return v.join(QStringLiteral(", "));
 }
 
@@ -652,18 +683,26 @@ EfilingFile readEfiling(const QByteArray &bytes, const QString &fileName)
         throw Refusal(4, QStringLiteral("Файл не является файлом обмена с налоговым органом: нет элемента «%1».")
                              .arg(root && named(root, kRoot) ? QString::fromUtf8(kDocument) : QString::fromUtf8(kRoot)));
     const QString knd = attribute(document, kKndAttr).value_or(QString());
-    if (knd == QLatin1String(kSimplifiedKnd))
-        throw Refusal(5, QStringLiteral("Упрощенная бухгалтерская отчетность (КНД 0710096) пока не поддерживается."));
-    if (knd != QLatin1String(kStatementsKnd))
+    if (knd != QLatin1String(kStatementsKnd) && knd != QLatin1String(kSimplifiedKnd))
         throw Refusal(5, QStringLiteral("Файл содержит документ КНД %1, а не бухгалтерскую (финансовую) отчетность "
-                                        "(КНД 0710099).")
+                                        "(КНД 0710099 или упрощенную, КНД 0710096).")
                              .arg(knd));
     const QString version = attribute(root, kVersionAttr).value_or(QString());
-    const auto maps = efilingMaps().find(version.toStdString());
-    if (maps == efilingMaps().end() || !maps->second.enabled)
-        throw Refusal(6, QStringLiteral("Версия формата %1 не поддерживается. Поддерживаются: %2.")
-                             .arg(version, supportedVersions()));
-    const EfilingMap &map = maps->second;
+    const EfilingMap *found = efilingMap(knd, version);
+    if (!found) {
+        // A version of the other document: the КНД is what is wrong.
+        QString other;
+        for (const auto &[key, m] : efilingMaps())
+            if (m.enabled && QString::fromStdString(m.version) == version)
+                other = QStringLiteral(" Версия %1 — формат %2 (КНД %3), а в файле КНД %4.")
+                            .arg(version,
+                                 m.simplified ? QStringLiteral("упрощенной бухгалтерской отчетности")
+                                              : QStringLiteral("бухгалтерской (финансовой) отчетности"),
+                                 QString::fromStdString(m.knd), knd);
+        throw Refusal(6, QStringLiteral("Версия формата %1 не поддерживается. Поддерживаются: %2.%3")
+                             .arg(version, supportedVersions(), other));
+    }
+    const EfilingMap &map = *found;
     refuseRepeats(reinterpret_cast<const xmlNode *>(doc.get()), std::string(), std::nullopt, map);
 
     EfilingFile out;
@@ -694,6 +733,12 @@ EfilingFile readEfiling(const QByteArray &bytes, const QString &fileName)
         throw Refusal(16, QStringLiteral("В файле не указаны ни наименование, ни ИНН организации."));
     h.correction = field(document, map, "correction").value_or(QString()).toInt();
 
+    if (map.unverified)
+        out.warnings << QStringLiteral("Файл прочитан по описанию версии формата %1, не сверенному с официальной "
+                                       "схемой ФНС")
+                            .arg(version);
+    if (h.year < map.usualFirst || h.year > map.usualLast)
+        out.warnings << QStringLiteral("Версия формата %1 необычна для отчетности за %2 год").arg(version).arg(h.year);
     if (!h.inn.isEmpty() && !innValid(h.inn))
         out.warnings << QStringLiteral("Контрольное число ИНН %1 не сходится").arg(h.inn);
     const QString fileId = attribute(root, kFileIdAttr).value_or(QString());
