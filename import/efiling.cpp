@@ -28,7 +28,7 @@ Role parseRole(const std::string &text, const std::string &where)
 {
     static const std::pair<const char *, Role> roles[] = {
         {"statement", Role::Statement}, {"unmapped", Role::Unmapped}, {"group", Role::Group},
-        {"line", Role::Line}, {"total", Role::Total}, {"extra", Role::Extra},
+        {"line", Role::Line}, {"total", Role::Total}, {"extra", Role::Extra}, {"fill-in", Role::FillIn},
         {"detail", Role::Detail}, {"skip", Role::Skip},
     };
     for (const auto &[name, role] : roles)
@@ -205,6 +205,12 @@ private:
             out_.notes << QStringLiteral("Дополнительная строка «%1» (%2) добавлена к строке %3.")
                               .arg(attribute(n, "НаимПок").value_or(QString()), label)
                               .arg(row.code);
+            [[fallthrough]];
+        case Role::FillIn:
+            if (row.role == Role::FillIn)
+                out_.notes << QStringLiteral("Вписываемый показатель «%1» (%2) учтен в строке %3.")
+                                  .arg(attribute(n, "НаимВпсПкз").value_or(QString()), label)
+                                  .arg(row.code % 10000);
             [[fallthrough]];
         case Role::Line:
         case Role::Total:
@@ -533,6 +539,8 @@ EfilingMap parseEfilingMap(std::string_view text, const std::string &version, co
         } else if (row[0] == "@knd" && (row.size() == 2 || (row.size() == 3 && row[2] == "simplified"))) {
             map.knd = row[1];
             map.simplified = row.size() == 3;
+        } else if (row[0] == "@period" && (row.size() == 2 || (row.size() == 3 && row[2] == "uncertain"))) {
+            map.periods[row[1]] = row.size() == 3;
         } else if (row[0] == "@unverified" && row.size() == 1) {
             map.unverified = true;
         } else if (row[0] == "@usual" && row.size() == 3) {
@@ -575,7 +583,8 @@ EfilingMap parseEfilingMap(std::string_view text, const std::string &version, co
                     throw Error(where + ": нет строки " + row[1] + " в modern-lines.tsv");
             }
             r.kind = row[2] == "-" ? std::string() : row[2];
-            const bool figures = r.role == Role::Line || r.role == Role::Total || r.role == Role::Extra;
+            const bool figures =
+                r.role == Role::Line || r.role == Role::Total || r.role == Role::Extra || r.role == Role::FillIn;
             if (figures && (!r.code || !map.attributes.count(r.kind)))
                 throw Error(where + ": у строки нет кода или вида «" + row[2] + "»");
             if (r.path.rfind("*/", 0) == 0)
@@ -708,30 +717,44 @@ EfilingFile readEfiling(const QByteArray &bytes, const QString &fileName)
     EfilingFile out;
     StatementsHeader &h = out.header;
     h.version = version;
+    h.simplified = map.simplified;
+    out.statements.setSimplified(map.simplified);
     const QString period = field(document, map, "period").value_or(QString());
     const QString year = field(document, map, "year").value_or(QString());
     static const QRegularExpression yearShape(QStringLiteral("^\\d{4}$"));
     h.year = yearShape.match(year).hasMatch() ? year.toInt() : 0;
-    if (period != QLatin1String("34") || h.year < map.firstYear || h.year > map.lastYear)
+    const auto admitted = map.periods.empty() ? std::map<std::string, bool>{{"34", false}} : map.periods;
+    const auto periodCode = admitted.find(period.toStdString());
+    if (periodCode == admitted.end() || h.year < map.firstYear || h.year > map.lastYear)
         throw Refusal(7, QStringLiteral("Файл не содержит годовой отчетности (код периода %1, отчетный год «%2»).")
                              .arg(period, year));
+    if (periodCode->second)
+        out.warnings << QStringLiteral("Код периода %1 не означает обычный годовой отчет (значение кода не "
+                                       "установлено); данные считаются отчетностью за %2 год (01.01–31.12)")
+                            .arg(period)
+                            .arg(h.year);
     h.okei = field(document, map, "okei").value_or(QString());
-    QStringList admitted;
+    QStringList units;
     for (const auto &[code, unit] : map.units) {
-        admitted << QString::fromStdString(code);
+        units << QString::fromStdString(code);
         if (h.okei == QString::fromStdString(code))
             h.unit = unit;
     }
     if (h.unit.isEmpty())
         throw Refusal(10, QStringLiteral("Недопустимая единица измерения (код по ОКЕИ «%1») для версии формата %2. "
                                          "Допустимы: %3.")
-                              .arg(h.okei, version, admitted.join(QStringLiteral(", "))));
+                              .arg(h.okei, version, units.join(QStringLiteral(", "))));
     h.firm = field(document, map, "firm").value_or(QString()).trimmed();
     h.inn = field(document, map, "inn").value_or(QString()).trimmed();
     h.kpp = field(document, map, "kpp").value_or(QString()).trimmed();
     if (h.firm.isEmpty() && h.inn.isEmpty())
         throw Refusal(16, QStringLiteral("В файле не указаны ни наименование, ни ИНН организации."));
     h.correction = field(document, map, "correction").value_or(QString()).toInt();
+    if (const auto approved = field(document, map, "approved")) {
+        h.approval = *approved == QLatin1String("1") ? QStringLiteral("подлежит") : QStringLiteral("не подлежит");
+        if (const auto by = field(document, map, "approver"); by && !by->trimmed().isEmpty())
+            h.approval += QStringLiteral(" (%1)").arg(by->trimmed());
+    }
 
     if (map.unverified)
         out.warnings << QStringLiteral("Файл прочитан по описанию версии формата %1, не сверенному с официальной "
@@ -770,6 +793,7 @@ EfilingFile readEfiling(const QByteArray &bytes, const QString &fileName)
         out.forms.insert(row->second.form);
         walk.statement(c, name);
     }
+    settleFillIns(out.statements, out.warnings);
     if (!out.forms.count("0710001") || !out.statements.value(1600, ModernColumn::Y0)
         || !out.statements.value(1700, ModernColumn::Y0))
         throw Refusal(8, QStringLiteral("В файле нет бухгалтерского баланса (форма по ОКУД 0710001); импорт невозможен."));

@@ -16,7 +16,7 @@
 namespace kesti::import {
 
 struct EfilingMap {
-    enum class Role { Statement, Unmapped, Group, Line, Total, Extra, Detail, Skip };
+    enum class Role { Statement, Unmapped, Group, Line, Total, Extra, FillIn, Detail, Skip };
     struct Row {
         std::string path;
         int code = 0;           // modern line; 0 for none
@@ -35,6 +35,9 @@ struct EfilingMap {
     // The reporting years the version is normally filed for; others are read
     // with a warning.
     int usualFirst = 0, usualLast = 9999;
+    // Period codes taken for the year's statements (34 when none is named);
+    // true: a code whose meaning is not established, taken with a warning.
+    std::map<std::string, bool> periods;
     int firstYear = 2011, lastYear = 2100;
     std::vector<std::pair<std::string, QString>> units;   // ОКЕИ code, ED_IZM text
     std::map<std::string, std::vector<std::pair<std::string, ModernColumn>>> attributes;  // by kind
@@ -70,6 +73,8 @@ struct StatementsHeader {
     QString version;        // format version, "" for typed statements
     int correction = 0;
     int decimals = 0;       // DECIMAL of the period: the most decimals a figure has
+    bool simplified = false;   // the simplified statements (КНД 0710096)
+    QString approval;       // whether the statements are subject to approval, and by whom (shown only)
 };
 
 struct EfilingFile {

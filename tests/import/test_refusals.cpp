@@ -28,9 +28,11 @@ const Variant kVariants[] = {
     {"root renamed", "*Файл", "Файлы", 4, "нет элемента «Файл»"},
     {"another document", "КНД=\"0710099\"", "КНД=\"1151006\"", 5, "Файл содержит документ КНД 1151006"},
     {"simplified statements in a version of the full ones", "КНД=\"0710099\"", "КНД=\"0710096\"", 6,
-     "Версия формата 5.09 не поддерживается. Поддерживаются: 5.08, 5.09. Версия 5.09 — формат бухгалтерской "
+     "Версия формата 5.09 не поддерживается. Поддерживаются: 5.08, 5.09, 5.04 (упрощенная). Версия 5.09 — формат бухгалтерской "
      "(финансовой) отчетности (КНД 0710099), а в файле КНД 0710096."},
-    {"format 5.01", "ВерсФорм=\"5.09\"", "ВерсФорм=\"5.01\"", 6, "Версия формата 5.01 не поддерживается. Поддерживаются: 5.08, 5.09."},
+    {"the simplified statements' version in a file of the full ones", "ВерсФорм=\"5.09\"", "ВерсФорм=\"5.04\"", 6,
+     "Версия 5.04 — формат упрощенной бухгалтерской отчетности (КНД 0710096), а в файле КНД 0710099."},
+    {"format 5.01", "ВерсФорм=\"5.09\"", "ВерсФорм=\"5.01\"", 6, "Версия формата 5.01 не поддерживается. Поддерживаются: 5.08, 5.09, 5.04 (упрощенная)."},
     {"quarter", "Период=\"34\"", "Период=\"21\"", 7, "не содержит годовой отчетности"},
     {"year out of range", "ОтчетГод=\"2024\"", "ОтчетГод=\"1999\"", 7, "отчетный год «1999»"},
     {"no balance", "*Баланс", "Баланс_", 8, "В файле нет бухгалтерского баланса"},
@@ -372,7 +374,7 @@ TEST(Mapping, RowsTargetingLinesThatAreNotEnteredAreRefusedAtLoad)
                             "@split\tbalance\t5501.XX\t1230\tx\n"})  // no such column
         EXPECT_THROW(import::parseOldMapping(head + row), Error) << row;
     EXPECT_NO_THROW(import::oldMapping());
-    EXPECT_EQ(import::supportedVersions(), QStringLiteral("5.08, 5.09"));
+    EXPECT_EQ(import::supportedVersions(), QStringLiteral("5.08, 5.09, 5.04 (упрощенная)"));
 }
 
 // The elements the map lets repeat are those the schema does (maxOccurs),

@@ -1,8 +1,16 @@
 // The format versions besides 5.09: what each reads, what it adds to the
 // report and what it refuses, as changes of sample 1 or as files of their own
 // (samples/versions).
+#include "data/fb.h"
+#include "data/periodfile.h"
+#include "data/tdb.h"
+#include "entry/calculated_lines.h"
 #include "import/importer.h"
+#include "tests/data/dbtest.h"
 #include "tests/import/support.h"
+
+#include <QDate>
+#include <QDir>
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -150,6 +158,160 @@ TEST(Version508, WhatItAdmitsBeyond509)
             EXPECT_EQ(plan.header.unit, QString::fromUtf8(c.unit)) << c.what;
         } catch (const std::exception &e) {
             ADD_FAILURE() << c.what << ": " << e.what();
+        }
+    }
+}
+
+QString versionsDir() { return test::sampleDir() + QStringLiteral("/versions"); }
+
+QJsonObject versionsExpected()
+{
+    return QJsonDocument::fromJson(test::readAll(versionsDir() + QStringLiteral("/expected.json"))).object();
+}
+
+std::vector<std::string> versionSamples()
+{
+    std::vector<std::string> out;
+    for (const QString &f : QDir(versionsDir()).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name))
+        out.push_back(f.toStdString());
+    return out;
+}
+
+Tables stored(const PeriodData &p)
+{
+    Tables out;
+    for (const PeriodData::Row &r : p.rows)
+        for (const auto &[col, v] : r.lines)
+            out[std::string(r.table->name)][std::string(r.table->columns[size_t(col)].name)] = v;
+    return out;
+}
+
+class SimplifiedFiles : public test::DbTest, public ::testing::WithParamInterface<std::string> {};
+
+// Each simplified sample stored in a real database: every expected value
+// and nothing else, the old totals computed from them as the modern ones.
+TEST_P(SimplifiedFiles, StoreEveryExpectedValueAndNothingElse)
+{
+    const QJsonObject want =
+        versionsExpected().value(QStringLiteral("files")).toObject().value(QString::fromStdString(GetParam())).toObject();
+    ASSERT_FALSE(want.isEmpty()) << GetParam();
+    const import::ImportPlan plan = import::planFile(versionsDir() + QLatin1Char('/') + QString::fromStdString(GetParam()));
+    EXPECT_EQ(plan.warnings, strings(want.value(QStringLiteral("warnings"))));
+    EXPECT_TRUE(plan.header.simplified);
+
+    fb::Attachment att = fb::Attachment::attach(params());
+    const int masId = import::writePlan(att, plan);
+    EXPECT_EQ(stored(readPeriod(att, masId)), expectedTables(want.value(QStringLiteral("tables")).toObject()));
+    att.detach();
+
+    TDB db;
+    installCalculatedLines(db);
+    db.open(params());
+    ASSERT_TRUE(db.BASIS().locate(masId));
+    const QJsonObject basis = want.value(QStringLiteral("basis")).toObject();
+    EXPECT_EQ(db.BASIS().asText("FIRM_NAME"), basis.value(QStringLiteral("FIRM_NAME")).toString());
+    EXPECT_EQ(db.BASIS().value("START").toDate(), QDate::fromString(basis.value(QStringLiteral("START")).toString(), Qt::ISODate));
+    EXPECT_EQ(db.BASIS().asText("ED_IZM"), basis.value(QStringLiteral("ED_IZM")).toString());
+    for (const auto &[t, lines] : expectedTables(want.value(QStringLiteral("computed_after_import")).toObject()))
+        for (const auto &[line, v] : lines)
+            EXPECT_EQ(db.table(t).asDouble(line), v) << t << "." << line;
+    db.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, SimplifiedFiles, ::testing::ValuesIn(versionSamples()),
+                         [](const ::testing::TestParamInfo<std::string> &i) { return "file" + std::to_string(i.index + 1); });
+
+// One-change variants of the small firm's simplified file.
+TEST(Simplified504, VariantsOfTheSmallFirmsFile)
+{
+    const QString name = QStringLiteral("NO_BOUPR_7707_7707_7707083893770701001_20260320_6F9619FF-8B86-D011-B42D-00C04FC964FF.xml");
+    const QString sample = cp1251::decode(test::readAll(versionsDir() + QLatin1Char('/') + name).toStdString());
+    const char *approved = "ПрУтвер=\"0\"";
+    const struct {
+        const char *what;
+        std::vector<std::pair<const char *, const char *>> edits;
+        int rule;             // 0: imported
+        const char *table;    // imported: this old line has this value
+        const char *column;
+        double value;
+        const char *text;     // refused: in the message; imported: among the warnings or notes ("" none)
+    } cases[] = {
+        {"negative capital: retained earnings below 0",
+         {{"<КапРез СумОтч=\"1200\"", "<КапРез СумОтч=\"-100\""}, {"<КредитЗадолж СумОтч=\"400\"", "<КредитЗадолж СумОтч=\"1700\""}},
+         0, "BALANS", "P460", -100, ""},
+        {"tax not the difference of the lines' result and the net one: the difference stands",
+         {{"<НалПрибДох СумОтч=\"30\"", "<НалПрибДох СумОтч=\"35\""}}, 0, "FORMA2", "S150", 30,
+         "Налог на прибыль (доходы), строка 2410 = 35, не равен разнице между результатом по строкам и чистой прибылью (30); в "
+         "FORMA2 S150 записана разница"},
+        {"a line written in after the interest paid (the schema's 2130)",
+         {{"<ПрочДоход ", "<ВписПоказ2130 НаимВпсПкз=\"Проценты по лизингу\" СумОтч=\"5\" СумПред=\"0\"/><ПрочДоход "},
+          {"<НалПрибДох СумОтч=\"30\"", "<НалПрибДох СумОтч=\"25\""}},
+         0, "FORMA2", "S070", 25, "Вписываемый показатель «Проценты по лизингу» (ФинРез/ВписПоказ2130) учтен в строке 2330."},
+        {"lines written in beside the assets' and the liabilities' lines",
+         {{"<Актив СумОтч=\"2000\"", "<Актив СумОтч=\"2040\""}, {"<Пассив СумОтч=\"2000\"", "<Пассив СумОтч=\"2040\""},
+          {"<НеМатФинАкт ", "<ВписПоказ1150 НаимВпсПкз=\"Права пользования\" СумОтч=\"40\" СумПрдщ=\"0\" СумПрдшв=\"0\"/><НеМатФинАкт "},
+          {"<ДрКраткосрОбяз ", "<ВписПоказ1520 НаимВпсПкз=\"Авансы полученные\" СумОтч=\"40\" СумПрдщ=\"0\" СумПрдшв=\"0\"/><ДрКраткосрОбяз "}},
+         0, "BALANS", "A150", 140, "Вписываемый показатель «Права пользования» (Баланс/Актив/ВписПоказ1150) учтен в строке 1150."},
+        {"the liabilities' line written in goes to the other short-term liabilities",
+         {{"<Актив СумОтч=\"2000\"", "<Актив СумОтч=\"2040\""}, {"<Пассив СумОтч=\"2000\"", "<Пассив СумОтч=\"2040\""},
+          {"<НеМатФинАкт ", "<ВписПоказ1150 НаимВпсПкз=\"Права пользования\" СумОтч=\"40\" СумПрдщ=\"0\" СумПрдшв=\"0\"/><НеМатФинАкт "},
+          {"<ДрКраткосрОбяз ", "<ВписПоказ1520 НаимВпсПкз=\"Авансы полученные\" СумОтч=\"40\" СумПрдщ=\"0\" СумПрдшв=\"0\"/><ДрКраткосрОбяз "}},
+         0, "BALANS", "P660", 90, ""},
+        {"a line written in already inside the lines: not counted again",
+         {{"<НеМатФинАкт ", "<ВписПоказ1150 НаимВпсПкз=\"Права пользования\" СумОтч=\"40\"/><НеМатФинАкт "}}, 0, "BALANS",
+         "A150", 100, "Вписываемые показатели раздела «БАЛАНС (актив)» уже включены в его строки; не учтены отдельно"},
+        {"a line written in that fits neither way",
+         {{"<Актив СумОтч=\"2000\"", "<Актив СумОтч=\"2030\""}, {"<Пассив СумОтч=\"2000\"", "<Пассив СумОтч=\"2030\""},
+          {"<НеМатФинАкт ", "<ВписПоказ1150 НаимВпсПкз=\"Права пользования\" СумОтч=\"40\"/><НеМатФинАкт "}},
+         12, "", "", 0, "Строка 1600 «БАЛАНС (актив)» (на 31.12.2025) равна 2030, а сумма составляющих её строк — 2040."},
+        {"liabilities off their total", {{"<КредитЗадолж СумОтч=\"400\"", "<КредитЗадолж СумОтч=\"410\""}}, 12, "", "", 0,
+         "Строка 1700 «БАЛАНС (пассив)» (на 31.12.2025) равна 2000, а сумма составляющих её строк — 2010."},
+        {"subject to approval: shown, nothing stored",
+         {{approved, "ПрУтвер=\"1\" НаимОргнУтв=\"Общее собрание участников\""}}, 0, "BALANS", "A122", 900, ""},
+        {"a year before 5.04's", {{"ОтчетГод=\"2025\"", "ОтчетГод=\"2024\""}}, 0, "BALANS", "A122", 900,
+         "Версия формата 5.04 необычна для отчетности за 2024 год"},
+        {"millions: not admitted by 5.04", {{"ОКЕИ=\"384\"", "ОКЕИ=\"385\""}}, 10, "", "", 0,
+         "Недопустимая единица измерения (код по ОКЕИ «385») для версии формата 5.04. Допустимы: 384."},
+        {"a quarter", {{"Период=\"34\"", "Период=\"21\""}}, 7, "", "", 0, "не содержит годовой отчетности (код периода 21"},
+        {"the fund of 5.03 in a 5.04 file",
+         {{"<ДлгЗаемСредств ", "<ФондИмущИнЦФ СумОтч=\"1\"/><ДлгЗаемСредств "}}, 13, "", "", 0,
+         "Показатель «ФондИмущИнЦФ» (Баланс/Пассив/ФондИмущИнЦФ"},
+        {"the full form's section in a simplified file",
+         {{"<МатВнеАкт ", "<ВнеОбА СумОтч=\"1\"/><МатВнеАкт "}}, 13, "", "", 0, "«ВнеОбА»"},
+        {"the target-use report with the schema's spelling",
+         {{"<Пояснения ", "<ЦелИсп ОКУД=\"0710003\"><ОстатНачОтч СумОтч=\"0\"/><Использовано СумОтч=\"5\"><СодеожОрг СумОтч=\"5\"/>"
+                          "</Использовано><ОстатКонОтч СумОтч=\"0\"/></ЦелИсп><Пояснения "}},
+         0, "BALANS", "A122", 900, "Отчет «ЦелИсп» (ОКУД 0710003) не импортируется"},
+    };
+    for (const auto &c : cases) {
+        QString text = sample;
+        for (const auto &[from, to] : c.edits) {
+            const QString f = QString::fromUtf8(from);
+            ASSERT_TRUE(text.contains(f)) << c.what << ": " << from;
+            text.replace(text.indexOf(f), f.size(), QString::fromUtf8(to));
+        }
+        QTemporaryDir dir;
+        const QString path = test::writeFile(dir, name, test::windows1251(text));
+        const QString wanted = QString::fromUtf8(c.text);
+        try {
+            const import::ImportPlan plan = import::planFile(path);
+            if (c.rule) {
+                ADD_FAILURE() << c.what << ": imported";
+                continue;
+            }
+            EXPECT_EQ(plannedValue(plan, c.table, c.column), c.value) << c.what;
+            if (!wanted.isEmpty())
+                EXPECT_TRUE(plan.warnings.contains(wanted) || plan.notes.contains(wanted))
+                    << c.what << ": " << (plan.warnings + plan.notes).join(QStringLiteral(" | ")).toStdString();
+            if (c.edits.begin()->first == approved) {
+                EXPECT_EQ(plan.header.approval, QStringLiteral("подлежит (Общее собрание участников)"));
+                EXPECT_TRUE(import::planReport(plan).contains(QStringLiteral("Утверждению отчетность подлежит (Общее собрание участников)")));
+                EXPECT_EQ(plan.warnings, import::planFile(versionsDir() + QLatin1Char('/') + name).warnings)
+                    << "no warning of its own, none about the missing ОКВЭД2";
+            }
+        } catch (const import::Refusal &r) {
+            EXPECT_EQ(r.rule(), c.rule) << c.what << ": " << r.what();
+            EXPECT_TRUE(QString::fromUtf8(r.what()).contains(wanted)) << c.what << ": " << r.what();
         }
     }
 }
