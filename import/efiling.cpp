@@ -207,10 +207,14 @@ private:
                               .arg(row.code);
             [[fallthrough]];
         case Role::FillIn:
-            if (row.role == Role::FillIn)
-                out_.notes << QStringLiteral("Вписываемый показатель «%1» (%2) учтен в строке %3.")
+            // Five-digit codes are lines of their own; others add to the line.
+            if (row.role == Role::FillIn && row.code > 9999)
+                out_.notes << QStringLiteral("Вписываемый показатель «%1» (%2) считан отдельной строкой.")
+                                  .arg(attribute(n, "НаимВпсПкз").value_or(QString()), label);
+            else if (row.role == Role::FillIn)
+                out_.notes << QStringLiteral("Вписываемый показатель «%1» (%2) добавлен к строке %3.")
                                   .arg(attribute(n, "НаимВпсПкз").value_or(QString()), label)
-                                  .arg(row.code % 10000);
+                                  .arg(row.code);
             [[fallthrough]];
         case Role::Line:
         case Role::Total:

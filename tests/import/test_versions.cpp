@@ -246,12 +246,12 @@ TEST(Simplified504, VariantsOfTheSmallFirmsFile)
         {"a line written in after the interest paid (the schema's 2130)",
          {{"<ПрочДоход ", "<ВписПоказ2130 НаимВпсПкз=\"Проценты по лизингу\" СумОтч=\"5\" СумПред=\"0\"/><ПрочДоход "},
           {"<НалПрибДох СумОтч=\"30\"", "<НалПрибДох СумОтч=\"25\""}},
-         0, "FORMA2", "S070", 25, "Вписываемый показатель «Проценты по лизингу» (ФинРез/ВписПоказ2130) учтен в строке 2330."},
+         0, "FORMA2", "S070", 25, "Вписываемый показатель «Проценты по лизингу» (ФинРез/ВписПоказ2130) добавлен к строке 2330."},
         {"lines written in beside the assets' and the liabilities' lines",
          {{"<Актив СумОтч=\"2000\"", "<Актив СумОтч=\"2040\""}, {"<Пассив СумОтч=\"2000\"", "<Пассив СумОтч=\"2040\""},
           {"<НеМатФинАкт ", "<ВписПоказ1150 НаимВпсПкз=\"Права пользования\" СумОтч=\"40\" СумПрдщ=\"0\" СумПрдшв=\"0\"/><НеМатФинАкт "},
           {"<ДрКраткосрОбяз ", "<ВписПоказ1520 НаимВпсПкз=\"Авансы полученные\" СумОтч=\"40\" СумПрдщ=\"0\" СумПрдшв=\"0\"/><ДрКраткосрОбяз "}},
-         0, "BALANS", "A150", 140, "Вписываемый показатель «Права пользования» (Баланс/Актив/ВписПоказ1150) учтен в строке 1150."},
+         0, "BALANS", "A150", 140, "Вписываемый показатель «Права пользования» (Баланс/Актив/ВписПоказ1150) считан отдельной строкой."},
         {"the liabilities' line written in goes to the other short-term liabilities",
          {{"<Актив СумОтч=\"2000\"", "<Актив СумОтч=\"2040\""}, {"<Пассив СумОтч=\"2000\"", "<Пассив СумОтч=\"2040\""},
           {"<НеМатФинАкт ", "<ВписПоказ1150 НаимВпсПкз=\"Права пользования\" СумОтч=\"40\" СумПрдщ=\"0\" СумПрдшв=\"0\"/><НеМатФинАкт "},
@@ -309,6 +309,133 @@ TEST(Simplified504, VariantsOfTheSmallFirmsFile)
                 EXPECT_EQ(plan.warnings, import::planFile(versionsDir() + QLatin1Char('/') + name).warnings)
                     << "no warning of its own, none about the missing ОКВЭД2";
             }
+        } catch (const import::Refusal &r) {
+            EXPECT_EQ(r.rule(), c.rule) << c.what << ": " << r.what();
+            EXPECT_TRUE(QString::fromUtf8(r.what()).contains(wanted)) << c.what << ": " << r.what();
+        }
+    }
+}
+
+const QString kUnverified510 =
+    QStringLiteral("Файл прочитан по описанию версии формата 5.10, не сверенному с официальной схемой ФНС");
+
+// Sample 1 written in 5.10 for 2025: its renamed elements, then the edits.
+QString as510(std::vector<std::pair<const char *, const char *>> edits)
+{
+    QString text = test::sampleText(1);
+    const std::pair<const char *, const char *> renames[] = {
+        {"ВерсФорм=\"5.09\"", "ВерсФорм=\"5.10\""}, {"ОтчетГод=\"2024\"", "ОтчетГод=\"2025\""},
+        {"<ВлМатЦен ", "<ИнвНедв "}, {"<КапРез ", "<Капитал "}, {"</КапРез>", "</Капитал>"},
+        {"<ПереоцВнеОбА ", "<НакОцВнеОбА "}};
+    for (const auto &[from, to] : renames)
+        text.replace(QString::fromUtf8(from), QString::fromUtf8(to));
+    for (const auto &[from, to] : edits) {
+        const QString f = QString::fromUtf8(from);
+        EXPECT_TRUE(text.contains(f)) << from;
+        text.replace(text.indexOf(f), f.size(), QString::fromUtf8(to));
+    }
+    return text;
+}
+
+// The same figures in 5.10 store what they store in 5.09.
+TEST(Version510, TheSameFiguresStoreTheSame)
+{
+    QTemporaryDir dir;
+    const QString path = test::writeFile(dir, QFileInfo(test::samplePath(1)).fileName(), test::windows1251(as510({})));
+    const QJsonObject want = expectedOf(QFileInfo(test::samplePath(1)).fileName());
+    const import::ImportPlan plan = import::planFile(path);
+    EXPECT_EQ(planned(plan), expectedTables(want.value(QStringLiteral("tables")).toObject()));
+    EXPECT_EQ(plan.warnings, QStringList{kUnverified510} + strings(want.value(QStringLiteral("warnings"))));
+}
+
+TEST(Version510, ItsNewLinesAndWhatItNoLongerHas)
+{
+    const char *grow1100[][2] = {{"<ВнеОбА СумОтч=\"5800\"", "<ВнеОбА СумОтч=\"5840\""},
+                                 {"<Актив СумОтч=\"12300\"", "<Актив СумОтч=\"12340\""},
+                                 {"<Пассив СумОтч=\"12300\"", "<Пассив СумОтч=\"12340\""},
+                                 {"<КраткосрОбяз СумОтч=\"3920\"", "<КраткосрОбяз СумОтч=\"3960\""},
+                                 {"<КредитЗадолж СумОтч=\"2900\"", "<КредитЗадолж СумОтч=\"2940\""}};
+    const char *fillIn = "<ВписПоказ1150 НаимВпсПкз=\"Права пользования\" СумОтч=\"40\"/><ВлМатЦен ";
+    std::vector<std::pair<const char *, const char *>> separate{{"<ВлМатЦен ", fillIn}};
+    for (const auto &e : grow1100)
+        separate.emplace_back(e[0], e[1]);
+    const struct {
+        const char *what;
+        std::vector<std::pair<const char *, const char *>> edits;   // of sample 1 before it is made 5.10
+        int rule;
+        const char *table;
+        const char *column;
+        double value;
+        const char *text;
+    } cases[] = {
+        {"goodwill apart from the intangible assets",
+         {{"<НематАкт СумОтч=\"120\"", "<Гудвил СумОтч=\"50\"/><НематАкт СумОтч=\"70\""}}, 0, "BALANS", "A113", 50, ""},
+        {"goodwill leaves the rest of the intangible assets in A111",
+         {{"<НематАкт СумОтч=\"120\"", "<Гудвил СумОтч=\"50\"/><НематАкт СумОтч=\"70\""}}, 0, "BALANS", "A111", 70, ""},
+        {"long-term assets held for sale among the other current assets",
+         {{"<Запасы СумОтч=\"2100\"", "<Запасы СумОтч=\"2000\"/><ДолгсрАктив СумОтч=\"100\""}}, 0, "BALANS", "A270", 100, ""},
+        {"investment property where 5.09 had its income-bearing investments", {}, 0, "BALANS", "A136", 300, ""},
+        {"the accumulated revaluation with the additional capital", {}, 0, "BALANS", "P420", 700, ""},
+        {"a profit of discontinued operations: extraordinary income",
+         {{"<ЧистПрибУб СумОтч=\"1470\"", "<ПрибУбытПрек СумОтч=\"20\"/><ЧистПрибУб СумОтч=\"1490\""}}, 0, "FORMA2", "S170", 20, ""},
+        {"a profit of discontinued operations: the tax line as before",
+         {{"<ЧистПрибУб СумОтч=\"1470\"", "<ПрибУбытПрек СумОтч=\"20\"/><ЧистПрибУб СумОтч=\"1490\""}}, 0, "FORMA2", "S150", 368, ""},
+        {"a loss of discontinued operations: extraordinary expenses",
+         {{"<ЧистПрибУб СумОтч=\"1470\"", "<ПрибУбытПрек СумОтч=\"-20\"/><ЧистПрибУб СумОтч=\"1450\""}}, 0, "FORMA2", "S180", 20, ""},
+        {"a loss of discontinued operations: the tax line as before",
+         {{"<ЧистПрибУб СумОтч=\"1470\"", "<ПрибУбытПрек СумОтч=\"-20\"/><ЧистПрибУб СумОтч=\"1450\""}}, 0, "FORMA2", "S150", 368, ""},
+        {"interest on buyers' debts among the other operating receipts",
+         {{"<ПрочПоступ СумОтч=\"300\"", "<ПроцЗадолж СумОтч=\"20\"/><ПрочПоступ СумОтч=\"280\""}}, 0, "FORMA4_OSN", "S110", 300, ""},
+        {"a line written in beside section I's lines", separate, 0, "BALANS", "A150", 120,
+         "Вписываемый показатель «Права пользования» (Баланс/Актив/ВнеОбА/ВписПоказ1150) считан отдельной строкой."},
+        {"a line written in already inside section I's lines", {{"<ВлМатЦен ", fillIn}}, 0, "BALANS", "A150", 80,
+         "Вписываемые показатели раздела «Итого по разделу I» уже включены в его строки; не учтены отдельно"},
+        {"a line written in that fits neither way",
+         {{"<ВлМатЦен ", fillIn}, {"<ВнеОбА СумОтч=\"5800\"", "<ВнеОбА СумОтч=\"5830\""}}, 12, "", "", 0,
+         "Строка 1100 «Итого по разделу I» (на 31.12.2025) равна 5830, а сумма составляющих её строк — 5840."},
+        {"results lines written in stay in their lines' groups",
+         {{"<ПрочДоход СумОтч=\"300\"", "<ВписПоказ2120 НаимВпсПкз=\"Потери\" СумОтч=\"30\"/><ПрочДоход СумОтч=\"300\""},
+          {"<ПрочРасход ", "<ВписПоказ2340 НаимВпсПкз=\"Субсидии\" СумОтч=\"5\"/><ПрочРасход "},
+          {"<ВаловаяПрибыль СумОтч=\"5400\"", "<ВаловаяПрибыль СумОтч=\"5370\""},
+          {"<ПрибПрод СумОтч=\"1900\"", "<ПрибПрод СумОтч=\"1870\""},
+          {"<ПрибУбДоНал СумОтч=\"1838\"", "<ПрибУбДоНал СумОтч=\"1813\""},
+          {"<ЧистПрибУб СумОтч=\"1470\"", "<ЧистПрибУб СумОтч=\"1445\""}},
+         0, "FORMA2", "S021", 12630, "Вписываемый показатель «Потери» (ФинРез/ВписПоказ2120) добавлен к строке 2120."},
+        {"the section of capital still named as in 5.09", {{"<Капитал ", "<КапРез "}, {"</Капитал>", "</КапРез>"}}, 13, "", "", 0,
+         "Показатель «КапРез» (Баланс/Пассив/КапРез"},
+        {"research and development, which 5.10 has no line of",
+         {{"<НематАкт СумОтч=\"120\"", "<РезИсслед СумОтч=\"20\"/><НематАкт СумОтч=\"100\""}}, 13, "", "", 0, "«РезИсслед»"},
+        {"the tax lines of the 2019 form", {{"<ЧистПрибУб ", "<ИзмНалОбяз СумОтч=\"7\"/><ЧистПрибУб "}}, 13, "", "", 0,
+         "«ИзмНалОбяз»"},
+        {"a year before 5.10's", {{"ОтчетГод=\"2025\"", "ОтчетГод=\"2024\""}}, 0, "BALANS", "A122", 4800,
+         "Версия формата 5.10 необычна для отчетности за 2024 год"},
+    };
+    for (const auto &c : cases) {
+        // The edits are written in 5.09's names and made after the renaming.
+        std::vector<std::pair<std::string, std::string>> renamed;
+        for (const auto &[from, to] : c.edits) {
+            QString f = QString::fromUtf8(from), t = QString::fromUtf8(to);
+            for (QString *s : {&f, &t})
+                s->replace(QStringLiteral("<ВлМатЦен "), QStringLiteral("<ИнвНедв "));
+            renamed.emplace_back(f.toStdString(), t.toStdString());
+        }
+        std::vector<std::pair<const char *, const char *>> edits;
+        for (const auto &[f, t] : renamed)
+            edits.emplace_back(f.c_str(), t.c_str());
+        QTemporaryDir dir;
+        const QString path = test::writeFile(dir, QFileInfo(test::samplePath(1)).fileName(), test::windows1251(as510(edits)));
+        const QString wanted = QString::fromUtf8(c.text);
+        try {
+            const import::ImportPlan plan = import::planFile(path);
+            if (c.rule) {
+                ADD_FAILURE() << c.what << ": imported";
+                continue;
+            }
+            EXPECT_EQ(plannedValue(plan, c.table, c.column), c.value) << c.what;
+            EXPECT_TRUE(plan.warnings.contains(kUnverified510)) << c.what;
+            if (!wanted.isEmpty())
+                EXPECT_TRUE(plan.warnings.contains(wanted) || plan.notes.contains(wanted))
+                    << c.what << ": " << (plan.warnings + plan.notes).join(QStringLiteral(" | ")).toStdString();
         } catch (const import::Refusal &r) {
             EXPECT_EQ(r.rule(), c.rule) << c.what << ": " << r.what();
             EXPECT_TRUE(QString::fromUtf8(r.what()).contains(wanted)) << c.what << ": " << r.what();
