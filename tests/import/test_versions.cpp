@@ -443,4 +443,84 @@ TEST(Version510, ItsNewLinesAndWhatItNoLongerHas)
     }
 }
 
+// A simplified sample rewritten in 5.03.
+QString simplifiedAs503(const QString &name, std::initializer_list<std::pair<const char *, const char *>> edits)
+{
+    QString text = cp1251::decode(test::readAll(versionsDir() + QLatin1Char('/') + name).toStdString());
+    for (const auto &[from, to] : edits) {
+        const QString f = QString::fromUtf8(from);
+        EXPECT_TRUE(text.contains(f)) << from;
+        text.replace(text.indexOf(f), f.size(), QString::fromUtf8(to));
+    }
+    return text;
+}
+
+const QString kSmallFirm =
+    QStringLiteral("NO_BOUPR_7707_7707_7707083893770701001_20260320_6F9619FF-8B86-D011-B42D-00C04FC964FF.xml");
+const QString kCooperative =
+    QStringLiteral("NO_BOUPR_7701_7701_7701234567770101001_20270315_1B4E28BA-2FA1-11D2-883F-0016D3CCA427.xml");
+
+// 5.03 names the financial and other current assets 1230 where 5.04 has
+// 1240: the same figures store the same.
+TEST(Simplified503, TheSameFiguresStoreWhat504Stores)
+{
+    QTemporaryDir dir;
+    const QString path = test::writeFile(
+        dir, kSmallFirm,
+        test::windows1251(simplifiedAs503(kSmallFirm, {{"ВерсФорм=\"5.04\"", "ВерсФорм=\"5.03\""},
+                                                        {"ОтчетГод=\"2025\"", "ОтчетГод=\"2024\""},
+                                                        {"<ПроцЗадолж СумОтч=\"20\"/>", ""},
+                                                        {"<ПрочПоступ СумОтч=\"80\"/>", "<ПрочПоступ СумОтч=\"100\"/>"}})));
+    const QJsonObject want = versionsExpected().value(QStringLiteral("files")).toObject().value(kSmallFirm).toObject();
+    const import::ImportPlan plan = import::planFile(path);
+    EXPECT_EQ(planned(plan), expectedTables(want.value(QStringLiteral("tables")).toObject()));
+    EXPECT_EQ(plan.warnings,
+              QStringList{QStringLiteral("Файл прочитан по описанию версии формата 5.03, не сверенному с официальной схемой ФНС")} +
+                  strings(want.value(QStringLiteral("warnings"))));
+    EXPECT_EQ(plan.header.year, 2024);
+}
+
+TEST(Simplified503, TheFundOfANonProfitAndWhat503DoesNotHave)
+{
+    const std::pair<const char *, const char *> to503[] = {
+        {"ВерсФорм=\"5.04\"", "ВерсФорм=\"5.03\""}, {"ОтчетГод=\"2026\"", "ОтчетГод=\"2024\""}, {"Период=\"91\"", "Период=\"34\""}};
+    auto file = [&](const QTemporaryDir &dir, std::initializer_list<std::pair<const char *, const char *>> more) {
+        QString text = simplifiedAs503(kCooperative, {});
+        for (const auto &[from, to] : to503)
+            text.replace(QString::fromUtf8(from), QString::fromUtf8(to));
+        for (const auto &[from, to] : more) {
+            EXPECT_TRUE(text.contains(QString::fromUtf8(from))) << from;
+            text.replace(QString::fromUtf8(from), QString::fromUtf8(to));
+        }
+        return test::writeFile(dir, kCooperative, test::windows1251(text));
+    };
+    QTemporaryDir dir;
+    const import::ImportPlan fund = import::planFile(
+        file(dir, {{"<ЦелевСредства СумОтч=\"100\" СумПрдщ=\"80\"/>",
+                    "<ЦелевСредства СумОтч=\"70\" СумПрдщ=\"60\"/><ФондИмущИнЦФ СумОтч=\"30\" СумПрдщ=\"20\"/>"}}));
+    EXPECT_EQ(plannedValue(fund, "BALANS", "P450"), 100.0);
+    EXPECT_EQ(plannedValue(fund, "BALANS_OLD", "P450"), 80.0);
+
+    const struct {
+        const char *what;
+        std::pair<const char *, const char *> edit;
+        int rule;
+        const char *message;
+    } refused[] = {
+        {"a line written in, which 5.03 has none of",
+         {"<ДенежнСр ", "<ВписПоказ1170 НаимВпсПкз=\"Права\" СумОтч=\"1\"/><ДенежнСр "}, 13, "«ВписПоказ1170»"},
+        {"the period codes of 5.04", {"Период=\"34\"", "Период=\"91\""}, 7, "код периода 91"},
+    };
+    for (const auto &r : refused) {
+        QTemporaryDir d;
+        try {
+            import::planFile(file(d, {r.edit}));
+            ADD_FAILURE() << r.what << ": imported";
+        } catch (const import::Refusal &e) {
+            EXPECT_EQ(e.rule(), r.rule) << r.what << ": " << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(r.message))) << r.what << ": " << e.what();
+        }
+    }
+}
+
 } // namespace
