@@ -382,24 +382,28 @@ TEST(Mapping, RowsTargetingLinesThatAreNotEnteredAreRefusedAtLoad)
 // is not kept with the program.
 TEST(Mapping, RepeatsAreTheSchemasMaxOccurs)
 {
-    const QString xsd = qEnvironmentVariable("KESTI_FNS_XSD_DIR") + QStringLiteral("/NO_BUHOTCH_1_105_00_05_09_01.xsd");
-    if (qEnvironmentVariableIsEmpty("KESTI_FNS_XSD_DIR") || !QFileInfo::exists(xsd))
-        GTEST_SKIP() << "KESTI_FNS_XSD_DIR holds no NO_BUHOTCH_1_105_00_05_09_01.xsd";
-    const QString text = cp1251::decode(test::readAll(xsd).toStdString());
-    static const QRegularExpression tag(QStringLiteral("<xs:element\\s[^>]*>"));
-    static const QRegularExpression name(QStringLiteral("\\sname=\"([^\"]+)\""));
-    static const QRegularExpression most(QStringLiteral("\\smaxOccurs=\"([^\"]+)\""));
-    std::map<std::string, std::string> schema, map;
-    for (auto it = tag.globalMatch(text); it.hasNext();) {
-        const QString t = it.next().captured();
-        const QString m = most.match(t).captured(1);
-        if (!m.isEmpty() && m != QLatin1String("1"))
-            schema[name.match(t).captured(1).toStdString()] = m.toStdString();
+    const std::pair<const char *, const char *> schemas[] = {{"NO_BUHOTCH_1_105_00_05_09_01.xsd", "5.09"},
+                                                             {"NO_BOUPR_1_159_00_05_04_01.xsd", "boupr-5.04"}};
+    for (const auto &[file, version] : schemas) {
+        const QString xsd = qEnvironmentVariable("KESTI_FNS_XSD_DIR") + QLatin1Char('/') + QString::fromUtf8(file);
+        if (qEnvironmentVariableIsEmpty("KESTI_FNS_XSD_DIR") || !QFileInfo::exists(xsd))
+            GTEST_SKIP() << "KESTI_FNS_XSD_DIR holds no " << file;
+        const QString text = cp1251::decode(test::readAll(xsd).toStdString());
+        static const QRegularExpression tag(QStringLiteral("<xs:element\\s[^>]*>"));
+        static const QRegularExpression name(QStringLiteral("\\sname=\"([^\"]+)\""));
+        static const QRegularExpression most(QStringLiteral("\\smaxOccurs=\"([^\"]+)\""));
+        std::map<std::string, std::string> schema, map;
+        for (auto it = tag.globalMatch(text); it.hasNext();) {
+            const QString t = it.next().captured();
+            const QString m = most.match(t).captured(1);
+            if (!m.isEmpty() && m != QLatin1String("1"))
+                schema[name.match(t).captured(1).toStdString()] = m.toStdString();
+        }
+        for (const auto &[path, n] : import::efilingMaps().at(version).repeats)
+            map[path.substr(path.rfind('/') + 1)] = std::to_string(n);
+        EXPECT_FALSE(schema.empty()) << file;
+        EXPECT_EQ(map, schema) << file;
     }
-    for (const auto &[path, n] : import::efilingMaps().at("5.09").repeats)
-        map[path.substr(path.rfind('/') + 1)] = std::to_string(n);
-    EXPECT_FALSE(schema.empty());
-    EXPECT_EQ(map, schema);
 }
 
 } // namespace
