@@ -283,12 +283,6 @@ TEST(Simplified504, VariantsOfTheSmallFirmsFile)
                           "<ВписПоказ6320 НаимВпсПкз=\"Связь\" СумОтч=\"0\"/><ВписПоказ6320 НаимВпсПкз=\"Охрана\" СумОтч=\"0\"/>"
                           "</Использовано><ОстатКонОтч СумОтч=\"0\"/></ЦелИсп><Пояснения "}},
          0, "BALANS", "A122", 900, "Отчет «ЦелИсп» (ОКУД 0710003) не импортируется"},
-        {"the equity statement with several rows of its \"иные\" line: recognised, not read, not a repeat",
-         {{"<ДвижениеДен ", "<ОтчетИзмКап ОКУД=\"0710004\"><ИзмКапПред><Кап31ДекПред УстКапитал=\"10\" Итог=\"10\"/></ИзмКапПред>"
-                            "<ИзмКапОтч><Кап31ДекПред УстКапитал=\"10\" Итог=\"10\"/><ИнИзмОпСоб УстКапитал=\"0\" Итог=\"0\">"
-                            "<ВписПоказ НаимПок=\"а\" УстКапитал=\"1\" Итог=\"1\"/><ВписПоказ НаимПок=\"б\" УстКапитал=\"-1\" Итог=\"-1\"/>"
-                            "</ИнИзмОпСоб></ИзмКапОтч></ОтчетИзмКап><ДвижениеДен "}},
-         0, "BALANS", "A122", 900, "Отчет «ОтчетИзмКап» (ОКУД 0710004) не импортируется"},
     };
     for (const auto &c : cases) {
         QString text = sample;
@@ -528,6 +522,82 @@ TEST(Simplified503, TheFundOfANonProfitAndWhat503DoesNotHave)
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(r.message))) << r.what << ": " << e.what();
         }
     }
+}
+
+// The rebuilt equity statement (5.04 and 5.10): the reporting year's opening
+// after its corrections, the net rows split by sign into increases and
+// decreases, the dividends a decrease whatever their sign, the accumulated
+// revaluation with the additional capital.
+QString equity2025(const char *profit, const char *dividends, const char *closingNP, const char *corrections = "")
+{
+    return QStringLiteral(
+               "<ОтчетИзмКап ОКУД=\"0710004\"><ИзмКапПред><Кап31ДекПред УстКапитал=\"10\" Итог=\"10\"/></ИзмКапПред><ИзмКапОтч>"
+               "<Кап31ДекПред УстКапитал=\"10\" НакопДооц=\"50\" ДобКапитал=\"20\" НераспПриб=\"920\" Итог=\"1000\"/>%4"
+               "<ЧистПриб УстКапитал=\"0\" НераспПриб=\"%1\" Итог=\"%1\"/>"
+               "<ПереоцВнАкт УстКапитал=\"0\" НакопДооц=\"30\" Итог=\"30\"/>"
+               "<Дивиденд УстКапитал=\"0\" НераспПриб=\"%2\" Итог=\"%2\"/>"
+               "<ИныеИзм УстКапитал=\"0\" Итог=\"0\"><ВписПоказ НаимПок=\"а\" УстКапитал=\"0\" Итог=\"0\"/>"
+               "<ВписПоказ НаимПок=\"б\" УстКапитал=\"0\" Итог=\"0\"/></ИныеИзм>"
+               "<НаОтчетДат УстКапитал=\"10\" НакопДооц=\"80\" ДобКапитал=\"20\" НераспПриб=\"%3\" Итог=\"0\"/>"
+               "</ИзмКапОтч></ОтчетИзмКап>")
+        .arg(QString::fromUtf8(profit), QString::fromUtf8(dividends), QString::fromUtf8(closingNP), QString::fromUtf8(corrections));
+}
+
+TEST(Equity2025, TheRebuiltStatementFillsForm3)
+{
+    const QString small = cp1251::decode(test::readAll(versionsDir() + QLatin1Char('/') + kSmallFirm).toStdString());
+    const struct {
+        const char *what;
+        QString statement;
+        int rule;
+        std::map<std::string, std::map<std::string, double>> want;   // FORMA3_OLD, _POST, _ISPOL
+    } cases[] = {
+        {"profit, revaluation, dividends below 0", equity2025("370", "-200", "1090"), 0,
+         {{"FORMA3_OLD", {{"S010", 10}, {"S020", 70}, {"S050", 920}}},
+          {"FORMA3_POST", {{"S020", 30}, {"S050", 370}}},
+          {"FORMA3_ISPOL", {{"S010", 0}, {"S050", 200}}}}},
+        {"dividends written without a sign: the same", equity2025("370", "200", "1090"), 0,
+         {{"FORMA3_OLD", {{"S010", 10}, {"S020", 70}, {"S050", 920}}},
+          {"FORMA3_POST", {{"S020", 30}, {"S050", 370}}},
+          {"FORMA3_ISPOL", {{"S010", 0}, {"S050", 200}}}}},
+        {"a loss: a decrease", equity2025("-100", "-200", "620"), 0,
+         {{"FORMA3_OLD", {{"S010", 10}, {"S020", 70}, {"S050", 920}}},
+          {"FORMA3_POST", {{"S020", 30}}},
+          {"FORMA3_ISPOL", {{"S010", 0}, {"S050", 300}}}}},
+        {"corrections: the opening after them",
+         equity2025("370", "-200", "1100",
+                    "<Коррект УстКапитал=\"0\" НераспПриб=\"15\" Итог=\"15\"/><ИспрОшиб УстКапитал=\"0\" НераспПриб=\"-5\" Итог=\"-5\"/>"
+                    "<Кап31ДекПредКор УстКапитал=\"10\" НакопДооц=\"50\" ДобКапитал=\"20\" НераспПриб=\"930\" Итог=\"1010\"/>"),
+         0,
+         {{"FORMA3_OLD", {{"S010", 10}, {"S020", 70}, {"S050", 930}}},
+          {"FORMA3_POST", {{"S020", 30}, {"S050", 370}}},
+          {"FORMA3_ISPOL", {{"S010", 0}, {"S050", 200}}}}},
+        {"a closing that the rows do not reach", equity2025("370", "-200", "1000"), 17, {}},
+    };
+    for (const auto &c : cases)
+        for (const bool full : {false, true}) {
+            QString text = full ? as510({}) : small;
+            const QString before = QStringLiteral("<ДвижениеДен ");
+            ASSERT_TRUE(text.contains(before));
+            text.replace(text.indexOf(before), before.size(), c.statement + before);
+            QTemporaryDir dir;
+            const QString path = test::writeFile(dir, full ? QFileInfo(test::samplePath(1)).fileName() : kSmallFirm,
+                                                 test::windows1251(text));
+            const std::string what = std::string(c.what) + (full ? " (5.10)" : " (5.04)");
+            try {
+                const import::ImportPlan plan = import::planFile(path);
+                EXPECT_EQ(c.rule, 0) << what << ": imported";
+                Tables got = planned(plan);
+                Tables form3;
+                for (const char *t : {"FORMA3_OLD", "FORMA3_POST", "FORMA3_ISPOL"})
+                    if (got.count(t))
+                        form3[t] = got[t];
+                EXPECT_EQ(form3, c.want) << what;
+                EXPECT_FALSE(plan.warnings.contains(QStringLiteral("Нет отчета об изменениях капитала"))) << what;
+            } catch (const import::Refusal &r) {
+                EXPECT_EQ(r.rule(), c.rule) << what << ": " << r.what();
+            }
+        }
 }
 
 } // namespace
