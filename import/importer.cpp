@@ -69,6 +69,8 @@ ImportPlan planStatements(const StatementsHeader &header, const ModernStatements
         }
     if (noPrevious)
         plan.warnings << QStringLiteral("Нет баланса на 31.12.%1: таблица BALANS_OLD не заполняется").arg(header.year - 1);
+    if (!s.hasForm("0710002"))
+        plan.warnings << QStringLiteral("Нет отчета о финансовых результатах");
     if (!s.hasForm("0710004"))
         plan.warnings << QStringLiteral("Нет отчета об изменениях капитала");
     if (!s.hasForm("0710005"))
