@@ -798,6 +798,7 @@ EfilingFile readEfiling(const QByteArray &bytes, const QString &fileName)
         walk.statement(c, name);
     }
     settleFillIns(out.statements, out.warnings);
+    settleEquity(out.statements, out.warnings);
     if (!out.forms.count("0710001") || !out.statements.value(1600, ModernColumn::Y0)
         || !out.statements.value(1700, ModernColumn::Y0))
         throw Refusal(8, QStringLiteral("В файле нет бухгалтерского баланса (форма по ОКУД 0710001); импорт невозможен."));

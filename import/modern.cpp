@@ -326,4 +326,46 @@ void settleFillIns(ModernStatements &s, QStringList &warnings)
     }
 }
 
+void settleEquity(ModernStatements &s, QStringList &warnings)
+{
+    constexpr int kCorrected = 93201;
+    std::vector<int> movements;
+    for (const ModernLine &l : modernLines())
+        if (l.form == "0710004" && l.code > 9999 && l.code != kCorrected)
+            movements.push_back(l.code);
+    bool rebuilt = s.value(kCorrected, ModernColumn::IT).has_value();
+    for (int code : movements)
+        rebuilt = rebuilt || s.value(code, ModernColumn::IT) || s.value(code, ModernColumn::UK);
+    if (!rebuilt)
+        return;
+    const Amount open = s.value(3200, ModernColumn::SA).value_or(Amount());
+    const Amount close = s.value(3300, ModernColumn::SA).value_or(Amount());
+    if (open.count() >= 0 && close.count() >= 0 && (open.count() > 0 || close.count() > 0)) {
+        ModernStatements turned;
+        turned.setSimplified(s.simplified());
+        for (const auto &[key, v] : s.values()) {
+            const bool movement = key.second == ModernColumn::SA &&
+                                  std::find(movements.begin(), movements.end(), key.first) != movements.end();
+            turned.add(key.first, key.second, movement ? Amount::fromCount(-v.count()) : v);
+        }
+        s = turned;
+        warnings << QStringLiteral("Собственные акции в отчете об изменениях капитала указаны без знака; их изменения "
+                                   "учтены с обратным знаком");
+    }
+    for (const auto &[col, name] : kColumns) {
+        const std::optional<Amount> corrected = s.value(kCorrected, col);
+        if (!corrected)
+            continue;
+        Amount sum = s.value(3200, col).value_or(Amount());
+        bool fits = true;
+        for (int code : {93210, 93220})
+            fits = fits && Amount::tryAdd(sum, s.value(code, col).value_or(Amount()), sum);
+        if (fits && !(sum == *corrected))
+            warnings << QStringLiteral("Отчет об изменениях капитала: строка «На 31 декабря предыдущего года после "
+                                       "корректировки» (графа %1) равна %2, а начало года с корректировками — %3; "
+                                       "взято начало года с корректировками")
+                            .arg(QString::fromLatin1(name), amountText(*corrected), amountText(sum));
+    }
+}
+
 } // namespace kesti::import

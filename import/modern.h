@@ -115,4 +115,11 @@ void checkStatements(const ModernStatements &s, int year);
 // by checkStatements.
 void settleFillIns(ModernStatements &s, QStringList &warnings);
 
+// The rebuilt equity statement (five-digit rows of 0710004): own shares
+// written as magnitudes in both balance rows (3200, 3300 not below 0, not
+// both 0) turn the sign of that column's movements, so that buying shares is
+// a decrease as when they are written below 0; a corrected opening (93201)
+// that is not the opening with its corrections is told.
+void settleEquity(ModernStatements &s, QStringList &warnings);
+
 } // namespace kesti::import

@@ -600,4 +600,53 @@ TEST(Equity2025, TheRebuiltStatementFillsForm3)
         }
 }
 
+// Own shares in the rebuilt statement, written below 0 or as magnitudes, give
+// the same form 3; a corrected opening that is not the opening with its
+// corrections is told.
+TEST(Equity2025, OwnSharesEitherWayAndTheCorrectedOpening)
+{
+    const QString small = cp1251::decode(test::readAll(versionsDir() + QLatin1Char('/') + kSmallFirm).toStdString());
+    auto statement = [](int open, int bought, int close, const char *corrected) {
+        return QStringLiteral("<ОтчетИзмКап ОКУД=\"0710004\"><ИзмКапПред><Кап31ДекПред УстКапитал=\"10\" Итог=\"10\"/></ИзмКапПред>"
+                              "<ИзмКапОтч><Кап31ДекПред УстКапитал=\"10\" СобВыкупАкц=\"%1\" Итог=\"0\"/>%4"
+                              "<ИнИзмОпСоб УстКапитал=\"0\" СобВыкупАкц=\"%2\" Итог=\"0\"/>"
+                              "<НаОтчетДат УстКапитал=\"10\" СобВыкупАкц=\"%3\" Итог=\"0\"/></ИзмКапОтч></ОтчетИзмКап>")
+            .arg(open)
+            .arg(bought)
+            .arg(close)
+            .arg(QString::fromUtf8(corrected));
+    };
+    const QString turned = QStringLiteral("Собственные акции в отчете об изменениях капитала указаны без знака; их изменения "
+                                          "учтены с обратным знаком");
+    const QString wrongOpening = QStringLiteral(
+        "Отчет об изменениях капитала: строка «На 31 декабря предыдущего года после корректировки» (графа UK) равна 12, а "
+        "начало года с корректировками — 10; взято начало года с корректировками");
+    const struct {
+        const char *what;
+        QString statement;
+        QString warning;   // "" none of the two
+    } cases[] = {
+        {"own shares below 0", statement(-5, -3, -8, ""), {}},
+        {"own shares as magnitudes", statement(5, 3, 8, ""), turned},
+        {"a corrected opening that is not the opening",
+         statement(-5, -3, -8, "<Кап31ДекПредКор УстКапитал=\"12\" СобВыкупАкц=\"-5\" Итог=\"0\"/>"), wrongOpening},
+    };
+    for (const auto &c : cases) {
+        QString text = small;
+        const QString before = QStringLiteral("<ДвижениеДен ");
+        text.replace(text.indexOf(before), before.size(), c.statement + before);
+        QTemporaryDir dir;
+        try {
+            const import::ImportPlan plan = import::planFile(test::writeFile(dir, kSmallFirm, test::windows1251(text)));
+            EXPECT_EQ(plannedValue(plan, "FORMA3_OLD", "S010"), 5.0) << c.what;
+            EXPECT_EQ(plannedValue(plan, "FORMA3_ISPOL", "S010"), 3.0) << c.what;
+            EXPECT_EQ(plan.warnings.contains(turned), c.warning == turned) << c.what;
+            EXPECT_EQ(plan.warnings.contains(wrongOpening), c.warning == wrongOpening)
+                << c.what << ": " << plan.warnings.join(QStringLiteral(" | ")).toStdString();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << c.what << ": " << e.what();
+        }
+    }
+}
+
 } // namespace
