@@ -282,12 +282,13 @@ void ModernStatements::remove(int code)
 
 void settleFillIns(ModernStatements &s, QStringList &warnings)
 {
+    constexpr int kWrittenIn = 90000;   // the codes of the lines written in (modern-lines.tsv)
     const bool simplified = s.simplified();
     for (const ModernLine &total : modernLines()) {
         const std::vector<ModernLine::Term> &parts = total.sumIn(simplified);
         std::vector<int> fills;
         for (const ModernLine::Term &t : parts)
-            if (t.code > 9999 && s.values().lower_bound({t.code, ModernColumn::Y0}) != s.values().end()
+            if (t.code >= kWrittenIn && s.values().lower_bound({t.code, ModernColumn::Y0}) != s.values().end()
                 && s.values().lower_bound({t.code, ModernColumn::Y0})->first.first == t.code)
                 fills.push_back(t.code);
         if (fills.empty())
@@ -304,7 +305,7 @@ void settleFillIns(ModernStatements &s, QStringList &warnings)
                 if (!v)
                     continue;
                 present = true;
-                Amount &to = t.code > 9999 ? written : lines;
+                Amount &to = t.code >= kWrittenIn ? written : lines;
                 if (!(t.negative ? Amount::trySub(to, *v, to) : Amount::tryAdd(to, *v, to)))
                     return;   // too large: checkStatements says so
             }

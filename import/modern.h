@@ -68,7 +68,6 @@ struct ModernLine {
     bool simplifiedOwn = false;
     QString simplifiedName;
     std::vector<Term> simplifiedSum;
-    bool fillIn() const { return code > 9999; }   // a line the filer writes in, after line code % 10000
     const QString &nameIn(bool simplified) const { return simplified && simplifiedOwn ? simplifiedName : name; }
     const std::vector<Term> &sumIn(bool simplified) const { return simplified && simplifiedOwn ? simplifiedSum : sum; }
 };
