@@ -28,7 +28,7 @@ Role parseRole(const std::string &text, const std::string &where)
 {
     static const std::pair<const char *, Role> roles[] = {
         {"statement", Role::Statement}, {"unmapped", Role::Unmapped}, {"group", Role::Group},
-        {"line", Role::Line}, {"total", Role::Total}, {"extra", Role::Extra},
+        {"line", Role::Line}, {"total", Role::Total}, {"extra", Role::Extra}, {"fill-in", Role::FillIn},
         {"detail", Role::Detail}, {"skip", Role::Skip},
     };
     for (const auto &[name, role] : roles)
@@ -211,6 +211,16 @@ private:
             out_.notes << QStringLiteral("Дополнительная строка «%1» (%2) добавлена к строке %3.")
                               .arg(attribute(n, "НаимПок").value_or(QString()), label)
                               .arg(row.code);
+            [[fallthrough]];
+        case Role::FillIn:
+            // Five-digit codes are lines of their own; others add to the line.
+            if (row.role == Role::FillIn && row.code > 9999)
+                out_.notes << QStringLiteral("Вписываемый показатель «%1» (%2) считан отдельной строкой.")
+                                  .arg(attribute(n, "НаимВпсПкз").value_or(QString()), label);
+            else if (row.role == Role::FillIn)
+                out_.notes << QStringLiteral("Вписываемый показатель «%1» (%2) добавлен к строке %3.")
+                                  .arg(attribute(n, "НаимВпсПкз").value_or(QString()), label)
+                                  .arg(row.code);
             [[fallthrough]];
         case Role::Line:
         case Role::Total:
@@ -527,15 +537,25 @@ struct CtxtFree {
 
 } // namespace
 
-EfilingMap parseEfilingMap(std::string_view text, const std::string &version)
+EfilingMap parseEfilingMap(std::string_view text, const std::string &version, const std::string &name)
 {
     EfilingMap map;
     map.version = version;
-    const std::string file = "map-" + version + ".tsv";
+    const std::string file = name.empty() ? "map-" + version + ".tsv" : name;
     for (const auto &row : tableRows(text)) {
         const std::string where = file + ", «" + row[0] + "»";
         if (row[0] == "@enabled") {
             map.enabled = row.size() > 1 && row[1] != "no";
+        } else if (row[0] == "@knd" && (row.size() == 2 || (row.size() == 3 && row[2] == "simplified"))) {
+            map.knd = row[1];
+            map.simplified = row.size() == 3;
+        } else if (row[0] == "@period" && (row.size() == 2 || (row.size() == 3 && row[2] == "uncertain"))) {
+            map.periods[row[1]] = row.size() == 3;
+        } else if (row[0] == "@unverified" && row.size() == 1) {
+            map.unverified = true;
+        } else if (row[0] == "@usual" && row.size() == 3) {
+            map.usualFirst = std::atoi(row[1].c_str());
+            map.usualLast = std::atoi(row[2].c_str());
         } else if (row[0] == "@years" && row.size() == 3) {
             map.firstYear = std::atoi(row[1].c_str());
             map.lastYear = std::atoi(row[2].c_str());
@@ -555,10 +575,15 @@ EfilingMap parseEfilingMap(std::string_view text, const std::string &version)
         } else if (row[0].front() == '@') {
             throw Error(where + ": неизвестное указание");
         } else {
-            if (row.size() != 4)
-                throw Error(where + ": строка не из четырех граф");
+            if (row.size() != 4 && row.size() != 5)
+                throw Error(where + ": строка не из четырех или пяти граф");
             EfilingMap::Row r;
             r.path = row[0];
+            if (row.size() == 5) {
+                if (row[4].empty() || std::string_view("VSU").find(row[4][0]) == std::string_view::npos)
+                    throw Error(where + ": состояние строки «" + row[4] + "» не V, S и не U");
+                r.status = row[4][0];
+            }
             r.role = parseRole(row[3], where);
             if (r.role == Role::Statement || r.role == Role::Unmapped)
                 r.form = row[1];
@@ -568,7 +593,8 @@ EfilingMap parseEfilingMap(std::string_view text, const std::string &version)
                     throw Error(where + ": нет строки " + row[1] + " в modern-lines.tsv");
             }
             r.kind = row[2] == "-" ? std::string() : row[2];
-            const bool figures = r.role == Role::Line || r.role == Role::Total || r.role == Role::Extra;
+            const bool figures =
+                r.role == Role::Line || r.role == Role::Total || r.role == Role::Extra || r.role == Role::FillIn;
             if (figures && (!r.code || !map.attributes.count(r.kind)))
                 throw Error(where + ": у строки нет кода или вида «" + row[2] + "»");
             if (r.path.rfind("*/", 0) == 0)
@@ -594,22 +620,40 @@ const std::map<std::string, EfilingMap> &efilingMaps()
     static const std::map<std::string, EfilingMap> maps = [] {
         std::map<std::string, EfilingMap> m;
         // One map-<version>.tsv per format version.
+        // One map-<version>.tsv per format version of the full statements,
+        // map-<form>-<version>.tsv for another document's.
         for (std::string_view name : embeddedTables())
             if (name.size() > 8 && name.substr(0, 4) == "map-" && name.substr(name.size() - 4) == ".tsv") {
-                const std::string version(name.substr(4, name.size() - 8));
-                m.emplace(version, parseEfilingMap(embeddedTable(name), version));
+                const std::string key(name.substr(4, name.size() - 8));
+                const std::string version = key.substr(key.rfind('-') + 1);
+                m.emplace(key, parseEfilingMap(embeddedTable(name), version, std::string(name)));
             }
         return m;
     }();
     return maps;
 }
 
+const EfilingMap *efilingMap(const QString &knd, const QString &version)
+{
+    for (const auto &[key, map] : efilingMaps())
+        if (map.enabled && QString::fromStdString(map.knd) == knd && QString::fromStdString(map.version) == version)
+            return &map;
+    return nullptr;
+}
+
 QString supportedVersions()
 {
-    QStringList v;
-    for (const auto &[version, map] : efilingMaps())
+    // The full statements first, each kind by version.
+    std::vector<const EfilingMap *> enabled;
+    for (const auto &[key, map] : efilingMaps())
         if (map.enabled)
-            v << QString::fromStdString(version);
+            enabled.push_back(&map);
+    std::stable_sort(enabled.begin(), enabled.end(), [](const EfilingMap *a, const EfilingMap *b) {
+        return std::make_pair(a->simplified, a->version) < std::make_pair(b->simplified, b->version);
+    });
+    QStringList v;
+    for (const EfilingMap *map : enabled)
+        v << QString::fromStdString(map->version) + (map->simplified ? QStringLiteral(" (упрощенная)") : QString());
     return v.join(QStringLiteral(", "));
 }
 
@@ -658,51 +702,79 @@ EfilingFile readEfiling(const QByteArray &bytes, const QString &fileName)
         throw Refusal(4, QStringLiteral("Файл не является файлом обмена с налоговым органом: нет элемента «%1».")
                              .arg(root && named(root, kRoot) ? QString::fromUtf8(kDocument) : QString::fromUtf8(kRoot)));
     const QString knd = attribute(document, kKndAttr).value_or(QString());
-    if (knd == QLatin1String(kSimplifiedKnd))
-        throw Refusal(5, QStringLiteral("Упрощенная бухгалтерская отчетность (КНД 0710096) пока не поддерживается."));
-    if (knd != QLatin1String(kStatementsKnd))
+    if (knd != QLatin1String(kStatementsKnd) && knd != QLatin1String(kSimplifiedKnd))
         throw Refusal(5, QStringLiteral("Файл содержит документ КНД %1, а не бухгалтерскую (финансовую) отчетность "
-                                        "(КНД 0710099).")
+                                        "(КНД 0710099 или упрощенную, КНД 0710096).")
                              .arg(knd));
     const QString version = attribute(root, kVersionAttr).value_or(QString());
-    const auto maps = efilingMaps().find(version.toStdString());
-    if (maps == efilingMaps().end() || !maps->second.enabled)
-        throw Refusal(6, QStringLiteral("Версия формата %1 не поддерживается. Поддерживаются: %2.")
-                             .arg(version, supportedVersions()));
-    const EfilingMap &map = maps->second;
+    const EfilingMap *found = efilingMap(knd, version);
+    if (!found) {
+        // A version of the other document: the КНД is what is wrong.
+        QString other;
+        for (const auto &[key, m] : efilingMaps())
+            if (m.enabled && QString::fromStdString(m.version) == version)
+                other = QStringLiteral(" Версия %1 — формат %2 (КНД %3), а в файле КНД %4.")
+                            .arg(version,
+                                 m.simplified ? QStringLiteral("упрощенной бухгалтерской отчетности")
+                                              : QStringLiteral("бухгалтерской (финансовой) отчетности"),
+                                 QString::fromStdString(m.knd), knd);
+        throw Refusal(6, QStringLiteral("Версия формата %1 не поддерживается. Поддерживаются: %2.%3")
+                             .arg(version, supportedVersions(), other));
+    }
+    const EfilingMap &map = *found;
     refuseRepeats(reinterpret_cast<const xmlNode *>(doc.get()), std::string(), std::nullopt, map);
 
     EfilingFile out;
     StatementsHeader &h = out.header;
     h.version = version;
+    h.simplified = map.simplified;
+    out.statements.setSimplified(map.simplified);
     const QString period = field(document, map, "period").value_or(QString());
     const QString year = field(document, map, "year").value_or(QString());
     static const QRegularExpression yearShape(QStringLiteral("^\\d{4}$"));
     h.year = yearShape.match(year).hasMatch() ? year.toInt() : 0;
-    if (period != QLatin1String("34") || h.year < map.firstYear || h.year > map.lastYear)
+    const auto admitted = map.periods.empty() ? std::map<std::string, bool>{{"34", false}} : map.periods;
+    const auto periodCode = admitted.find(period.toStdString());
+    if (periodCode == admitted.end() || h.year < map.firstYear || h.year > map.lastYear)
         throw Refusal(7, QStringLiteral("Файл не содержит годовой отчетности (код периода %1, отчетный год «%2»).")
                              .arg(period, year));
+    if (periodCode->second)
+        out.warnings << QStringLiteral("Код периода %1 не означает обычный годовой отчет (значение кода не "
+                                       "установлено); данные считаются отчетностью за %2 год (01.01–31.12)")
+                            .arg(period)
+                            .arg(h.year);
     h.okei = field(document, map, "okei").value_or(QString());
-    QStringList admitted;
+    QStringList units;
     for (const auto &[code, unit] : map.units) {
-        admitted << QString::fromStdString(code);
+        units << QString::fromStdString(code);
         if (h.okei == QString::fromStdString(code))
             h.unit = unit;
     }
     if (h.unit.isEmpty())
         throw Refusal(10, QStringLiteral("Недопустимая единица измерения (код по ОКЕИ «%1») для версии формата %2. "
                                          "Допустимы: %3.")
-                              .arg(h.okei, version, admitted.join(QStringLiteral(", "))));
+                              .arg(h.okei, version, units.join(QStringLiteral(", "))));
     h.firm = field(document, map, "firm").value_or(QString()).trimmed();
     h.inn = field(document, map, "inn").value_or(QString()).trimmed();
     h.kpp = field(document, map, "kpp").value_or(QString()).trimmed();
     if (h.firm.isEmpty() && h.inn.isEmpty())
         throw Refusal(16, QStringLiteral("В файле не указаны ни наименование, ни ИНН организации."));
     h.correction = field(document, map, "correction").value_or(QString()).toInt();
+    if (const auto approved = field(document, map, "approved")) {
+        h.approval = *approved == QLatin1String("1") ? QStringLiteral("подлежит") : QStringLiteral("не подлежит");
+        if (const auto by = field(document, map, "approver"); by && !by->trimmed().isEmpty())
+            h.approval += QStringLiteral(" (%1)").arg(by->trimmed());
+    }
 
     h.okved = field(document, map, "okved").value_or(QString()).trimmed();
     h.okpo = field(document, map, "okpo").value_or(QString()).trimmed();
     h.okfs = field(document, map, "okfs").value_or(QString()).trimmed();
+    if (map.unverified)
+        out.warnings << QStringLiteral("Файл прочитан по описанию версии формата %1, не сверенному с официальной "
+                                       "схемой ФНС")
+                            .arg(version);
+    if (h.year < map.usualFirst || h.year > map.usualLast)
+        out.warnings << QStringLiteral("Версия формата %1 необычна для отчетности за %2 год").arg(version).arg(h.year);
     if (!h.inn.isEmpty() && !innValid(h.inn))
         out.warnings << innWarning(h.inn);
     const QString fileId = attribute(root, kFileIdAttr).value_or(QString());
@@ -734,6 +806,8 @@ EfilingFile readEfiling(const QByteArray &bytes, const QString &fileName)
         out.forms.insert(row->second.form);
         walk.statement(c, name);
     }
+    settleFillIns(out.statements, out.warnings);
+    settleEquity(out.statements, out.warnings);
     if (!out.forms.count("0710001") || !out.statements.value(1600, ModernColumn::Y0)
         || !out.statements.value(1700, ModernColumn::Y0))
         throw Refusal(8, QStringLiteral("В файле нет бухгалтерского баланса (форма по ОКУД 0710001); импорт невозможен."));

@@ -16,16 +16,28 @@
 namespace kesti::import {
 
 struct EfilingMap {
-    enum class Role { Statement, Unmapped, Group, Line, Total, Extra, Detail, Skip };
+    enum class Role { Statement, Unmapped, Group, Line, Total, Extra, FillIn, Detail, Skip };
     struct Row {
         std::string path;
         int code = 0;           // modern line; 0 for none
         std::string form;       // a statement's ОКУД
         std::string kind;       // date, period, equity, "" for none
         Role role = Role::Group;
+        char status = 'V';      // V checked against the official schema, S other sources, U inferred
     };
     std::string version;
+    std::string knd = "0710099";   // the document (КНД) the version is of
+    bool simplified = false;       // the simplified statements of small firms and non-profits
     bool enabled = true;
+    // Written from other sources than the official schema: every file read
+    // by it says so.
+    bool unverified = false;
+    // The reporting years the version is normally filed for; others are read
+    // with a warning.
+    int usualFirst = 0, usualLast = 9999;
+    // Period codes taken for the year's statements (34 when none is named);
+    // true: a code whose meaning is not established, taken with a warning.
+    std::map<std::string, bool> periods;
     int firstYear = 2011, lastYear = 2100;
     std::vector<std::pair<std::string, QString>> units;   // ОКЕИ code, ED_IZM text
     std::map<std::string, std::vector<std::pair<std::string, ModernColumn>>> attributes;  // by kind
@@ -39,11 +51,15 @@ struct EfilingMap {
     int mayRepeat(const std::string &path, const std::string &name) const;
 };
 
-// Parses a map; throws Error naming the row when it is malformed.
-EfilingMap parseEfilingMap(std::string_view text, const std::string &version);
-// The maps shipped with the program, by version (loaded once).
+// Parses a map; throws Error naming the row when it is malformed. file is
+// what messages call it (map-<version>.tsv when empty).
+EfilingMap parseEfilingMap(std::string_view text, const std::string &version, const std::string &file = {});
+// The maps shipped with the program (loaded once), by the name of their
+// file between "map-" and ".tsv": "5.09", "boupr-5.04".
 const std::map<std::string, EfilingMap> &efilingMaps();
-// The versions whose map is enabled, "5.09" style, joined by ", ".
+// The enabled map of a document (КНД) and format version; nullptr when none.
+const EfilingMap *efilingMap(const QString &knd, const QString &version);
+// The versions whose map is enabled, "5.09, 5.04 (упрощенная)" style.
 QString supportedVersions();
 
 // The header of a statements file or of a typed set.
@@ -58,6 +74,8 @@ struct StatementsHeader {
     QString version;        // format version, "" for typed statements
     int correction = 0;
     int decimals = 0;       // DECIMAL of the period: the most decimals a figure has
+    bool simplified = false;   // the simplified statements (КНД 0710096)
+    QString approval;       // whether the statements are subject to approval, and by whom (shown only)
 };
 
 struct EfilingFile {

@@ -23,7 +23,7 @@ bool withoutPreviousBalance(const ModernStatements &s)
         const ModernLine *line = modernLine(key.first);
         if (!line || line->form != "0710001")
             continue;
-        if (line->sum.empty() || v.count() != 0)
+        if (line->sumIn(s.simplified()).empty() || v.count() != 0)
             return false;
     }
     return true;
@@ -37,6 +37,7 @@ ImportPlan planStatements(const StatementsHeader &header, const ModernStatements
     plan.source = source;
     plan.header = header;
     ModernStatements s;
+    s.setSimplified(header.simplified);
     const bool noPrevious = withoutPreviousBalance(given);
     for (const auto &[key, v] : given.values()) {
         const ModernLine *line = modernLine(key.first);
@@ -49,8 +50,27 @@ ImportPlan planStatements(const StatementsHeader &header, const ModernStatements
     plan.merges = mapped.merges;
     plan.warnings << mapped.warnings;
 
+    if (header.simplified)
+        if (const std::optional<Amount> tax = s.checked(2410, ModernColumn::Y0)) {
+            // The simplified results have no pre-tax line: the old tax line
+            // is what lies between the lines' result and the net one.
+            Amount before;
+            bool fits = true;
+            const std::pair<int, bool> lines[] = {{2110, false}, {2120, true}, {2330, true}, {2340, false}, {2350, true}};
+            for (const auto &[code, negative] : lines)
+                if (const auto v = s.checked(code, ModernColumn::Y0))
+                    fits = fits && (negative ? Amount::trySub(before, *v, before) : Amount::tryAdd(before, *v, before));
+            Amount between;
+            if (fits && Amount::trySub(before, s.value(2400, ModernColumn::Y0).value_or(Amount()), between) && !(between == *tax))
+                plan.warnings << QStringLiteral("Налог на прибыль (доходы), строка 2410 = %1, не равен разнице между "
+                                                "результатом по строкам и чистой прибылью (%2); в FORMA2 S150 записана "
+                                                "разница")
+                                     .arg(amountText(*tax), amountText(between));
+        }
     if (noPrevious)
         plan.warnings << QStringLiteral("Нет баланса на 31.12.%1: таблица BALANS_OLD не заполняется").arg(header.year - 1);
+    if (!s.hasForm("0710002"))
+        plan.warnings << QStringLiteral("Нет отчета о финансовых результатах");
     if (!s.hasForm("0710004"))
         plan.warnings << QStringLiteral("Нет отчета об изменениях капитала");
     if (!s.hasForm("0710005"))
@@ -177,7 +197,10 @@ QString planReport(const ImportPlan &plan)
     text += QStringLiteral("Единица измерения: %1%2\n")
                 .arg(h.unit, h.okei.isEmpty() ? QString() : QStringLiteral(" (код по ОКЕИ %1)").arg(h.okei));
     if (!h.version.isEmpty())
-        text += QStringLiteral("Версия формата: %1\n").arg(h.version);
+        text += QStringLiteral("Версия формата: %1%2\n")
+                    .arg(h.version, h.simplified ? QStringLiteral(" (упрощенная отчетность, КНД 0710096)") : QString());
+    if (!h.approval.isEmpty())
+        text += QStringLiteral("Утверждению отчетность %1\n").arg(h.approval);
     QStringList tables;
     for (const PeriodData::Row &r : plan.data.rows)
         tables << QStringLiteral("%1 (%2)").arg(name(r.table->name)).arg(r.lines.size());

@@ -1,5 +1,7 @@
 #include "import/mapper.h"
 
+#include <cctype>
+
 #include "entry/calculated_lines.h"
 
 #include <array>
@@ -57,12 +59,16 @@ std::vector<Term> parseExpression(const std::string &text, const std::string &wh
                 continue;
             }
         }
-        if (i + 4 > text.size() || text.substr(i, 4).find_first_not_of("0123456789") != std::string::npos)
+        // Four digits, five for a line the filer writes in (modern-lines.tsv).
+        size_t digits = 0;
+        while (i + digits < text.size() && digits < 5 && std::isdigit(static_cast<unsigned char>(text[i + digits])))
+            ++digits;
+        if (digits < 4)
             fail();
-        t.code = std::atoi(text.substr(i, 4).c_str());
+        t.code = std::atoi(text.substr(i, digits).c_str());
         if (!modernLine(t.code))
             throw Error(where + ": нет строки " + std::to_string(t.code) + " в modern-lines.tsv");
-        i += 4;
+        i += digits;
         if (i < text.size() && text[i] == '.') {
             ModernColumn c;
             if (i + 3 > text.size() || !parseModernColumn(text.substr(i + 1, 2), c))
@@ -172,12 +178,20 @@ OldMapping parseOldMapping(std::string_view text)
                 }
                 targets.push_back(t);
             }
+        } else if (row[0] == "@form" && row.size() >= 3 && (row[1] == "full" || row[1] == "simplified")) {
+            for (size_t i = 2; i < row.size(); ++i) {
+                if (!m.groups.count(row[i]))
+                    throw Error(where + ": группа «" + row[i] + "» не объявлена");
+                m.forms[row[i]] = row[1] == "simplified";
+            }
         } else if (row[0] == "@sum" && row.size() == 3) {
             const Table *target = &knownTable(row[1], where);
             for (const std::string &name : splitOn(row[2], '+'))
                 m.sums[target].push_back(&knownTable(name, where));
-        } else if (row[0] == "@check" && row.size() == 4) {
+        } else if (row[0] == "@check" && (row.size() == 4 || (row.size() == 5 && (row[4] == "full" || row[4] == "simplified")))) {
             OldMapping::Check c{&knownTable(row[1], where), row[2], {}};
+            if (row.size() == 5)
+                c.simplified = row[4] == "simplified";
             const Column &col = c.table->columns[size_t(column(*c.table, row[2], where))];
             if (!isCalculated(col.kind))
                 throw Error(where + ": строка " + row[2] + " не вычисляется");
@@ -260,6 +274,9 @@ MappedTables mapStatements(const ModernStatements &s, const OldMapping &m)
         return ok;
     };
     for (const OldMapping::Rule &rule : m.rules) {
+        // A group of one form's statements: the same code is another line in the other.
+        if (const auto f = m.forms.find(rule.group); f != m.forms.end() && f->second != s.simplified())
+            continue;
         QStringList written;
         for (const OldMapping::Target &t : m.groups.at(rule.group)) {
             if (!holds(rule.group, t))
@@ -314,6 +331,8 @@ MappedTables mapStatements(const ModernStatements &s, const OldMapping &m)
         }
     }
     for (const OldMapping::Check &c : m.checks) {
+        if (c.simplified && *c.simplified != s.simplified())
+            continue;
         const auto row = computed.find(c.table);
         const std::optional<Amount> total = termValue(s, c.total, std::nullopt, QString());
         if (row == computed.end() || !total)

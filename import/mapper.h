@@ -40,6 +40,7 @@ struct OldMapping {
         const Table *table;
         std::string line;
         Term total;
+        std::optional<bool> simplified;   // of one form only: true the simplified statements
     };
     struct Closing {
         const Table *open, *increase, *decrease;
@@ -65,6 +66,9 @@ struct OldMapping {
     std::vector<Closing> closings;
     std::vector<Empty> empties;
     std::map<std::string, Split> splits;   // by group
+    // Groups that map the lines of one form only, by group: true for the
+    // simplified statements, false for the full ones; others map both.
+    std::map<std::string, bool> forms;
 };
 
 // Parses and checks a mapping against the table catalogue: a target that

@@ -1,5 +1,6 @@
 #include "import/modern.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -48,15 +49,39 @@ constexpr std::pair<ModernColumn, const char *> kColumns[] = {
 
 int parseCode(const std::string &text)
 {
-    if (text.size() != 4 || text.find_first_not_of("0123456789") != std::string::npos)
-        throw Error("modern-lines.tsv: код строки «" + text + "» не из четырех цифр");
+    if (text.size() < 4 || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+        throw Error("modern-lines.tsv: код строки «" + text + "» не из четырех или пяти цифр");
     return std::atoi(text.c_str());
+}
+
+// "1100+1200-2330": the terms of a total.
+std::vector<ModernLine::Term> parseSum(const std::string &sum)
+{
+    std::vector<ModernLine::Term> terms;
+    size_t i = 0;
+    while (i < sum.size()) {
+        bool negative = false;
+        if (sum[i] == '+' || sum[i] == '-')
+            negative = sum[i++] == '-';
+        const size_t end = sum.find_first_of("+-", i);
+        terms.push_back({parseCode(sum.substr(i, end == std::string::npos ? std::string::npos : end - i)), negative});
+        i = end == std::string::npos ? sum.size() : end;
+    }
+    return terms;
 }
 
 std::vector<ModernLine> loadLines()
 {
     std::vector<ModernLine> lines;
+    std::vector<std::vector<std::string>> simplified;
     for (const auto &row : tableRows(embeddedTable("modern-lines.tsv"))) {
+        if (row[0] == "@simplified") {
+            if (row.size() != 4)
+                throw Error("modern-lines.tsv: @simplified " + (row.size() > 1 ? row[1] : std::string()) +
+                            " не из четырех граф");
+            simplified.push_back(row);
+            continue;
+        }
         if (row[0].front() == '@')
             continue;
         if (row.size() != 5)
@@ -67,16 +92,17 @@ std::vector<ModernLine> loadLines()
         l.ratio = row[1] == "%";
         l.form = row[2];
         l.name = QString::fromStdString(row[4]);
-        const std::string &sum = row[3];
-        size_t i = 0;
-        while (i < sum.size()) {
-            bool negative = false;
-            if (sum[i] == '+' || sum[i] == '-')
-                negative = sum[i++] == '-';
-            l.sum.push_back({parseCode(sum.substr(i, 4)), negative});
-            i += 4;
-        }
+        l.sum = parseSum(row[3]);
         lines.push_back(std::move(l));
+    }
+    for (const auto &row : simplified) {
+        const int code = parseCode(row[1]);
+        auto l = std::find_if(lines.begin(), lines.end(), [&](const ModernLine &x) { return x.code == code; });
+        if (l == lines.end())
+            throw Error("modern-lines.tsv: @simplified " + row[1] + ": нет такой строки");
+        l->simplifiedOwn = true;
+        l->simplifiedSum = parseSum(row[2]);
+        l->simplifiedName = QString::fromStdString(row[3]);
     }
     return lines;
 }
@@ -219,20 +245,22 @@ void checkStatements(const ModernStatements &s, int year)
             throw Refusal(11, QStringLiteral("Баланс не сходится на %1: актив %2, пассив %3.")
                                   .arg(dateText(c, year), amountText(av), amountText(pv)));
     }
+    const bool simplified = s.simplified();
     for (const ModernLine &total : modernLines()) {
-        if (total.sum.empty())
+        const std::vector<ModernLine::Term> &parts = total.sumIn(simplified);
+        if (parts.empty())
             continue;
         for (const auto &[col, name] : kColumns) {
             bool present = s.value(total.code, col).has_value();
             Amount sum;
-            for (const ModernLine::Term &t : total.sum) {
+            for (const ModernLine::Term &t : parts) {
                 const std::optional<Amount> v = s.checked(t.code, col);
                 if (!v)
                     continue;
                 present = true;
                 if (!(t.negative ? Amount::trySub(sum, *v, sum) : Amount::tryAdd(sum, *v, sum)))
                     throw Refusal(15, QStringLiteral("Сумма %1 (%2) слишком велика.")
-                                          .arg(total.code).arg(total.name));
+                                          .arg(total.code).arg(total.nameIn(simplified)));
             }
             if (!present)
                 continue;
@@ -240,9 +268,104 @@ void checkStatements(const ModernStatements &s, int year)
             if (!(own == sum))
                 throw Refusal(12, QStringLiteral("Строка %1 «%2» (%3) равна %4, а сумма составляющих её строк — %5.")
                                       .arg(total.code)
-                                      .arg(total.name, columnText(total, col, year), amountText(own),
+                                      .arg(total.nameIn(simplified), columnText(total, col, year), amountText(own),
                                            amountText(sum)));
         }
+    }
+}
+
+void ModernStatements::remove(int code)
+{
+    for (auto it = values_.begin(); it != values_.end();)
+        it = it->first.first == code ? values_.erase(it) : std::next(it);
+}
+
+void settleFillIns(ModernStatements &s, QStringList &warnings)
+{
+    constexpr int kWrittenIn = 90000;   // the codes of the lines written in (modern-lines.tsv)
+    const bool simplified = s.simplified();
+    for (const ModernLine &total : modernLines()) {
+        const std::vector<ModernLine::Term> &parts = total.sumIn(simplified);
+        std::vector<int> fills;
+        for (const ModernLine::Term &t : parts)
+            if (t.code >= kWrittenIn && s.values().lower_bound({t.code, ModernColumn::Y0}) != s.values().end()
+                && s.values().lower_bound({t.code, ModernColumn::Y0})->first.first == t.code)
+                fills.push_back(t.code);
+        if (fills.empty())
+            continue;
+        bool beside = true, inside = true, any = false;
+        for (const auto &[col, name] : kColumns) {
+            const std::optional<Amount> own = s.checked(total.code, col);
+            if (!own)
+                continue;
+            Amount lines, written;
+            bool present = false;
+            for (const ModernLine::Term &t : parts) {
+                const std::optional<Amount> v = s.checked(t.code, col);
+                if (!v)
+                    continue;
+                present = true;
+                Amount &to = t.code >= kWrittenIn ? written : lines;
+                if (!(t.negative ? Amount::trySub(to, *v, to) : Amount::tryAdd(to, *v, to)))
+                    return;   // too large: checkStatements says so
+            }
+            if (!present)
+                continue;
+            any = true;
+            Amount both;
+            if (!Amount::tryAdd(lines, written, both))
+                return;
+            beside = beside && both == *own;
+            inside = inside && lines == *own;
+        }
+        if (!any || beside || !inside)
+            continue;
+        for (int code : fills)
+            s.remove(code);
+        warnings << QStringLiteral("Вписываемые показатели раздела «%1» уже включены в его строки; не учтены отдельно")
+                        .arg(total.nameIn(simplified));
+    }
+}
+
+void settleEquity(ModernStatements &s, QStringList &warnings)
+{
+    constexpr int kCorrected = 93201;
+    std::vector<int> movements;
+    for (const ModernLine &l : modernLines())
+        if (l.form == "0710004" && l.code > 9999 && l.code != kCorrected)
+            movements.push_back(l.code);
+    bool rebuilt = s.value(kCorrected, ModernColumn::IT).has_value();
+    for (int code : movements)
+        rebuilt = rebuilt || s.value(code, ModernColumn::IT) || s.value(code, ModernColumn::UK);
+    if (!rebuilt)
+        return;
+    const Amount open = s.value(3200, ModernColumn::SA).value_or(Amount());
+    const Amount close = s.value(3300, ModernColumn::SA).value_or(Amount());
+    if (open.count() >= 0 && close.count() >= 0 && (open.count() > 0 || close.count() > 0)) {
+        ModernStatements turned;
+        turned.setSimplified(s.simplified());
+        for (const auto &[key, v] : s.values()) {
+            const bool movement = key.second == ModernColumn::SA &&
+                                  std::find(movements.begin(), movements.end(), key.first) != movements.end();
+            turned.add(key.first, key.second, movement ? Amount::fromCount(-v.count()) : v);
+        }
+        s = turned;
+        warnings << QStringLiteral("Собственные акции в отчете об изменениях капитала указаны без знака; их изменения "
+                                   "учтены с обратным знаком");
+    }
+    for (const auto &[col, name] : kColumns) {
+        const std::optional<Amount> corrected = s.value(kCorrected, col);
+        if (!corrected)
+            continue;
+        Amount sum = s.value(3200, col).value_or(Amount());
+        bool fits = true;
+        for (int code : {93210, 93220})
+            fits = fits && Amount::tryAdd(sum, s.value(code, col).value_or(Amount()), sum);
+        if (fits && !(sum == *corrected))
+            warnings << QStringLiteral("Отчет об изменениях капитала: строка «На 31 декабря предыдущего года после "
+                                       "корректировки» (графа %1) равна %2, а начало года с корректировками — %3; "
+                                       "взято начало года с корректировками")
+                            .arg(QString::fromLatin1(name), amountText(*corrected), amountText(sum));
     }
 }
 

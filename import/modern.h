@@ -7,6 +7,7 @@
 #include "entry/amount.h"
 
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <optional>
 #include <string>
@@ -62,6 +63,13 @@ struct ModernLine {
         bool negative;
     };
     std::vector<Term> sum;      // a total: the lines it must equal
+    // In the simplified statements, where the line is another: its name and
+    // the lines it must equal.
+    bool simplifiedOwn = false;
+    QString simplifiedName;
+    std::vector<Term> simplifiedSum;
+    const QString &nameIn(bool simplified) const { return simplified && simplifiedOwn ? simplifiedName : name; }
+    const std::vector<Term> &sumIn(bool simplified) const { return simplified && simplifiedOwn ? simplifiedSum : sum; }
 };
 
 const std::vector<ModernLine> &modernLines();
@@ -76,9 +84,17 @@ public:
     std::optional<Amount> checked(int code, ModernColumn column) const;
     bool hasForm(std::string_view form) const;   // a line of that statement is present
     const std::map<std::pair<int, ModernColumn>, Amount> &values() const { return values_; }
+    // Drops every column of a line.
+    void remove(int code);
+    // The lines are those of the simplified statements (КНД 0710096), whose
+    // codes may mean other lines than the full statements' (simplified 1240
+    // holds receivables too).
+    bool simplified() const { return simplified_; }
+    void setSimplified(bool s) { simplified_ = s; }
 
 private:
     std::map<std::pair<int, ModernColumn>, Amount> values_;
+    bool simplified_ = false;
 };
 
 // "1 234" → "1234", "-0,5": an amount as a message shows it.
@@ -89,5 +105,20 @@ QString columnText(const ModernLine &line, ModernColumn column, int year);
 // The checks of a set against itself: assets equal to liabilities at every
 // date (rule 11), every total equal to its lines (rule 12). Throws Refusal.
 void checkStatements(const ModernStatements &s, int year);
+
+// The lines a filer writes in (ВписПоказ…) stand beside the form's lines, but
+// a file may also give them as breakdowns already inside those: for each
+// total with written-in lines among its parts, they are kept when the total
+// equals the lines with them at every date, dropped with a warning when it
+// equals the lines without them; otherwise they stay and the total is refused
+// by checkStatements.
+void settleFillIns(ModernStatements &s, QStringList &warnings);
+
+// The rebuilt equity statement (five-digit rows of 0710004): own shares
+// written as magnitudes in both balance rows (3200, 3300 not below 0, not
+// both 0) turn the sign of that column's movements, so that buying shares is
+// a decrease as when they are written below 0; a corrected opening (93201)
+// that is not the opening with its corrections is told.
+void settleEquity(ModernStatements &s, QStringList &warnings);
 
 } // namespace kesti::import

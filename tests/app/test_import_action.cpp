@@ -3,6 +3,7 @@
 #include "support.h"
 
 #include "app/importaction.h"
+#include "import/efiling.h"
 #include "tests/data/dbtest.h"
 #include "tests/import/support.h"
 #include "tests/import/zipfile.h"
@@ -118,7 +119,7 @@ TEST_F(ImportAction, CancelStoresNothingAndARefusedFileIsShown)
     answerModal<TImportPreview>([](TImportPreview *) {}, 0);
     action()->trigger();
     ASSERT_EQ(messages_.texts.size(), 1);
-    EXPECT_EQ(messages_.texts[0], "Версия формата 5.01 не поддерживается. Поддерживаются: 5.09.");
+    EXPECT_EQ(messages_.texts[0], "Версия формата 5.01 не поддерживается. Поддерживаются: " + import::supportedVersions() + ".");
     EXPECT_EQ(periods(), 0);
 }
 

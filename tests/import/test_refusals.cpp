@@ -27,10 +27,12 @@ const Variant kVariants[] = {
     {"unknown encoding declared", "encoding=\"windows-1251\"", "encoding=\"x-nothing\"", 3, "ожидается windows-1251"},
     {"root renamed", "*Файл", "Файлы", 4, "нет элемента «Файл»"},
     {"another document", "КНД=\"0710099\"", "КНД=\"1151006\"", 5, "Файл содержит документ КНД 1151006"},
-    {"simplified statements", "КНД=\"0710099\"", "КНД=\"0710096\"", 5,
-     "Упрощенная бухгалтерская отчетность (КНД 0710096) пока не поддерживается"},
-    {"format 5.04", "ВерсФорм=\"5.09\"", "ВерсФорм=\"5.04\"", 6, "Версия формата 5.04 не поддерживается. Поддерживаются: 5.09."},
-    {"format 5.08 (map not checked yet)", "ВерсФорм=\"5.09\"", "ВерсФорм=\"5.08\"", 6, "Версия формата 5.08 не поддерживается"},
+    {"simplified statements in a version of the full ones", "КНД=\"0710099\"", "КНД=\"0710096\"", 6,
+     "Версия формата 5.09 не поддерживается. Поддерживаются: 5.08, 5.09, 5.10, 5.03 (упрощенная), 5.04 (упрощенная). Версия 5.09 — формат бухгалтерской "
+     "(финансовой) отчетности (КНД 0710099), а в файле КНД 0710096."},
+    {"the simplified statements' version in a file of the full ones", "ВерсФорм=\"5.09\"", "ВерсФорм=\"5.04\"", 6,
+     "Версия 5.04 — формат упрощенной бухгалтерской отчетности (КНД 0710096), а в файле КНД 0710099."},
+    {"format 5.01", "ВерсФорм=\"5.09\"", "ВерсФорм=\"5.01\"", 6, "Версия формата 5.01 не поддерживается. Поддерживаются: 5.08, 5.09, 5.10, 5.03 (упрощенная), 5.04 (упрощенная)."},
     {"quarter", "Период=\"34\"", "Период=\"21\"", 7, "не содержит годовой отчетности"},
     {"year out of range", "ОтчетГод=\"2024\"", "ОтчетГод=\"1999\"", 7, "отчетный год «1999»"},
     {"no balance", "*Баланс", "Баланс_", 8, "В файле нет бухгалтерского баланса"},
@@ -372,7 +374,7 @@ TEST(Mapping, RowsTargetingLinesThatAreNotEnteredAreRefusedAtLoad)
                             "@split\tbalance\t5501.XX\t1230\tx\n"})  // no such column
         EXPECT_THROW(import::parseOldMapping(head + row), Error) << row;
     EXPECT_NO_THROW(import::oldMapping());
-    EXPECT_EQ(import::supportedVersions(), QStringLiteral("5.09"));
+    EXPECT_EQ(import::supportedVersions(), QStringLiteral("5.08, 5.09, 5.10, 5.03 (упрощенная), 5.04 (упрощенная)"));
 }
 
 // The elements the map lets repeat are those the schema does (maxOccurs),
@@ -380,24 +382,28 @@ TEST(Mapping, RowsTargetingLinesThatAreNotEnteredAreRefusedAtLoad)
 // is not kept with the program.
 TEST(Mapping, RepeatsAreTheSchemasMaxOccurs)
 {
-    const QString xsd = qEnvironmentVariable("KESTI_FNS_XSD_DIR") + QStringLiteral("/NO_BUHOTCH_1_105_00_05_09_01.xsd");
-    if (qEnvironmentVariableIsEmpty("KESTI_FNS_XSD_DIR") || !QFileInfo::exists(xsd))
-        GTEST_SKIP() << "KESTI_FNS_XSD_DIR holds no NO_BUHOTCH_1_105_00_05_09_01.xsd";
-    const QString text = cp1251::decode(test::readAll(xsd).toStdString());
-    static const QRegularExpression tag(QStringLiteral("<xs:element\\s[^>]*>"));
-    static const QRegularExpression name(QStringLiteral("\\sname=\"([^\"]+)\""));
-    static const QRegularExpression most(QStringLiteral("\\smaxOccurs=\"([^\"]+)\""));
-    std::map<std::string, std::string> schema, map;
-    for (auto it = tag.globalMatch(text); it.hasNext();) {
-        const QString t = it.next().captured();
-        const QString m = most.match(t).captured(1);
-        if (!m.isEmpty() && m != QLatin1String("1"))
-            schema[name.match(t).captured(1).toStdString()] = m.toStdString();
+    const std::pair<const char *, const char *> schemas[] = {{"NO_BUHOTCH_1_105_00_05_09_01.xsd", "5.09"},
+                                                             {"NO_BOUPR_1_159_00_05_04_01.xsd", "boupr-5.04"}};
+    for (const auto &[file, version] : schemas) {
+        const QString xsd = qEnvironmentVariable("KESTI_FNS_XSD_DIR") + QLatin1Char('/') + QString::fromUtf8(file);
+        if (qEnvironmentVariableIsEmpty("KESTI_FNS_XSD_DIR") || !QFileInfo::exists(xsd))
+            GTEST_SKIP() << "KESTI_FNS_XSD_DIR holds no " << file;
+        const QString text = cp1251::decode(test::readAll(xsd).toStdString());
+        static const QRegularExpression tag(QStringLiteral("<xs:element\\s[^>]*>"));
+        static const QRegularExpression name(QStringLiteral("\\sname=\"([^\"]+)\""));
+        static const QRegularExpression most(QStringLiteral("\\smaxOccurs=\"([^\"]+)\""));
+        std::map<std::string, std::string> schema, map;
+        for (auto it = tag.globalMatch(text); it.hasNext();) {
+            const QString t = it.next().captured();
+            const QString m = most.match(t).captured(1);
+            if (!m.isEmpty() && m != QLatin1String("1"))
+                schema[name.match(t).captured(1).toStdString()] = m.toStdString();
+        }
+        for (const auto &[path, n] : import::efilingMaps().at(version).repeats)
+            map[path.substr(path.rfind('/') + 1)] = std::to_string(n);
+        EXPECT_FALSE(schema.empty()) << file;
+        EXPECT_EQ(map, schema) << file;
     }
-    for (const auto &[path, n] : import::efilingMaps().at("5.09").repeats)
-        map[path.substr(path.rfind('/') + 1)] = std::to_string(n);
-    EXPECT_FALSE(schema.empty());
-    EXPECT_EQ(map, schema);
 }
 
 } // namespace
