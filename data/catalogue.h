@@ -72,6 +72,7 @@ const Table &identityTable();
 inline constexpr std::string_view kOriginTyped = "typed";
 inline constexpr std::string_view kOriginFile = "file";
 inline constexpr std::string_view kOriginEfiling = "efiling";
+inline constexpr std::string_view kOriginRecord = "girbo";   // the state resource's record
 
 // An amount in the period's unit: every number column of a statement table
 // except INDEX of the quarterly Form 2 tables, a plain inflation index.

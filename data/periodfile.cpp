@@ -123,6 +123,7 @@ bool validOrigin(const QString &origin)
     static const QRegularExpression efiling(QStringLiteral("^efiling \\d+\\.\\d+$"));
     return origin == QLatin1String(kOriginTyped.data(), qsizetype(kOriginTyped.size()))
            || origin == QLatin1String(kOriginFile.data(), qsizetype(kOriginFile.size()))
+           || origin == QLatin1String(kOriginRecord.data(), qsizetype(kOriginRecord.size()))
            || efiling.match(origin).hasMatch();
 }
 

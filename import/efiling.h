@@ -72,6 +72,7 @@ struct StatementsHeader {
     QString unit;           // ED_IZM
     QString okei;           // "" for typed statements
     QString version;        // format version, "" for typed statements
+    bool record = false;    // read from the state resource's JSON record (no format version)
     int correction = 0;
     int decimals = 0;       // DECIMAL of the period: the most decimals a figure has
     bool simplified = false;   // the simplified statements (КНД 0710096)

@@ -161,6 +161,7 @@ EfilingFile readGirbo(const QByteArray &bytes, const QString &fileName, const Gi
         throw h.year ? Refusal(7, QStringLiteral("Отчетный год %1 вне допустимого диапазона (2011-2100).").arg(h.year))
                      : Refusal(kGirboYearRule,
                                QStringLiteral("В записи не указан отчетный год (поле «period»); укажите его."));
+    h.record = true;
     h.correction = version;
     if (version > 0)
         out.warnings << QStringLiteral("Корректирующая отчетность, номер %1").arg(version);

@@ -125,7 +125,9 @@ ImportPlan planStatements(const StatementsHeader &header, const ModernStatements
     code("OKPO", "ОКПО", header.okpo);
     code("OKFS", "ОКФС", header.okfs);
     setIdentityValue(plan.data, "ORIGIN",
-                     header.version.isEmpty() ? name(kOriginTyped) : name(kOriginEfiling) + QLatin1Char(' ') + header.version);
+                     header.record             ? name(kOriginRecord)
+                     : header.version.isEmpty() ? name(kOriginTyped)
+                                                : name(kOriginEfiling) + QLatin1Char(' ') + header.version);
 
     for (const Table *t : statementTables()) {
         const auto row = mapped.rows.find(t);

@@ -82,6 +82,8 @@ TEST_F(GirboImport, TheRecordOfTheNoteIsStoredAndItsBalanceChecked)
     };
     for (const auto &[t, c, v] : want)
         EXPECT_EQ(value(t, c, id), v) << t << " " << c;
+    // Where the period came from: a record, not typed.
+    EXPECT_EQ(test::Raw(params()).bytes("select ORIGIN from BASIS_FIRM where MAS_ID = " + id.toStdString()), "girbo");
 }
 
 // Among the filings of the year the annual one of the highest correction;
