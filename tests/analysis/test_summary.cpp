@@ -508,3 +508,23 @@ TEST(SummaryCodes, AnEfilingPeriodNamesTheLinesByTodaysCodes)
     EXPECT_TRUE(typedChecks.contains("Актив (стр. 300) равен пассиву (стр. 700) на конец периода"));
     EXPECT_FALSE(typedChecks.contains("(1600)"));
 }
+
+// The conclusion names a line only where sales cannot be judged: with the
+// code for a period from an e-filing file, bare for one from a period file.
+TEST_F(SummaryCli, TheConclusionNamesTheRevenueLineByItsCodeForAnEfilingPeriod)
+{
+    const auto periodWith = [&](const char *origin) {
+        const QString file = dir.filePath(QString::fromLatin1(origin).left(4) + ".json");
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(R"({"period": {"FIRM_NAME": "Фирма", "START": "2004-01-01", "END": "2004-12-31", "R_K": 2,
+                 "R_P": 2}, "tables": {"BALANS": {"A211": 500, "P410": 500}}, "identity": {"ORIGIN": ")") +
+                origin + "\"}}");
+        f.close();
+        const CliRun r = report(import(file), "T7_02");
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        return text(r.out.value(0));
+    };
+    EXPECT_TRUE(periodWith("efiling 5.09").contains("выручка от продажи (стр. 010 (2110) формы № 2) равна нулю"));
+    EXPECT_TRUE(periodWith("file").contains("выручка от продажи (стр. 010 формы № 2) равна нулю"));
+}
