@@ -109,7 +109,15 @@ struct Period {
     int decimals = 0;     // DECIMAL
     int rK = 0;           // R_K: decimals of coefficients
     int rP = 0;           // R_P: decimals of percentages
+    // ORIGIN of the period's identity row ("typed", "file", "efiling 5.09");
+    // empty when it has none or the database has no identity table.
+    QString origin;
 };
+
+// The four-digit codes of today's forms for the old lines the summary pages
+// name, as KestiSend701Codes takes them ("1.290=1200", a line each), for a
+// period imported from an e-filing file; empty for any other.
+std::string lineCodes(const Period &period);
 
 // One statement row of the current period: every column of its table by
 // name, calculated lines included. A missing row reads 0 everywhere.

@@ -5,6 +5,7 @@
 #include "entry/calculated_lines.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 namespace kesti::analysis {
@@ -62,6 +63,22 @@ Arrays computeT7_03(Source &src)
         a[3][i] = Ext(int(r.state));
     }
     return a;
+}
+
+Report runT7_03(const Analysis &analysis, TDB &db)
+{
+    Source src(db);
+    const Arrays arrays = computeT7_03(src);
+    const WriterTail tail = writerTail(src, db);
+    const std::string codes = lineCodes(src.period());
+    const std::vector<KestiExtended> a1 = pack(arrays[0]), a2 = pack(arrays[1]), a3 = pack(arrays[2]),
+                                     a4 = pack(arrays[3]);
+    errno = 0;
+    char *written = KestiSend703Codes(a1.data(), int(a1.size()) - 1, a2.data(), int(a2.size()) - 1, a3.data(),
+                                      int(a3.size()) - 1, a4.data(), int(a4.size()) - 1, tail.decimals,
+                                      tail.firmName.c_str(), tail.periodText.c_str(), tail.unit.c_str(), tail.rK,
+                                      tail.rP, codes.c_str());
+    return finishRun(written, src, analysis);
 }
 
 } // namespace kesti::analysis

@@ -33,5 +33,7 @@ std::vector<std::string_view> checkTables();
 // The analysis T7_03: four arrays (left, right, difference, state code); an
 // empty side, and the difference of a check that does not apply, are NaN.
 Arrays computeT7_03(Source &src);
+// Its run: the page names the old lines with today's codes for an e-filing period.
+Report runT7_03(const Analysis &analysis, TDB &db);
 
 } // namespace kesti::analysis

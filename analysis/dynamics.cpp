@@ -330,11 +330,26 @@ Report runT7_01(const Analysis &analysis, TDB &db)
     const std::string columns = text(d.headings), otherUnit = text(d.otherUnit),
                       withoutForm2 = text(d.withoutForm2), pictureList = text(pictures);
     const std::vector<KestiExtended> a1 = pack(arrays[0]), a2 = pack(arrays[1]), a3 = pack(arrays[2]);
+    const std::string codes = lineCodes(p);
     errno = 0;
-    char *written = KestiSend701(a1.data(), int(a1.size()) - 1, a2.data(), int(a2.size()) - 1, a3.data(),
-                                 int(a3.size()) - 1, columns.c_str(), otherUnit.c_str(), withoutForm2.c_str(),
-                                 pictureList.c_str(), tail.decimals, tail.firmName.c_str(), tail.periodText.c_str(),
-                                 tail.unit.c_str(), tail.rK, tail.rP);
+    char *written = KestiSend701Codes(a1.data(), int(a1.size()) - 1, a2.data(), int(a2.size()) - 1, a3.data(),
+                                      int(a3.size()) - 1, columns.c_str(), otherUnit.c_str(), withoutForm2.c_str(),
+                                      pictureList.c_str(), tail.decimals, tail.firmName.c_str(),
+                                      tail.periodText.c_str(), tail.unit.c_str(), tail.rK, tail.rP, codes.c_str());
+    return finishRun(written, src, analysis);
+}
+
+Report runT7_02(const Analysis &analysis, TDB &db)
+{
+    Source src(db);
+    const Arrays arrays = computeT7_02(src);
+    const WriterTail tail = writerTail(src, db);
+    const std::string codes = lineCodes(src.period());
+    const std::vector<KestiExtended> a1 = pack(arrays[0]), a2 = pack(arrays[1]);
+    errno = 0;
+    char *written = KestiSend702Codes(a1.data(), int(a1.size()) - 1, a2.data(), int(a2.size()) - 1, tail.decimals,
+                                      tail.firmName.c_str(), tail.periodText.c_str(), tail.unit.c_str(), tail.rK,
+                                      tail.rP, codes.c_str());
     return finishRun(written, src, analysis);
 }
 

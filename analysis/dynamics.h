@@ -69,5 +69,7 @@ Arrays dynamicsArrays(const Dynamics &d);
 Arrays computeT7_01(Source &src);   // dynamics of the main indicators (arrays only)
 Report runT7_01(const Analysis &analysis, TDB &db);   // with its texts and charts
 Arrays computeT7_02(Source &src);   // conclusion on the financial state
+// Both runs name the old lines with today's codes for an e-filing period.
+Report runT7_02(const Analysis &analysis, TDB &db);
 
 } // namespace kesti::analysis

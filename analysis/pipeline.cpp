@@ -2,7 +2,10 @@
 // helpers, the rounding step, the writer call, the path and the title.
 #include "analysis/analysis.h"
 
+#include "data/catalogue.h"
 #include "data/codec.h"
+#include "data/fb.h"
+#include "data/schema.h"
 #include "data/tdb.h"
 #include "entry/calculated_lines.h"
 #include "shared/systemerror.h"
@@ -88,6 +91,17 @@ Source::Source(TDB &db) : db_(db)
     period_.decimals = b.asInt("DECIMAL");
     period_.rK = b.asInt("R_K");
     period_.rP = b.asInt("R_P");
+    if (schema::hasTable(*db.attachment(), identityTable())) {
+        fb::Statement q;
+        q.prepare(*db.attachment(), *db.transaction(),
+                  "select " + fb::quoteName("ORIGIN") + " from " + fb::quoteName(std::string(identityTable().name)) +
+                      " where " + fb::quoteName("MAS_ID") + " = ?");
+        q.in().setInt(0, period_.masId);
+        q.open(*db.transaction());
+        if (q.fetch() && !q.out().isNull(0))
+            period_.origin = cp1251::decode(q.out().asBytes(0)).trimmed();
+        q.close();
+    }
 }
 
 const Row &Source::row(std::string_view table)

@@ -58,8 +58,8 @@ const Analysis kAnalyses[] = {
     {"T6_13", " - Анализ состава и движения средств финансирования", computeT6_13, writerCall<KestiSend613, 12>},
     // The summary over the firm's periods and the control ratios.
     {"T7_01", " - Динамика основных показателей", computeT7_01, nullptr, runT7_01},
-    {"T7_02", " - Заключение о финансовом состоянии", computeT7_02, writerCall<KestiSend702, 2>},
-    {"T7_03", " - Контрольные соотношения", computeT7_03, writerCall<KestiSend703, 4>},
+    {"T7_02", " - Заключение о финансовом состоянии", computeT7_02, writerCall<KestiSend702, 2>, runT7_02},
+    {"T7_03", " - Контрольные соотношения", computeT7_03, writerCall<KestiSend703, 4>, runT7_03},
 };
 
 } // namespace

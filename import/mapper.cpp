@@ -248,6 +248,45 @@ const OldMapping &oldMapping()
     return m;
 }
 
+std::map<std::pair<const Table *, std::string>, int> singleCodes(const OldMapping &m)
+{
+    using Key = std::pair<const Table *, std::string>;
+    std::map<Key, std::optional<int>> found;   // nullopt: not from one code
+    const auto add = [&found](const Key &k, std::optional<int> code) {
+        const auto [it, fresh] = found.emplace(k, code);
+        if (!fresh && it->second != code)
+            it->second.reset();
+    };
+    const auto single = [](const OldMapping::Term &t) {
+        return t.inner.empty() && !t.negative && !t.column &&
+                       (t.kind == OldMapping::Term::Kind::Value || t.kind == OldMapping::Term::Kind::Magnitude)
+                   ? std::optional<int>(t.code)
+                   : std::nullopt;
+    };
+    std::map<const Table *, std::vector<std::string>> written;
+    for (const OldMapping::Rule &r : m.rules) {
+        const auto g = m.groups.find(r.group);
+        if (g == m.groups.end())
+            continue;
+        for (const OldMapping::Target &t : g->second) {
+            add({t.table, r.line}, r.terms.size() == 1 ? single(r.terms.front()) : std::nullopt);
+            written[t.table].push_back(r.line);
+        }
+    }
+    for (const auto &[sum, parts] : m.sums)
+        for (const Table *part : parts)
+            for (const std::string &line : written[part])
+                add({sum, line}, std::nullopt);
+    for (const OldMapping::Check &c : m.checks)
+        add({c.table, c.line}, c.total.inner.empty() && !c.total.negative ? std::optional<int>(c.total.code)
+                                                                          : std::nullopt);
+    std::map<Key, int> out;
+    for (const auto &[k, code] : found)
+        if (code)
+            out.emplace(k, *code);
+    return out;
+}
+
 MappedTables mapStatements(const ModernStatements &s, const OldMapping &m)
 {
     MappedTables out;

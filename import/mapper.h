@@ -78,6 +78,12 @@ OldMapping parseOldMapping(std::string_view text);
 // The mapping shipped with the program (loaded and checked once).
 const OldMapping &oldMapping();
 
+// The old lines that take one modern line alone, by table and line
+// ("A290" → 1200): a total checked against it, or a row of a single term
+// (its value or magnitude). A line also written otherwise (a sum, a split by
+// the explanations, a line a summed table takes from its parts) has none.
+std::map<std::pair<const Table *, std::string>, int> singleCodes(const OldMapping &m = oldMapping());
+
 struct MappedTables {
     // Per table, its lines by catalogue column: only tables with a value.
     std::map<const Table *, std::map<int, Amount>> rows;

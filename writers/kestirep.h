@@ -96,6 +96,18 @@ KESTI_EXPORT char *KestiSend701(KESTI_ARRAY(1), KESTI_ARRAY(2), KESTI_ARRAY(3), 
                                 KESTI_TAIL);
 KESTI_EXPORT char *KestiSend702(KESTI_ARRAY(1), KESTI_ARRAY(2), KESTI_TAIL);
 
+/* The same three pages for a period imported from today's forms: each old
+ * line number they name is followed by the four-digit code that maps onto
+ * it ("стр. 290 (1200)"). lineCodes: one "F.NNN=CCCC" a line ('\n'), F the
+ * form (1 the balance, 2 form No. 2, ...), NNN the old line, CCCC its code;
+ * null or empty: the pages as above. */
+KESTI_EXPORT char *KestiSend701Codes(KESTI_ARRAY(1), KESTI_ARRAY(2), KESTI_ARRAY(3), const char *columns,
+                                     const char *otherUnit, const char *withoutForm2, const char *pictures,
+                                     KESTI_TAIL, const char *lineCodes);
+KESTI_EXPORT char *KestiSend702Codes(KESTI_ARRAY(1), KESTI_ARRAY(2), KESTI_TAIL, const char *lineCodes);
+KESTI_EXPORT char *KestiSend703Codes(KESTI_ARRAY(1), KESTI_ARRAY(2), KESTI_ARRAY(3), KESTI_ARRAY(4), KESTI_TAIL,
+                                     const char *lineCodes);
+
 #undef KESTI_ARRAY
 #undef KESTI_TAIL
 

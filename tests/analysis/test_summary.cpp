@@ -470,3 +470,61 @@ TEST(Summary, ConclusionWordsLossesAndShortfalls)
     EXPECT_TRUE(n.contains("Стоимость чистых активов на конец периода 1_000_тыс. руб. равна уставному капиталу."));
     EXPECT_TRUE(n.contains("из пяти показателей; не рассчитано показателей: 2.")) << n.toStdString();
 }
+
+// The demo firm's year from an e-filing file names the old lines with
+// today's codes on its dynamics and checks; its typed year does not; a
+// line that no single code gives stays bare.
+TEST(SummaryCodes, AnEfilingPeriodNamesTheLinesByTodaysCodes)
+{
+    QTemporaryDir home, work;
+    QDir(work.path()).mkpath("Temp/Images");
+    ASSERT_EQ(runCli({"home", home.path()}).status, 0);
+    const QString db = home.filePath("kesti.fdb");
+    const auto page = [&](const char *id, const char *action) {
+        const CliRun r = runCli({"report", db, id, action, "--workdir", work.path()});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        QFile f(r.out.value(0));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << action;
+        return cp1251::decode(f.readAll().toStdString());
+    };
+    const QString dynamics = page("4", "T7_01");
+    for (const char *named : {"Оборотные активы, тыс. руб. (стр. 290 (1200))",
+                              "(стр. 290 (1200) / (стр. 610 + 620 + 630 + 660 (1550)))",
+                              "(ф. 2 стр. 010 (2110))", "(ф. 2 стр. 020)",
+                              "(стр. 190 (2400) / средняя стр. 300 (1600) х 100)",
+                              "(стр. 490 (1300) - стр. 190 (1100))"})
+        EXPECT_TRUE(dynamics.contains(QString::fromUtf8(named))) << named;
+    const QString checks = page("4", "T7_03");
+    for (const char *named : {"Актив (стр. 300 (1600)) равен пассиву (стр. 700 (1700)) на конец периода",
+                              "(ф. 4, стр. 010 (4450)) равен денежным средствам баланса на начало периода (стр. 260)",
+                              "(ф. 3, стр. 010) равен стр. 410 баланса"})
+        EXPECT_TRUE(checks.contains(QString::fromUtf8(named))) << named;
+
+    const QString typed = page("1", "T7_01");
+    EXPECT_TRUE(typed.contains("(стр. 290 / (стр. 610 + 620 + 630 + 660))"));
+    EXPECT_TRUE(typed.contains("(ф. 2 стр. 010)"));
+    EXPECT_FALSE(typed.contains("(1200)"));
+    const QString typedChecks = page("1", "T7_03");
+    EXPECT_TRUE(typedChecks.contains("Актив (стр. 300) равен пассиву (стр. 700) на конец периода"));
+    EXPECT_FALSE(typedChecks.contains("(1600)"));
+}
+
+// The conclusion names a line only where sales cannot be judged: with the
+// code for a period from an e-filing file, bare for one from a period file.
+TEST_F(SummaryCli, TheConclusionNamesTheRevenueLineByItsCodeForAnEfilingPeriod)
+{
+    const auto periodWith = [&](const char *origin) {
+        const QString file = dir.filePath(QString::fromLatin1(origin).left(4) + ".json");
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(R"({"period": {"FIRM_NAME": "Фирма", "START": "2004-01-01", "END": "2004-12-31", "R_K": 2,
+                 "R_P": 2}, "tables": {"BALANS": {"A211": 500, "P410": 500}}, "identity": {"ORIGIN": ")") +
+                origin + "\"}}");
+        f.close();
+        const CliRun r = report(import(file), "T7_02");
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        return text(r.out.value(0));
+    };
+    EXPECT_TRUE(periodWith("efiling 5.09").contains("выручка от продажи (стр. 010 (2110) формы № 2) равна нулю"));
+    EXPECT_TRUE(periodWith("file").contains("выручка от продажи (стр. 010 формы № 2) равна нулю"));
+}

@@ -6,6 +6,7 @@
 #include "data/tdb.h"
 #include "entry/calculated_lines.h"
 #include "import/importer.h"
+#include "import/mapper.h"
 #include "tests/data/dbtest.h"
 #include "tests/import/support.h"
 
@@ -336,3 +337,37 @@ TEST_F(ImportWrite, TypedExplanationsSplitBalanceLinesAndFillForm5)
 }
 
 } // namespace
+
+// The old lines each taken from one modern line alone, by the shipped
+// mapping: totals checked, single terms and magnitudes; a line also built
+// from several, split by the explanations or summed from a table's parts
+// has none.
+TEST(ImportMapping, SingleCodesOfTheOldLines)
+{
+    const auto codes = import::singleCodes();
+    const auto codeOf = [&](const char *table, const char *line) {
+        const auto it = codes.find({&kesti::table(table), line});
+        return it == codes.end() ? 0 : it->second;
+    };
+    struct Case {
+        const char *table, *line;
+        int code;
+    };
+    for (const Case &c : std::initializer_list<Case>{{"BALANS", "A290", 1200},
+                                                     {"BALANS_OLD", "A290", 1200},
+                                                     {"BALANS", "P700", 1700},
+                                                     {"BALANS", "A111", 1110},
+                                                     {"BALANS", "P660", 1550},
+                                                     {"FORMA2", "S021", 2120},
+                                                     {"FORMA2", "S050", 2200},
+                                                     {"FORMA4", "S010", 4450},
+                                                     {"FORMA4", "S260", 4500},
+                                                     {"BALANS", "P410", 0},    // 1310-|1320|
+                                                     {"BALANS", "A150", 0},    // 1120+…+1190
+                                                     {"BALANS", "A122", 0},    // split by 5240
+                                                     {"BALANS", "P628", 0},    // split by the payables
+                                                     {"BALANS", "A260", 0},    // none maps to it
+                                                     {"FORMA4", "S020", 0},    // its parts' sum too
+                                                     {"FORMA4_OSN", "S020", 4110}})
+        EXPECT_EQ(codeOf(c.table, c.line), c.code) << c.table << " " << c.line;
+}

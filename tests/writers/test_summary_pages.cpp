@@ -3,6 +3,7 @@
 // texts escaped, the pictures below the notes.
 #include "tests/writers/page_reader.h"
 #include "tests/writers/support.h"
+#include "writers/pagedefs/pagedefs.h"
 #include "writers/pagedefs/summary.h"
 
 #include <gtest/gtest.h>
@@ -65,4 +66,62 @@ TEST_F(SummaryPages, ColumnsNotesAndPicturesFollowTheCall)
     EXPECT_EQ(one.def.tables[0].columns, 2);
     EXPECT_EQ(one.def.tables[0].header.size(), 1u);
     EXPECT_NE(lineTexts(one.def.tables[0]).find("не менее двух отчетных периодов"), std::string::npos);
+}
+
+// Today's codes after the old line numbers: each "стр." of its own form,
+// the numbers joined to it by " + " too, only those with a code; a list
+// line that is not "F.NNN=CCCC" gives nothing.
+TEST(LineCodes, FollowEachNamedLineOfItsForm)
+{
+    const kestirep::pagedefs::LineCodes codes("1.290=1200\n1.660=1550\n2.010=2110\n1.300=1600\nx.100=1\n1.490=\n"
+                                              "1.700=17a0\n");
+    struct Case {
+        const char *text, *forms, *expected;
+    };
+    for (const Case &c : std::initializer_list<Case>{
+             {"(стр. 290 / (стр. 610 + 620 + 630 + 660))", "1", "(стр. 290 (1200) / (стр. 610 + 620 + 630 + 660 (1550)))"},
+             {"(стр. 010 / средняя стр. 300)", "21", "(стр. 010 (2110) / средняя стр. 300 (1600))"},
+             {"(стр. 010 / средняя стр. 300)", "12", "(стр. 010 / средняя стр. 300)"},
+             {"стр. 490 - стр. 700 + 290 - 290", "1", "стр. 490 - стр. 700 + 290 (1200) - 290"},
+             {"стр. 2900; стр. ; (ф. 2 стр. 010)", "112", "стр. 2900; стр. ; (ф. 2 стр. 010 (2110))"},
+             {"без строк", "1", "без строк"},
+         })
+        EXPECT_EQ(codes.apply(c.text, c.forms), c.expected) << c.text;
+    EXPECT_TRUE(kestirep::pagedefs::LineCodes("x.100=1\n").empty());
+    EXPECT_EQ(kestirep::pagedefs::LineCodes(nullptr).apply("стр. 290", "1"), "стр. 290");
+}
+
+// The conclusion and the checks with codes name them where the pages name a
+// line; without codes they are the pages of the exports as they were.
+TEST(LineCodes, ConclusionAndChecksPagesCarryThem)
+{
+    using kestirep::pagedefs::LineCodes;
+    const auto texts = [](const PageDef &p) {
+        std::string s;
+        for (const Table &t : p.tables) {
+            for (const Row &r : t.rows)
+                s += std::string(r.label) + "\n";
+            for (const Line &l : t.lines) {
+                s += std::string(l.text) + "\n";
+                if (l.codes)
+                    for (const CodeText &c : *l.codes)
+                        s += std::string(c.text) + "\n";
+            }
+        }
+        return s;
+    };
+    const LineCodes codes("2.010=2110\n1.300=1600\n1.700=1700\n4.010=4450\n1.260=9999\n");
+    const auto conclusion = kestirep::pagedefs::page702(codes);
+    EXPECT_NE(texts(conclusion.def).find("(стр. 010 (2110) формы № 2)"), std::string::npos);
+    const auto checks = kestirep::pagedefs::page703(codes);
+    const std::string c = texts(checks.def);
+    EXPECT_NE(c.find("Актив (стр. 300 (1600)) равен пассиву (стр. 700 (1700)) на 01.04"), std::string::npos) << c;
+    EXPECT_NE(c.find("(ф. 4, стр. 010 (4450)) равен денежным средствам баланса на начало периода (стр. 260 (9999))"),
+              std::string::npos)
+        << c;
+    EXPECT_NE(c.find("(ф. 3, стр. 010) равен стр. 410 баланса"), std::string::npos) << c;
+    EXPECT_EQ(texts(kestirep::pagedefs::page702(LineCodes()).def), texts(kestirep::pagedefs::page702()));
+    EXPECT_EQ(texts(kestirep::pagedefs::page703(LineCodes()).def), texts(kestirep::pagedefs::page703()));
+    EXPECT_TRUE(checkPage(checks.def).empty());
+    EXPECT_TRUE(checkPage(conclusion.def).empty());
 }

@@ -81,27 +81,29 @@ std::string joined(const std::vector<std::string> &items)
 }
 
 // Amounts carry the period's unit after their name ("\x1f", kUnitMark).
+// forms: the form of each "стр." of the label in turn (LineCodes::apply).
 struct Indicator {
     std::string_view label;
     Digits digits;
+    std::string_view forms;
 };
 constexpr Indicator kIndicators[kDynamicsRows] = {
-    {"Выручка (нетто) от продажи\x1f (ф. 2 стр. 010)", kMoney},
-    {"Себестоимость проданных товаров, продукции, работ, услуг\x1f (ф. 2 стр. 020)", kMoney},
-    {"Прибыль (убыток) от продаж\x1f (ф. 2 стр. 050)", kMoney},
-    {"Чистая прибыль (убыток) отчетного периода\x1f (ф. 2 стр. 190)", kMoney},
-    {"Итог баланса\x1f (стр. 700)", kMoney},
-    {"Капитал и резервы\x1f (стр. 490)", kMoney},
-    {"Оборотные активы\x1f (стр. 290)", kMoney},
-    {"Краткосрочные обязательства\x1f (стр. 690)", kMoney},
-    {"Величина собственных средств в обороте\x1f (стр. 490 - стр. 190)", kMoney},
-    {"Коэффициент текущей ликвидности (стр. 290 / (стр. 610 + 620 + 630 + 660))", kCoef},
-    {"Коэффициент финансовой независимости (автономии) (стр. 490 / стр. 700)", kCoef},
-    {"Рентабельность продаж, % (стр. 050 / стр. 010 х 100)", kPercent},
-    {"Экономическая рентабельность, % (стр. 190 / средняя стр. 300 х 100)", kPercent},
+    {"Выручка (нетто) от продажи\x1f (ф. 2 стр. 010)", kMoney, "2"},
+    {"Себестоимость проданных товаров, продукции, работ, услуг\x1f (ф. 2 стр. 020)", kMoney, "2"},
+    {"Прибыль (убыток) от продаж\x1f (ф. 2 стр. 050)", kMoney, "2"},
+    {"Чистая прибыль (убыток) отчетного периода\x1f (ф. 2 стр. 190)", kMoney, "2"},
+    {"Итог баланса\x1f (стр. 700)", kMoney, "1"},
+    {"Капитал и резервы\x1f (стр. 490)", kMoney, "1"},
+    {"Оборотные активы\x1f (стр. 290)", kMoney, "1"},
+    {"Краткосрочные обязательства\x1f (стр. 690)", kMoney, "1"},
+    {"Величина собственных средств в обороте\x1f (стр. 490 - стр. 190)", kMoney, "1"},
+    {"Коэффициент текущей ликвидности (стр. 290 / (стр. 610 + 620 + 630 + 660))", kCoef, "1"},
+    {"Коэффициент финансовой независимости (автономии) (стр. 490 / стр. 700)", kCoef, "1"},
+    {"Рентабельность продаж, % (стр. 050 / стр. 010 х 100)", kPercent, "2"},
+    {"Экономическая рентабельность, % (стр. 190 / средняя стр. 300 х 100)", kPercent, "21"},
     {"Общий коэффициент оборачиваемости (ресурсоотдача) по средним остаткам, обороты (стр. 010 / средняя "
      "стр. 300)",
-     kCoef},
+     kCoef, "21"},
 };
 
 constexpr std::string_view kPictureCaptions[] = {
@@ -129,7 +131,7 @@ const CodeTexts &verdicts(kesti::analysis::NormId id)
 } // namespace
 
 DynamicsPage dynamicsPage(const char *columns, const char *otherUnit, const char *withoutForm2,
-                          const char *pictures)
+                          const char *pictures, const LineCodes &codes)
 {
     DynamicsPage page;
     std::deque<std::string> &keep = page.texts;
@@ -155,7 +157,7 @@ DynamicsPage dynamicsPage(const char *columns, const char *otherUnit, const char
 
     for (int r = 0; r < kDynamicsRows; ++r) {
         Row row;
-        row.label = kIndicators[r].label;
+        row.label = codes.empty() ? kIndicators[r].label : hold(codes.apply(kIndicators[r].label, kIndicators[r].forms));
         for (int p = 0; p < n; ++p)
             row.cells.push_back(number(0, p * kDynamicsRows + r, kIndicators[r].digits, Form::Plain));
         if (change) {
@@ -189,8 +191,11 @@ DynamicsPage dynamicsPage(const char *columns, const char *otherUnit, const char
     return page;
 }
 
+namespace {
+
 // Arrays: Values, Codes (see summary_layout.h for what each element holds).
-const PageDef &page702()
+// The text naming a line is the caller's, with or without its code.
+PageDef buildPage702(const CodeTexts &salesMissing)
 {
     using V = ConclusionValue;
     using C = ConclusionCode;
@@ -226,9 +231,6 @@ const PageDef &page702()
                                      {4, " превышает уставный капитал ("}};
     static const CodeTexts netAssetsNegative{{1, " Стоимость чистых активов отрицательна."}, {2, ""}, {4, ""}};
     static const CodeTexts profit{{1, "чистая прибыль "}, {2, "чистый убыток "}};
-    static const CodeTexts salesMissing{
-        {0, "<b>Рентабельность.</b> Рентабельность продаж за отчетный период не может быть рассчитана: "
-            "выручка от продажи (стр. 010 формы № 2) равна нулю или отчет о прибылях и убытках не заполнен."}};
     static const CodeTexts trend{{1, "выросла"}, {2, "снизилась"}, {3, "не изменилась"}};
     static const CodeTexts trendMissing{
         {0, "Для оценки динамики рентабельности нужны данные не менее двух отчетных периодов фирмы."},
@@ -251,7 +253,7 @@ const PageDef &page702()
         {3, "Рентабельность продаж по отчетным периодам фирмы не меняется."},
         {4, "Динамику рентабельности продаж оценить нельзя."}};
 
-    static const PageDef p = [] {
+    return [&] {
         const auto amount = [](int e) { return pieceAmount(0, e); };
         const auto amountBy = [](int e) { return pieceAmount(0, e, true); };
         const auto coef = [](int e) { return pieceNumber(0, e, kCoef, Form::Bare); };
@@ -364,12 +366,34 @@ const PageDef &page702()
         return PageDef{"7-02", "Заключение о финансовом состоянии", {kConclusionValues, kConclusionCodes},
                        {std::move(t)}};
     }();
+}
+
+constexpr std::string_view kSalesMissing =
+    "<b>Рентабельность.</b> Рентабельность продаж за отчетный период не может быть рассчитана: "
+    "выручка от продажи (стр. 010 формы № 2) равна нулю или отчет о прибылях и убытках не заполнен.";
+
+} // namespace
+
+const PageDef &page702()
+{
+    static const CodeTexts salesMissing{{0, kSalesMissing}};
+    static const PageDef p = buildPage702(salesMissing);
     return p;
+}
+
+CodedPage page702(const LineCodes &codes)
+{
+    CodedPage page;
+    const std::string_view text = page.texts.emplace_back(codes.apply(kSalesMissing, "2"));
+    page.def = buildPage702(page.codeTexts.emplace_back(CodeTexts{{0, text}}));
+    return page;
 }
 
 } // namespace kestirep::pagedefs
 
+using kestirep::pagedefs::CodedPage;
 using kestirep::pagedefs::DynamicsPage;
+using kestirep::pagedefs::LineCodes;
 
 extern "C" {
 
@@ -378,8 +402,19 @@ char *KestiSend701(const KestiExtended *a1, int a1Last, const KestiExtended *a2,
                    const char *withoutForm2, const char *pictures, int decimals, const char *firmName,
                    const char *periodText, const char *currencyUnit, int coefPrecision, int percentPrecision)
 {
+    return KestiSend701Codes(a1, a1Last, a2, a2Last, a3, a3Last, columns, otherUnit, withoutForm2, pictures, decimals,
+                             firmName, periodText, currencyUnit, coefPrecision, percentPrecision, nullptr);
+}
+
+char *KestiSend701Codes(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
+                        const KestiExtended *a3, int a3Last, const char *columns, const char *otherUnit,
+                        const char *withoutForm2, const char *pictures, int decimals, const char *firmName,
+                        const char *periodText, const char *currencyUnit, int coefPrecision, int percentPrecision,
+                        const char *lineCodes)
+{
     return kestirep::guarded([&]() -> char * {
-        const DynamicsPage page = kestirep::pagedefs::dynamicsPage(columns, otherUnit, withoutForm2, pictures);
+        const DynamicsPage page =
+            kestirep::pagedefs::dynamicsPage(columns, otherUnit, withoutForm2, pictures, LineCodes(lineCodes));
         const KestiExtended *first[3] = {a1, a2, a3};
         const int last[3] = {a1Last, a2Last, a3Last};
         return kestirep::generic::writePage(page.def, first, last, decimals, firmName, periodText, currencyUnit,
@@ -396,6 +431,33 @@ char *KestiSend702(const KestiExtended *a1, int a1Last, const KestiExtended *a2,
         const int last[2] = {a1Last, a2Last};
         return kestirep::generic::writePage(kestirep::pagedefs::page702(), first, last, decimals, firmName,
                                             periodText, currencyUnit, coefPrecision, percentPrecision);
+    });
+}
+
+char *KestiSend702Codes(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last, int decimals,
+                        const char *firmName, const char *periodText, const char *currencyUnit, int coefPrecision,
+                        int percentPrecision, const char *lineCodes)
+{
+    return kestirep::guarded([&]() -> char * {
+        const CodedPage page = kestirep::pagedefs::page702(LineCodes(lineCodes));
+        const KestiExtended *first[2] = {a1, a2};
+        const int last[2] = {a1Last, a2Last};
+        return kestirep::generic::writePage(page.def, first, last, decimals, firmName, periodText, currencyUnit,
+                                            coefPrecision, percentPrecision);
+    });
+}
+
+char *KestiSend703Codes(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
+                        const KestiExtended *a3, int a3Last, const KestiExtended *a4, int a4Last, int decimals,
+                        const char *firmName, const char *periodText, const char *currencyUnit, int coefPrecision,
+                        int percentPrecision, const char *lineCodes)
+{
+    return kestirep::guarded([&]() -> char * {
+        const CodedPage page = kestirep::pagedefs::page703(LineCodes(lineCodes));
+        const KestiExtended *first[4] = {a1, a2, a3, a4};
+        const int last[4] = {a1Last, a2Last, a3Last, a4Last};
+        return kestirep::generic::writePage(page.def, first, last, decimals, firmName, periodText, currencyUnit,
+                                            coefPrecision, percentPrecision);
     });
 }
 
