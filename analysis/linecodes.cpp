@@ -44,8 +44,12 @@ const std::string &allCodes()
 
 std::string lineCodes(const Period &period)
 {
-    const QString efiling = QString::fromLatin1(kOriginEfiling.data(), qsizetype(kOriginEfiling.size()));
-    return period.origin.startsWith(efiling) ? allCodes() : std::string();
+    // Today's forms: an e-filing file of any version, or the state
+    // resource's record, which is keyed by the same codes.
+    const auto is = [&](std::string_view origin) {
+        return period.origin.startsWith(QString::fromLatin1(origin.data(), qsizetype(origin.size())));
+    };
+    return is(kOriginEfiling) || is(kOriginRecord) ? allCodes() : std::string();
 }
 
 } // namespace kesti::analysis

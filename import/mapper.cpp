@@ -268,8 +268,20 @@ std::map<std::pair<const Table *, std::string>, int> singleCodes(const OldMappin
         const auto g = m.groups.find(r.group);
         if (g == m.groups.end())
             continue;
+        // The pages name the full form's lines: the simplified statements'
+        // codes mean other lines.
+        const auto form = m.forms.find(r.group);
+        if (form != m.forms.end() && form->second)
+            continue;
+        // Codes of five digits are the program's own (the lines a filer
+        // writes in beside a section, kept apart): the line is still the
+        // form's four-digit one.
+        std::vector<const OldMapping::Term *> terms;
+        for (const OldMapping::Term &t : r.terms)
+            if (t.code < 10000)
+                terms.push_back(&t);
         for (const OldMapping::Target &t : g->second) {
-            add({t.table, r.line}, r.terms.size() == 1 ? single(r.terms.front()) : std::nullopt);
+            add({t.table, r.line}, terms.size() == 1 ? single(*terms.front()) : std::nullopt);
             written[t.table].push_back(r.line);
         }
     }

@@ -525,6 +525,7 @@ TEST_F(SummaryCli, TheConclusionNamesTheRevenueLineByItsCodeForAnEfilingPeriod)
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
         return text(r.out.value(0));
     };
-    EXPECT_TRUE(periodWith("efiling 5.09").contains("выручка от продажи (стр. 010 (2110) формы № 2) равна нулю"));
+    for (const char *today : {"efiling 5.09", "girbo"})
+        EXPECT_TRUE(periodWith(today).contains("выручка от продажи (стр. 010 (2110) формы № 2) равна нулю")) << today;
     EXPECT_TRUE(periodWith("file").contains("выручка от продажи (стр. 010 формы № 2) равна нулю"));
 }
