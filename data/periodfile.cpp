@@ -143,21 +143,27 @@ PeriodData parsePeriodFile(const QByteArray &json)
             throw Error("неизвестный раздел: " + utf8(it.key()));
 
     PeriodData out;
-    const Table &basis = table("BASIS");
-    if (root.contains(QLatin1String("period"))) {
-        if (!root.value(QLatin1String("period")).isObject())
-            throw Error("period: ожидается объект");
-        const QJsonObject p = root.value(QLatin1String("period")).toObject();
-        for (auto it = p.begin(); it != p.end(); ++it) {
+    // A section of fields of one row: "period" of BASIS, "identity" of the
+    // identity table; a null field is left out.
+    const auto readFields = [&root](const char *section, const Table &t, const char *unknown,
+                                    std::vector<std::pair<int, QVariant>> &into) {
+        const QLatin1String name(section);
+        if (!root.contains(name))
+            return;
+        if (!root.value(name).isObject())
+            throw Error(std::string(section) + ": ожидается объект");
+        const QJsonObject fields = root.value(name).toObject();
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
             const std::string key = utf8(it.key());
-            const int col = basis.indexOf(key);
-            if (col < 0 || !importable(basis.columns[size_t(col)]))
-                throw Error("period." + key + ": неизвестное поле периода");
+            const int col = t.indexOf(key);
+            if (col < 0 || !importable(t.columns[size_t(col)]))
+                throw Error(std::string(section) + "." + key + ": " + unknown);
             if (it.value().isNull())
                 continue;
-            out.period.emplace_back(col, basisValue(basis.columns[size_t(col)], it.value()));
+            into.emplace_back(col, basisValue(t.columns[size_t(col)], it.value(), section));
         }
-    }
+    };
+    readFields("period", table("BASIS"), "неизвестное поле периода", out.period);
     if (root.contains(QLatin1String("tables"))) {
         if (!root.value(QLatin1String("tables")).isObject())
             throw Error("tables: ожидается объект");
@@ -189,24 +195,10 @@ PeriodData parsePeriodFile(const QByteArray &json)
             out.rows.push_back(std::move(row));
         }
     }
-    const Table &identity = identityTable();
-    if (root.contains(QLatin1String("identity"))) {
-        if (!root.value(QLatin1String("identity")).isObject())
-            throw Error("identity: ожидается объект");
-        const QJsonObject p = root.value(QLatin1String("identity")).toObject();
-        for (auto it = p.begin(); it != p.end(); ++it) {
-            const std::string key = utf8(it.key());
-            const int col = identity.indexOf(key);
-            if (col < 0 || !importable(identity.columns[size_t(col)]))
-                throw Error("identity." + key + ": неизвестное поле");
-            if (it.value().isNull())
-                continue;
-            const QVariant v = basisValue(identity.columns[size_t(col)], it.value(), "identity");
-            if (key == "ORIGIN" && !validOrigin(v.toString()))
-                throw Error("identity.ORIGIN: неизвестный источник «" + utf8(v.toString()) + "»");
-            out.identity.emplace_back(col, v);
-        }
-    }
+    readFields("identity", identityTable(), "неизвестное поле", out.identity);
+    const QVariant origin = identityValue(out, "ORIGIN");
+    if (!origin.isNull() && !validOrigin(origin.toString()))
+        throw Error("identity.ORIGIN: неизвестный источник «" + utf8(origin.toString()) + "»");
     if (identityValue(out, "ORIGIN").isNull())
         setIdentityValue(out, "ORIGIN", QString::fromLatin1(kOriginFile.data(), qsizetype(kOriginFile.size())));
     // The opening order, whatever order the file used.

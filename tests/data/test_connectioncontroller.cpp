@@ -2,6 +2,7 @@
 // an attach that does not answer, an older file's password.
 #include "dbtest.h"
 #include "server.h"
+#include "heldfile.h"
 #include "heldserver.h"
 #include "fulldisk.h"
 
@@ -85,18 +86,8 @@ TEST_F(Controller, ASecondProgramOnTheSameFileIsToldItIsInUse)
     const QByteArray lockFolder = qgetenv("FIREBIRD_LOCK");
     ASSERT_FALSE(lockFolder.isEmpty());
 
-    QProcess other;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("FIREBIRD_LOCK", QString::fromLocal8Bit(lockFolder));
-    other.setProcessEnvironment(env);
-    other.setProcessChannelMode(QProcess::MergedChannels);
-    other.start("isql-fb", {"-q", params().database});
-    ASSERT_TRUE(other.waitForStarted());
-    other.write("select 'attached' from rdb$database;\n");
-    QByteArray out;
-    while (!out.contains("attached") && other.waitForReadyRead(10000))
-        out += other.readAll();
-    ASSERT_TRUE(out.contains("attached")) << out.toStdString();
+    test::HeldByIsql other(params().database, QString::fromLocal8Bit(lockFolder));
+    ASSERT_TRUE(other.attached()) << other.output();
 
     TDB db;
     ConnectionController c(db);
@@ -105,8 +96,7 @@ TEST_F(Controller, ASecondProgramOnTheSameFileIsToldItIsInUse)
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.kind, Failure::InUse) << o.message.toStdString();
     EXPECT_TRUE(o.message.startsWith("Файл базы данных занят другой программой")) << o.message.toStdString();
-    other.closeWriteChannel();
-    ASSERT_TRUE(other.waitForFinished(10000));
+    ASSERT_TRUE(other.release());
     EXPECT_TRUE(c.connect(settings_).ok);
 }
 

@@ -1,5 +1,6 @@
 // Each way a connection can fail has its own kind and a Russian reason.
 #include "cli.h"
+#include "heldfile.h"
 #include "data/fb.h"
 #include "dbtest.h"
 #include "server.h"
@@ -82,23 +83,12 @@ TEST(Failures, AFileOpenedByAnotherProgramIsInUse)
     const ConnectParams p{dir.filePath("kesti.fdb"), {}, {}};
     createDatabase(p);
     QDir(dir.path()).mkdir("lock");
-    QProcess other;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("FIREBIRD_LOCK", dir.filePath("lock"));
-    other.setProcessEnvironment(env);
-    other.setProcessChannelMode(QProcess::MergedChannels);
-    other.start("isql-fb", {"-q", p.database});
-    ASSERT_TRUE(other.waitForStarted());
-    other.write("select 'attached' from rdb$database;\n");
-    QByteArray out;
-    while (!out.contains("attached") && other.waitForReadyRead(10000))
-        out += other.readAll();
-    ASSERT_TRUE(out.contains("attached")) << out.toStdString();
+    test::HeldByIsql other(p.database, dir.filePath("lock"));
+    ASSERT_TRUE(other.attached()) << other.output();
 
     std::string text;
     EXPECT_EQ(attachFailure(p, &text), Failure::InUse) << text;
-    other.closeWriteChannel();
-    ASSERT_TRUE(other.waitForFinished(10000));
+    ASSERT_TRUE(other.release());
     TDB db;
     EXPECT_NO_THROW(db.open(p));
 }
@@ -228,18 +218,8 @@ TEST(Failures, ListOfADatabaseAnotherProgramHoldsSaysSoInRussian)
     const ConnectParams p{dir.filePath("kesti.fdb"), {}, {}};
     createDatabase(p);
     QDir(dir.path()).mkdir("lock");
-    QProcess other;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("FIREBIRD_LOCK", dir.filePath("lock"));
-    other.setProcessEnvironment(env);
-    other.setProcessChannelMode(QProcess::MergedChannels);
-    other.start("isql-fb", {"-q", p.database});
-    ASSERT_TRUE(other.waitForStarted());
-    other.write("select 'attached' from rdb$database;\n");
-    QByteArray out;
-    while (!out.contains("attached") && other.waitForReadyRead(10000))
-        out += other.readAll();
-    ASSERT_TRUE(out.contains("attached")) << out.toStdString();
+    test::HeldByIsql other(p.database, dir.filePath("lock"));
+    ASSERT_TRUE(other.attached()) << other.output();
 
     const test::ProcessRun r = test::runProcess(QStringLiteral(KESTI_CLI), {"list", p.database});
     EXPECT_EQ(r.status, 1);
@@ -248,8 +228,7 @@ TEST(Failures, ListOfADatabaseAnotherProgramHoldsSaysSoInRussian)
                                   + QString::fromUtf8(failureReason(Failure::InUse)) + ".");
     EXPECT_TRUE(lines.value(1).contains(p.database)) << r.err.toStdString();   // the engine's own text
     EXPECT_TRUE(r.out.isEmpty());
-    other.closeWriteChannel();
-    ASSERT_TRUE(other.waitForFinished(10000));
+    ASSERT_TRUE(other.release());
 }
 
 // The system's reasons are Russian whatever the locale; Qt's English texts
