@@ -749,16 +749,14 @@ namespace {
 
 // The page's data beside the page just put in place ("Temp/2-02.json"),
 // so that a failed page leaves the earlier data with the earlier page.
-char *withData(char *written, const PageDef &page, const std::vector<std::vector<long double>> &arrays,
+std::string withData(std::string written, const PageDef &page, const std::vector<std::vector<long double>> &arrays,
                int decimals, const char *firmName, const char *periodText, const char *currencyUnit,
                int coefPrecision, int percentPrecision)
 {
     const std::string data = pageData(page, arrays, decimals, firmName, periodText, currencyUnit,
                                       coefPrecision, percentPrecision);
-    if (const int code = kesti::shared::replaceFile(std::string(written) + ".json", data)) {
-        std::free(written);
+    if (const int code = kesti::shared::replaceFile(written + ".json", data))
         throw IoError{code};
-    }
     return written;
 }
 
@@ -805,9 +803,9 @@ const PageDef &withUnit(const PageDef &page, const char *currencyUnit, PageDef &
 
 } // namespace
 
-char *writePage(const PageDef &described, const std::vector<std::vector<long double>> &arrays,
-                int decimals, const char *firmName, const char *periodText,
-                const char *currencyUnit, int coefPrecision, int percentPrecision)
+std::string writeDescribed(const PageDef &described, const std::vector<std::vector<long double>> &arrays,
+                           int decimals, const char *firmName, const char *periodText,
+                           const char *currencyUnit, int coefPrecision, int percentPrecision)
 {
     PageDef local;
     std::deque<std::string> keep;
@@ -834,17 +832,6 @@ char *writePage(const PageDef &described, const std::vector<std::vector<long dou
     writeLines(out, body);
     return withData(out.finish(), page, arrays, decimals, firmName, periodText, currencyUnit,
                     coefPrecision, percentPrecision);
-}
-
-char *writePage(const PageDef &page, const KestiExtended *const *first, const int *lastIndex,
-                int decimals, const char *firmName, const char *periodText,
-                const char *currencyUnit, int coefPrecision, int percentPrecision)
-{
-    std::vector<std::vector<long double>> arrays(page.arrayLengths.size());
-    for (size_t i = 0; i < arrays.size(); ++i)
-        arrays[i] = copyArray(first[i], lastIndex[i], page.arrayLengths[i]);
-    return writePage(page, arrays, decimals, firmName, periodText, currencyUnit, coefPrecision,
-                     percentPrecision);
 }
 
 } // namespace kestirep::generic
