@@ -1,6 +1,7 @@
 // The generic page writer: a page description and the caller's arrays in,
 // one page file out.
 #include "writers/generic.h"
+#include "writers/pages/head.h"
 #include "writers/pages/lines.h"
 #include "shared/cp1251.h"
 #include "shared/replacefile.h"
@@ -18,10 +19,7 @@ namespace {
 
 // The head of the pages that follow the small-print style (8pt, padding 2);
 // the code page stands inside the content type, where browsers read it.
-constexpr std::string_view kHead =
-    "<html><head><meta http-equiv=\"Content-Language\" content=\"ru\"><meta http-equiv=\"Content-Type\" content=\"text/html;\n"
-    "charset=windows-1251\"><style><!-- table { padding:2; font-family: Arial; color: #000000; font-size: 8pt }\n"
-    "--></style></head><body bgcolor=\"#FFFFFF\"><center>";
+const std::string kHead = pages::compactHead(pages::kSmallPrint);
 
 constexpr std::string_view kTableOpen =
     "<table border=\"1\" cellspacing=\"0\" width=\"638\" cellpadding=\"0\" bordercolor=\"#000000\" "
