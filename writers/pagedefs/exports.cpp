@@ -63,7 +63,6 @@ char *send(PageId page, const std::array<const KestiExtended *, N> &first, const
              const char *currencyUnit, int coefPrecision, int percentPrecision
 #define TAIL_ARGS decimals, firmName, periodText, currencyUnit, coefPrecision, percentPrecision
 
-
 extern "C" {
 
 // The first ten pages. 6.07 reads only its first two arrays, 2.19 and 2.20
