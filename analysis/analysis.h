@@ -19,8 +19,8 @@
 //   2. Its declaration in analysis/analyses.h.
 //   3. A row in the registry (analysis/registry.cpp):
 //        {"T2_02", " - Сравнительный аналитический баланс", computeT2_02,
-//         writerCall<KestiSend202, 8>},
-//      where writerCall adapts any writer of libKestiRep with N arrays.
+//         kestirep::PageId::P202},
+//      naming the page of libKestiRep that its arrays are written into.
 //   The main menu and `kesti-cli report` then offer it.
 //
 // Arithmetic: arrays hold long double. An unguarded division goes through
@@ -30,7 +30,7 @@
 // fails (an arithmetic error or a precision out of range at the rounding
 // step). Rounding of percentages and ratios is roundStep(x, d).
 #include "data/error.h"
-#include "writers/kestirep.h"
+#include "writers/page.h"
 
 #include <QDate>
 #include <QString>
@@ -161,45 +161,10 @@ private:
 
 // ---- writers ------------------------------------------------------------
 
-// The arguments after the arrays, as the writers take them.
-struct WriterTail {
-    int decimals = 0;
-    std::string firmName;     // windows-1251
-    std::string periodText;   // windows-1251
-    std::string unit;         // windows-1251
-    int rK = 0;
-    int rP = 0;
-};
-
-using WriteFn = char *(*)(const Arrays &arrays, const WriterTail &tail);
-
-// Packs an array into 10-byte extended elements.
-std::vector<KestiExtended> pack(const Array &a);
-
-namespace detail {
-template <auto Writer, size_t... I>
-char *call(const std::vector<std::vector<KestiExtended>> &p, const WriterTail &t, std::index_sequence<I...>)
-{
-    auto args = std::tuple_cat(std::make_tuple(p[I].data(), int(p[I].size()) - 1)...,
-                               std::make_tuple(t.decimals, t.firmName.c_str(), t.periodText.c_str(),
-                                               t.unit.c_str(), t.rK, t.rP));
-    return std::apply(Writer, args);
-}
-void checkArrays(const Arrays &arrays, size_t expected);
-} // namespace detail
-
-// Calls a writer of libKestiRep that takes N arrays; the arrays' own
-// lengths give the last indices. Returns the writer's result (malloc'ed,
-// NULL with errno on failure).
-template <auto Writer, size_t N> char *writerCall(const Arrays &arrays, const WriterTail &tail)
-{
-    detail::checkArrays(arrays, N);
-    std::vector<std::vector<KestiExtended>> packed;
-    packed.reserve(N);
-    for (const Array &a : arrays)
-        packed.push_back(pack(a));
-    return detail::call<Writer>(packed, tail, std::make_index_sequence<N>{});
-}
+// The data of the current period's page with everything but its arrays:
+// the money decimals (DECIMAL, read again at the call), the firm name, the
+// period text and the unit in windows-1251, R_K and R_P.
+kestirep::PageData pageData(const Source &src, TDB &db, kestirep::PageId page);
 
 // ---- the registry -------------------------------------------------------
 
@@ -209,7 +174,7 @@ struct Analysis {
     const char *action;        // "T2_02": the menu action and `kesti-cli report` name
     const char *titleSuffix;   // " - Сравнительный аналитический баланс"
     Arrays (*compute)(Source &src);
-    WriteFn write;
+    kestirep::PageId page;
     // An analysis whose page takes more than arrays (texts known only at
     // the run, pictures drawn beside it) runs itself; run() calls this.
     Report (*runOwn)(const Analysis &analysis, TDB &db) = nullptr;
@@ -242,10 +207,10 @@ struct Report {
 // (DBDecimal) is the caller's business.
 Report run(const Analysis &analysis, TDB &db);
 
-// The steps of run() around the computation, for an analysis that runs
-// itself: the writer's arguments after the arrays, and the report from the
-// writer's result (throws Error with the system's reason when it is NULL).
-WriterTail writerTail(const Source &src, TDB &db);
-Report finishRun(char *written, const Source &src, const Analysis &analysis);
+// The last step of run(), for an analysis that runs itself too: the page
+// written from data (its arrays filled), and the report. Throws Error when
+// the arrays do not fit the page, and with the system's reason when the
+// page cannot be written.
+Report writeReport(const kestirep::PageData &data, const Source &src, const Analysis &analysis);
 
 } // namespace kesti::analysis

@@ -68,17 +68,11 @@ Arrays computeT7_03(Source &src)
 Report runT7_03(const Analysis &analysis, TDB &db)
 {
     Source src(db);
-    const Arrays arrays = computeT7_03(src);
-    const WriterTail tail = writerTail(src, db);
-    const std::string codes = lineCodes(src.period());
-    const std::vector<KestiExtended> a1 = pack(arrays[0]), a2 = pack(arrays[1]), a3 = pack(arrays[2]),
-                                     a4 = pack(arrays[3]);
-    errno = 0;
-    char *written = KestiSend703Codes(a1.data(), int(a1.size()) - 1, a2.data(), int(a2.size()) - 1, a3.data(),
-                                      int(a3.size()) - 1, a4.data(), int(a4.size()) - 1, tail.decimals,
-                                      tail.firmName.c_str(), tail.periodText.c_str(), tail.unit.c_str(), tail.rK,
-                                      tail.rP, codes.c_str());
-    return finishRun(written, src, analysis);
+    Arrays arrays = computeT7_03(src);
+    kestirep::PageData data = pageData(src, db, analysis.page);
+    data.arrays = std::move(arrays);
+    data.lineCodes = lineCodes(src.period());
+    return writeReport(data, src, analysis);
 }
 
 } // namespace kesti::analysis

@@ -1,5 +1,5 @@
 #pragma once
-// The control ratios of the current period (analysis/checkdefs.h): both
+// The control ratios of the current period (ratios/checkdefs.h): both
 // sides of every check, compared in four-decimal amounts as the forms
 // compute them. An empty line compares as 0 but is told apart from a 0; a
 // check does not apply when both its sides are empty or the period has no
@@ -7,12 +7,17 @@
 // one form): a balance imported without its statement of changes in
 // equity has nothing to compare its capital with.
 #include "analysis/analysis.h"
-#include "analysis/checkdefs.h"
+#include "ratios/checkdefs.h"
 #include "entry/amount.h"
 
 #include <vector>
 
 namespace kesti::analysis {
+
+using ratios::CheckDef;
+using ratios::CheckSide;
+using ratios::CheckState;
+using ratios::kCheckDefs;
 
 struct CheckResult {
     const CheckDef *def;

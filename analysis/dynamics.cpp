@@ -3,7 +3,7 @@
 #include "analysis/dynamics.h"
 
 #include "analysis/analyses.h"
-#include "analysis/normdefs.h"
+#include "ratios/normdefs.h"
 #include "charts/linechart.h"
 #include "data/codec.h"
 #include "data/fb.h"
@@ -21,6 +21,8 @@
 #include <tuple>
 
 namespace kesti::analysis {
+
+using namespace ratios;   // the norms the verdicts are read from
 
 namespace {
 
@@ -304,8 +306,8 @@ Report runT7_01(const Analysis &analysis, TDB &db)
     Source src(db);
     const Period &p = src.period();
     const Dynamics d = computeDynamics(readFirmPeriods(src), p.rK, p.rP);
-    const Arrays arrays = dynamicsArrays(d);
-    const WriterTail tail = writerTail(src, db);
+    kestirep::PageData data = pageData(src, db, analysis.page);
+    data.arrays = dynamicsArrays(d);
 
     // The pictures first: a page is never shown with charts of an earlier
     // run. Each is drawn and compressed on a thread of its own.
@@ -314,7 +316,7 @@ Report runT7_01(const Analysis &analysis, TDB &db)
         const QString folder = QDir::current().filePath(QStringLiteral("Temp/Images"));
         if (!QDir(folder).exists())
             throw Error("Не удалось записать диаграммы: нет папки " + QDir::toNativeSeparators(folder).toStdString());
-        const std::vector<charts::LineChart> all = dynamicsCharts(d, p, tail.decimals);
+        const std::vector<charts::LineChart> all = dynamicsCharts(d, p, data.decimals);
         std::vector<std::future<void>> drawn;
         for (size_t i = 0; i < all.size(); ++i) {
             pictures << QStringLiteral("Images/7-01-%1.png").arg(i + 1);
@@ -327,30 +329,22 @@ Report runT7_01(const Analysis &analysis, TDB &db)
             f.get();   // the first failure, with its message
     }
     const auto text = [](const QStringList &lines) { return cp1251::encode(lines.join(QLatin1Char('\n'))); };
-    const std::string columns = text(d.headings), otherUnit = text(d.otherUnit),
-                      withoutForm2 = text(d.withoutForm2), pictureList = text(pictures);
-    const std::vector<KestiExtended> a1 = pack(arrays[0]), a2 = pack(arrays[1]), a3 = pack(arrays[2]);
-    const std::string codes = lineCodes(p);
-    errno = 0;
-    char *written = KestiSend701Codes(a1.data(), int(a1.size()) - 1, a2.data(), int(a2.size()) - 1, a3.data(),
-                                      int(a3.size()) - 1, columns.c_str(), otherUnit.c_str(), withoutForm2.c_str(),
-                                      pictureList.c_str(), tail.decimals, tail.firmName.c_str(),
-                                      tail.periodText.c_str(), tail.unit.c_str(), tail.rK, tail.rP, codes.c_str());
-    return finishRun(written, src, analysis);
+    data.columns = text(d.headings);
+    data.otherUnit = text(d.otherUnit);
+    data.withoutForm2 = text(d.withoutForm2);
+    data.pictures = text(pictures);
+    data.lineCodes = lineCodes(p);
+    return writeReport(data, src, analysis);
 }
 
 Report runT7_02(const Analysis &analysis, TDB &db)
 {
     Source src(db);
-    const Arrays arrays = computeT7_02(src);
-    const WriterTail tail = writerTail(src, db);
-    const std::string codes = lineCodes(src.period());
-    const std::vector<KestiExtended> a1 = pack(arrays[0]), a2 = pack(arrays[1]);
-    errno = 0;
-    char *written = KestiSend702Codes(a1.data(), int(a1.size()) - 1, a2.data(), int(a2.size()) - 1, tail.decimals,
-                                      tail.firmName.c_str(), tail.periodText.c_str(), tail.unit.c_str(), tail.rK,
-                                      tail.rP, codes.c_str());
-    return finishRun(written, src, analysis);
+    Arrays arrays = computeT7_02(src);
+    kestirep::PageData data = pageData(src, db, analysis.page);
+    data.arrays = std::move(arrays);
+    data.lineCodes = lineCodes(src.period());
+    return writeReport(data, src, analysis);
 }
 
 Arrays computeT7_02(Source &src)

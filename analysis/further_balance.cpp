@@ -2,11 +2,13 @@
 // balance, Beaver's indicators, stability, type of financial situation,
 // need for own working capital, net assets.
 #include "analysis/further.h"
-#include "analysis/normdefs.h"
+#include "ratios/normdefs.h"
 
 #include <functional>
 
 namespace kesti::analysis {
+
+using namespace ratios;   // the norms the verdicts are read from
 
 namespace {
 

@@ -130,27 +130,6 @@ void Source::recalculate(std::string_view table)
         }
 }
 
-// ---- writers ------------------------------------------------------------
-
-std::vector<KestiExtended> pack(const Array &a)
-{
-    static_assert(sizeof(Ext) >= sizeof(KestiExtended));
-    std::vector<KestiExtended> out(a.size());
-    for (size_t i = 0; i < a.size(); ++i)
-        std::memcpy(out[i].bytes, &a[i], sizeof out[i].bytes);
-    return out;
-}
-
-void detail::checkArrays(const Arrays &arrays, size_t expected)
-{
-    if (arrays.size() != expected)
-        throw Error("Анализ передал " + std::to_string(arrays.size()) + " массивов вместо " +
-                    std::to_string(expected));
-    for (const Array &a : arrays)
-        if (a.empty())
-            throw Error("Анализ передал пустой массив");
-}
-
 // ---- the run --------------------------------------------------------------
 
 QString periodText(const QDate &start, const QDate &end)
@@ -173,33 +152,38 @@ QString reportTitle(const QString &firmName, const char *suffix)
     return t.mid(first, last - first) + QString::fromUtf8(suffix);
 }
 
-WriterTail writerTail(const Source &src, TDB &db)
+kestirep::PageData pageData(const Source &src, TDB &db, kestirep::PageId page)
 {
     const Period &p = src.period();
-    WriterTail tail;
-    tail.decimals = db.BASIS().asInt("DECIMAL");   // read again at the call
-    tail.firmName = cp1251::encode(p.firmName);
-    tail.periodText = cp1251::encode(periodText(p.start, p.end));
-    tail.unit = cp1251::encode(p.unit);
-    tail.rK = p.rK;
-    tail.rP = p.rP;
-    return tail;
+    kestirep::PageData data;
+    data.page = page;
+    data.decimals = db.BASIS().asInt("DECIMAL");   // read again at the call
+    data.firmName = cp1251::encode(p.firmName);
+    data.periodText = cp1251::encode(periodText(p.start, p.end));
+    data.currencyUnit = cp1251::encode(p.unit);
+    data.coefPrecision = p.rK;
+    data.percentPrecision = p.rP;
+    return data;
 }
 
-Report finishRun(char *written, const Source &src, const Analysis &analysis)
+Report writeReport(const kestirep::PageData &data, const Source &src, const Analysis &analysis)
 {
+    const size_t expected = kestirep::arrayLengths(data).size();
+    if (data.arrays.size() != expected)
+        throw Error("Анализ передал " + std::to_string(data.arrays.size()) + " массивов вместо " +
+                    std::to_string(expected));
+    for (const Array &a : data.arrays)
+        if (a.empty())
+            throw Error("Анализ передал пустой массив");
+
     const QString folder = QDir::currentPath();
-    if (!written) {
-        const int code = errno ? errno : EIO;
+    const kestirep::Written written = kestirep::writePage(data);
+    if (written.error)
         throw Error("Не удалось записать страницу отчета в папку Temp рабочей папки " +
-                    QDir::toNativeSeparators(folder).toStdString() + ": " +
-                    shared::reasonOf(code));
-    }
-    const QString relative = QString::fromLocal8Bit(written);
-    std::free(written);
+                    QDir::toNativeSeparators(folder).toStdString() + ": " + shared::reasonOf(written.error));
 
     Report r;
-    r.path = folder + QLatin1Char('/') + relative;
+    r.path = folder + QLatin1Char('/') + QString::fromLocal8Bit(written.path.c_str());
     r.title = reportTitle(src.period().firmName, analysis.titleSuffix);
     return r;
 }
@@ -209,10 +193,10 @@ Report run(const Analysis &analysis, TDB &db)
     if (analysis.runOwn)
         return analysis.runOwn(analysis, db);
     Source src(db);
-    const Arrays arrays = analysis.compute(src);
-    const WriterTail tail = writerTail(src, db);
-    errno = 0;
-    return finishRun(analysis.write(arrays, tail), src, analysis);
+    Arrays arrays = analysis.compute(src);
+    kestirep::PageData data = pageData(src, db, analysis.page);
+    data.arrays = std::move(arrays);
+    return writeReport(data, src, analysis);
 }
 
 } // namespace kesti::analysis

@@ -45,7 +45,6 @@ public:
     // progress; returns when the job has ended. A failure or a cancel
     // leaves as the job threw it.
     void run(const QString &what, const QString &note, const std::function<void(const ServiceProgress &)> &job);
-    bool cancelRequested() const { return cancel_; }
 
     QLabel *Label;
     QLabel *Note;

@@ -34,7 +34,7 @@ struct Fixture : bench::PeriodDatabase {
         int k = 0;
         for (const ConvertedTable &c : convertedTables()) {
             TTable &t = db.table(c.name);
-            t.startEditing();
+            t.edit();
             for (int col : convertedColumns(t.def()))
                 t.setValue(col, 1000.0 + 17.3 * ++k);
             t.post();

@@ -193,7 +193,7 @@ int convertPeriod(TDB &db, TDBQuery &query, const ValutRequest &request, const s
             for (std::string_view name : order) {
                 TTable &t = db.table(name);
                 at = &t.def();
-                t.startEditing();
+                t.edit();
                 editing.push_back(&t);
             }
             for (const ConvertedTable &c : batch) {

@@ -27,7 +27,6 @@ public:
     bool empty() const { return keys_.empty(); }
     Key at(int pos) const;               // throws std::out_of_range
     int find(Key key) const;             // grid position, -1 for none
-    size_t memoryBytes() const { return keys_.capacity() * sizeof(Key); }
 
 private:
     std::vector<Key> keys_;

@@ -5,7 +5,7 @@ namespace kesti {
 const Row *RowCache::find(std::uint64_t key) const
 {
     const auto it = rows_.find(key);
-    return it == rows_.end() ? nullptr : &it->second.row;
+    return it == rows_.end() ? nullptr : &it->second;
 }
 
 void RowCache::put(std::uint64_t key, Row row)
@@ -14,31 +14,16 @@ void RowCache::put(std::uint64_t key, Row row)
         return;
     const auto it = rows_.find(key);
     if (it != rows_.end()) {   // replaced in place: it keeps its age
-        it->second.row = std::move(row);
+        it->second = std::move(row);
         return;
     }
-    const std::uint64_t stamp = nextStamp_++;
-    rows_.emplace(key, Kept{std::move(row), stamp});
-    order_.emplace_back(key, stamp);
-    const auto current = [this](const std::pair<std::uint64_t, std::uint64_t> &entry) {
-        const auto kept = rows_.find(entry.first);
-        return kept != rows_.end() && kept->second.stamp == entry.second;
-    };
-    while (rows_.size() > capacity_ && !order_.empty()) {
-        if (current(order_.front()))
-            rows_.erase(order_.front().first);
+    rows_.emplace(key, std::move(row));
+    order_.push_back(key);
+    while (rows_.size() > capacity_) {
+        rows_.erase(order_.front());
         order_.pop_front();
     }
-    if (order_.size() > 2 * capacity_ + 16) {   // dropped keys pile up: renumber
-        std::deque<std::pair<std::uint64_t, std::uint64_t>> kept;
-        for (const auto &entry : order_)
-            if (current(entry))
-                kept.push_back(entry);
-        order_.swap(kept);
-    }
 }
-
-void RowCache::drop(std::uint64_t key) { rows_.erase(key); }
 
 void RowCache::clear()
 {

@@ -34,22 +34,14 @@ class RowCache {
 public:
     explicit RowCache(size_t capacity) : capacity_(capacity) {}
     const Row *find(std::uint64_t key) const;
-    void put(std::uint64_t key, Row row);
-    void drop(std::uint64_t key);
+    void put(std::uint64_t key, Row row);   // a key kept already: replaced, keeping its age
     void clear();
     size_t size() const { return rows_.size(); }
 
 private:
-    struct Kept {
-        Row row;
-        std::uint64_t stamp;   // when it was put; a key dropped and put again gets a new one
-    };
     size_t capacity_;
-    std::uint64_t nextStamp_ = 0;
-    std::unordered_map<std::uint64_t, Kept> rows_;
-    // Oldest first, by key and stamp; an entry whose stamp is not its
-    // row's names a row dropped since, and is passed over.
-    std::deque<std::pair<std::uint64_t, std::uint64_t>> order_;
+    std::unordered_map<std::uint64_t, Row> rows_;
+    std::deque<std::uint64_t> order_;   // the keys kept, oldest first
 };
 
 // The rows of one table for a range of periods [from, to] by MAS_ID, read

@@ -228,7 +228,6 @@ void TTable::setCalculated(int column, double value)
 
 void TTable::edit() { impl(this).doEdit(); }
 void TTable::append() { impl(this).doAppend(); }
-void TTable::startEditing() { impl(this).doEdit(); }
 void TTable::post() { impl(this).doPost(); }
 void TTable::cancel() { impl(this).doCancel(); }
 void TTable::remove() { impl(this).doRemove(); }

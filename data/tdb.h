@@ -65,11 +65,11 @@ public:
     // (or of the current row while browsing) without any further event.
     void setCalculated(int column, double value);
 
-    void edit();            // current row into editing (fires beforeEdit)
+    // The current row into editing (fires beforeEdit); for a statement
+    // table the period's row, or a new row that carries the current
+    // period's MAS_ID. Nothing is written until post.
+    void edit();
     void append();          // a new row; MAS_ID left empty
-    // Statement tables: the period's row into editing, or a new row that
-    // carries the current period's MAS_ID. Nothing is written until post.
-    void startEditing();
     void post();            // writes the posted columns; on failure throws Error and stays in editing
     void cancel();
     void remove();          // deletes the current row; throws Error when there is none

@@ -198,7 +198,7 @@ void recalculateClosing(TDB &db, std::string_view name)
         throw Error("Таблица " + std::string(name) + " не является таблицей остатков на конец периода");
     TTable &t = db.table(name);
     if (!t.isEditing())
-        t.startEditing();
+        t.edit();
     t.post();
     // The hook has done this already when it is installed; the result must
     // not depend on that.

@@ -34,34 +34,12 @@ std::int32_t CopyCounter = 0;
 
 namespace {
 
-MessageHandler &messageHandler()
+// The hook of its kind that a host or a test has set (viewer.h); empty:
+// the default behaviour. Each hook type is its own std::function.
+template <class Hook> Hook &hook()
 {
-    static MessageHandler handler;
-    return handler;
-}
-
-SaveDialogRunner &saveDialogRunner()
-{
-    static SaveDialogRunner runner;
-    return runner;
-}
-
-PrintPreviewRunner &printPreviewRunner()
-{
-    static PrintPreviewRunner runner;
-    return runner;
-}
-
-BrowserOpener &browserOpener()
-{
-    static BrowserOpener opener;
-    return opener;
-}
-
-FormHook &formHook()
-{
-    static FormHook hook;
-    return hook;
+    static Hook h;
+    return h;
 }
 
 // The bridge of the run. Its office is ended when the application quits
@@ -260,51 +238,51 @@ QStringList saveFilters()
 
 void setMessageHandler(MessageHandler handler)
 {
-    messageHandler() = std::move(handler);
+    hook<MessageHandler>() = std::move(handler);
 }
 
 QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &text,
                                     QMessageBox::StandardButtons buttons)
 {
-    if (messageHandler())
-        return messageHandler()(parent, icon, text, buttons);
+    if (hook<MessageHandler>())
+        return hook<MessageHandler>()(parent, icon, text, buttons);
     QMessageBox box(icon, QStringLiteral("КЕСТИ"), text, buttons, parent);
     return QMessageBox::StandardButton(box.exec());
 }
 
 void setSaveDialogRunner(SaveDialogRunner runner)
 {
-    saveDialogRunner() = std::move(runner);
+    hook<SaveDialogRunner>() = std::move(runner);
 }
 
 int runSaveDialog(QFileDialog &dialog)
 {
-    if (saveDialogRunner())
-        return saveDialogRunner()(dialog);
+    if (hook<SaveDialogRunner>())
+        return hook<SaveDialogRunner>()(dialog);
     return dialog.exec();
 }
 
 void setPrintPreviewRunner(PrintPreviewRunner runner)
 {
-    printPreviewRunner() = std::move(runner);
+    hook<PrintPreviewRunner>() = std::move(runner);
 }
 
 int runPrintPreview(QPrintPreviewDialog &dialog)
 {
-    if (printPreviewRunner())
-        return printPreviewRunner()(dialog);
+    if (hook<PrintPreviewRunner>())
+        return hook<PrintPreviewRunner>()(dialog);
     return dialog.exec();
 }
 
 void setBrowserOpener(BrowserOpener opener)
 {
-    browserOpener() = std::move(opener);
+    hook<BrowserOpener>() = std::move(opener);
 }
 
 bool openInBrowser(const QString &file)
 {
-    if (browserOpener())
-        return browserOpener()(file);
+    if (hook<BrowserOpener>())
+        return hook<BrowserOpener>()(file);
     const QUrl url = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
     // On the desktop the same xdg-open Qt would start, but started so that
     // it gets nothing of ours (Qt's own start hands it every descriptor).
@@ -335,9 +313,9 @@ void setOfficeBridge(std::unique_ptr<OfficeBridge> bridge)
     bridgeSlot() = std::move(bridge);
 }
 
-void setFormHook(FormHook hook)
+void setFormHook(FormHook formHook)
 {
-    formHook() = std::move(hook);
+    hook<FormHook>() = std::move(formHook);
 }
 
 } // namespace kestiexp
@@ -354,8 +332,8 @@ extern "C" char *RepView(void *host, const char *fileName, const char *title)
             TRepForm form(static_cast<QWidget *>(host));
             form.setWindowTitle(ReportTitle);
             form.Navigate(ReportFileName);
-            if (formHook())
-                formHook()(form);
+            if (hook<FormHook>())
+                hook<FormHook>()(form);
             form.exec();
         } catch (...) {
             // Nothing may cross the C boundary; the caller only waits for "1".

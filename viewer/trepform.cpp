@@ -1,4 +1,5 @@
 #include "viewer/trepform.h"
+#include "viewer/officeconversion.h"
 #include "viewer/pagefiles.h"
 #include "viewer/viewer.h"
 
@@ -29,12 +30,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
-
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -80,69 +75,7 @@ private:
     QString saved_;
 };
 
-// Conversion threads a closed window stopped waiting for (cancelled, but
-// not yet ended). They are waited for when the library goes at the end of
-// the process, so that none runs on into the exit; one that has not ended
-// by then keeps its share of the bridge and is let go.
-class OrphanThreads {
-public:
-    using WaitDone = std::function<bool(std::chrono::milliseconds)>;
-    void keep(std::thread thread, WaitDone waitDone)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        orphans_.push_back({std::move(thread), std::move(waitDone)});
-    }
-    ~OrphanThreads()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (Orphan &o : orphans_) {
-            if (o.waitDone(std::chrono::seconds(30)))
-                o.thread.join();
-            else
-                o.thread.detach();
-        }
-    }
-
-private:
-    struct Orphan {
-        std::thread thread;
-        WaitDone waitDone;
-    };
-    std::mutex mutex_;
-    std::vector<Orphan> orphans_;
-};
-
-OrphanThreads &orphanThreads()
-{
-    static OrphanThreads orphans;
-    return orphans;
-}
-
 } // namespace
-
-// One conversion on its own thread. The thread holds this too, so that a
-// window that had to stop waiting for it leaves nothing dangling: the
-// bridge lives as long as the work, and once the window has let the work
-// go (`abandoned`) the thread no longer touches the application object.
-struct TRepForm::OfficeWork {
-    ~OfficeWork()
-    {
-        if (!wholeSource.isEmpty())
-            QFile::remove(wholeSource);
-    }
-    std::shared_ptr<kestiexp::OfficeBridge> bridge;
-    bool abandoned = false;   // under mutex
-    QString wholeSource;   // the page with its pictures inside, made for this work
-    kestiexp::OfficeBridge::Kind kind{};
-    QString source;
-    QString target;
-    bool show = false;
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    bool ok = false;
-    std::thread thread;
-};
 
 TRepForm::TRepForm(QWidget *owner)
     : QDialog(owner ? owner->window() : nullptr,
@@ -385,54 +318,30 @@ void TRepForm::sendCopy(const char *ext)
 void TRepForm::startOfficeWork(kestiexp::OfficeBridge::Kind kind, const QString &source, const QString &target,
                                bool showWhenDone, const QString &what)
 {
-    auto work = std::make_shared<OfficeWork>();
-    work->bridge = kestiexp::sharedOfficeBridge();
-    work->kind = kind;
-    work->source = source;
-    work->target = target;
-    work->show = showWhenDone;
-    // The document takes the page's pictures in: the office embeds a picture
-    // given inside the page, where it would only link one beside it.
-    if (kind == kestiexp::OfficeBridge::Kind::Document) {
-        work->wholeSource = kestiexp::wholePageBeside(source);
-        if (!work->wholeSource.isEmpty())
-            work->source = work->wholeSource;
-    }
+    const auto work = kestiexp::OfficeConversion::prepare(kind, source, target, showWhenDone);
     work_ = work;
     setBusy(what);
-    work->bridge->resume();
-    QPointer<TRepForm> form(this);
-    work->thread = std::thread([work, form] {
-        const bool ok = work->bridge->convert(work->kind, work->source, work->target);
-        std::lock_guard<std::mutex> lock(work->mutex);
-        work->done = true;
-        work->ok = ok;
-        work->finished.notify_all();
-        // Queued to the window's thread, while the window still waits
-        // (and so the application still runs); dropped when it has gone.
-        if (!work->abandoned)
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [work, form, ok] {
-                if (form && form->work_ == work)
-                    form->officeWorkEnded(ok);
-            }, Qt::QueuedConnection);
+    // The queued call holds the work, so its address stays its own.
+    work->start([form = QPointer<TRepForm>(this), raw = work.get()](bool ok) {
+        if (form && form->work_.get() == raw)
+            form->officeWorkEnded(ok);
     });
 }
 
 void TRepForm::officeWorkEnded(bool ok)
 {
-    const std::shared_ptr<OfficeWork> work = std::move(work_);
-    if (work->thread.joinable())
-        work->thread.join();
+    const std::shared_ptr<kestiexp::OfficeConversion> work = std::move(work_);
+    work->join();
     setBusy(QString());
-    const QString shown = QDir::toNativeSeparators(work->target);
-    const QString program = work->bridge->programName(work->kind);
+    const QString shown = QDir::toNativeSeparators(work->target());
+    const QString program = work->bridge().programName(work->kind());
     if (!ok) {
         kestiexp::message(this, QMessageBox::Warning, kestiexp::officeErrorText());
-    } else if (!work->show) {
+    } else if (!work->showWhenDone()) {
         tell(QStringLiteral("Сохранено: %1").arg(shown));
-    } else if (!work->bridge->show(work->kind, work->target)) {
+    } else if (!work->bridge().show(work->kind(), work->target())) {
         ok = false;
-        const QString reason = work->bridge->showFailure();
+        const QString reason = work->bridge().showFailure();
         kestiexp::message(this, QMessageBox::Warning,
                           reason.isEmpty() ? kestiexp::officeErrorText()
                                            : QStringLiteral("Копия %1 записана, но %2 не открылся: %3")
@@ -459,48 +368,17 @@ void TRepForm::setBusy(const QString &what)
 
 void TRepForm::cancelOfficeWork()
 {
-    const std::shared_ptr<OfficeWork> work = std::move(work_);
+    const std::shared_ptr<kestiexp::OfficeConversion> work = std::move(work_);
     if (!work)
         return;
-    // The office ends the conversion at once and leaves no file behind.
-    work->bridge->cancel();
-    bool ended = false;
-    {
-        std::unique_lock<std::mutex> lock(work->mutex);
-        work->abandoned = true;
-        ended = work->finished.wait_for(lock, std::chrono::seconds(10), [&] { return work->done; });
-    }
-    if (ended)
-        work->thread.join();
-    else
-        orphanThreads().keep(std::move(work->thread), [weak = std::weak_ptr<OfficeWork>(work)](std::chrono::milliseconds limit) {
-            const std::shared_ptr<OfficeWork> w = weak.lock();
-            if (!w)
-                return true;   // the thread has let go of it: it has ended
-            std::unique_lock<std::mutex> lock(w->mutex);
-            return w->finished.wait_for(lock, limit, [&] { return w->done; });
-        });
-    // The office was stopped: the page made for it goes now, not when the
-    // abandoned thread lets go of its work.
-    if (!work->wholeSource.isEmpty()) {
-        QFile::remove(work->wholeSource);
-        work->wholeSource.clear();
-    }
+    work->cancel();
     if (BusyText)
         setBusy(QString());
 }
 
 void TRepForm::done(int result)
 {
-    // The web engine cannot take down a page whose PDF it is making; that
-    // takes a moment, waited for with the window answering.
-    if (pdfBusy_) {
-        QEventLoop wait;
-        connect(this, &TRepForm::pdfDone, &wait, &QEventLoop::quit);
-        QTimer::singleShot(30000, &wait, &QEventLoop::quit);
-        if (pdfBusy_)
-            wait.exec();
-    }
+    waitForPdf();
     cancelOfficeWork();
     QDialog::done(result);
 }
@@ -656,31 +534,6 @@ void TRepForm::PrintExecute()
         tell(printer.outputFileName().isEmpty()
                  ? QStringLiteral("Страница отправлена на печать: %1").arg(printer.printerName())
                  : QStringLiteral("Страница напечатана в файл %1").arg(QDir::toNativeSeparators(printer.outputFileName())));
-}
-
-void TRepForm::SavePdfExecute()
-{
-    if (isBusy() || printing_)
-        return;
-    tell(QString());
-    int index = 1;
-    const QString target = askSaveTarget({QStringLiteral("Документ PDF (*.pdf)")}, index, {QStringLiteral("pdf")});
-    if (target.isEmpty())
-        return;
-    setBusy(QStringLiteral("Сохранение в PDF: %1").arg(QFileInfo(target).fileName()));
-    pdfBusy_ = true;
-    QPointer<TRepForm> form(this);
-    kestiexp::savePagePdf(RepPreview->page(), target, [form, alive = alive_, target](const QString &reason) {
-        if (!form || !*alive)
-            return;
-        form->pdfBusy_ = false;
-        form->setBusy(QString());
-        if (!reason.isEmpty())
-            kestiexp::message(form, QMessageBox::Warning, kestiexp::saveErrorText(target, reason));
-        else
-            form->tell(QStringLiteral("Сохранено: %1").arg(QDir::toNativeSeparators(target)));
-        emit form->pdfDone(reason.isEmpty());
-    });
 }
 
 void TRepForm::SaveDataExecute()

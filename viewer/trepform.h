@@ -1,5 +1,7 @@
 #pragma once
-// The modal viewer window: tool bar, the report page, status bar.
+// The modal viewer window: tool bar, the report page, status bar. Its
+// PDF save is in trepformpdf.cpp; a send or a save through the office runs
+// as an OfficeConversion (officeconversion.h).
 #include "viewer/officebridge.h"
 
 #include <QDialog>
@@ -16,6 +18,10 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QWebEngineView;
+
+namespace kestiexp {
+class OfficeConversion;
+}
 
 class TRepForm : public QDialog {
     Q_OBJECT
@@ -97,8 +103,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct OfficeWork;
-
     void sendCopy(const char *ext);
     // Asks for a file to save into (the dialog of `filters`, opened on type
     // `index`); the extension of the chosen type is added to a name without
@@ -119,8 +123,11 @@ private:
     void officeWorkEnded(bool ok);
     void setBusy(const QString &what);
     void cancelOfficeWork();
+    // The web engine cannot take down a page whose PDF it is making; that
+    // takes a moment, waited for with the window answering (trepformpdf.cpp).
+    void waitForPdf();
 
-    std::shared_ptr<OfficeWork> work_;
+    std::shared_ptr<kestiexp::OfficeConversion> work_;
 
     int filterIndex_ = 1;
     bool loaded_ = false;

@@ -1,6 +1,7 @@
 // The page file and the title block shared by every page, and the copy
 // of the caller's arrays (the number forms are in numforms.cpp).
 #include "writers/common.h"
+#include "writers/page.h"
 #include "shared/cp1251.h"
 
 #include <algorithm>
@@ -174,19 +175,24 @@ void Page::titleBlock(const char *firm, const char *period, const char *unit, bo
     line(kTitle8);
 }
 
-char *Page::finish()
+std::string Page::finish()
 {
     if (const int code = file_.write(buffer_))
         throw IoError{code};
     buffer_.clear();
-    char *result = static_cast<char *>(std::malloc(path_.size() + 1));
+    if (const int code = file_.commit())
+        throw IoError{code};
+    return path_;
+}
+
+char *cPath(const Written &written)
+{
+    if (written.error)
+        throw IoError{written.error};
+    char *result = static_cast<char *>(std::malloc(written.path.size() + 1));
     if (!result)
         throw IoError{ENOMEM};
-    if (const int code = file_.commit()) {
-        std::free(result);
-        throw IoError{code};
-    }
-    std::memcpy(result, path_.c_str(), path_.size() + 1);
+    std::memcpy(result, written.path.c_str(), written.path.size() + 1);
     return result;
 }
 

@@ -72,15 +72,20 @@ public:
     void titleBlock(const char *firm, const char *period, const char *unit,
                     bool linePerPiece = false);
 
-    // Writes, closes and renames into place; throws IoError. Returns the malloc'ed relative
-    // path ("Temp/2-02") for the caller to free.
-    char *finish();
+    // Writes, closes and renames into place; throws IoError. Returns the
+    // relative path ("Temp/2-02").
+    std::string finish();
 
 private:
     std::string path_;
     kesti::shared::ReplacingFile file_;   // the unfinished page beside it, until renamed
     std::string buffer_;
 };
+
+// The malloc'ed copy of a written path that the C exports hand out; the
+// error of a page that was not written is thrown as IoError.
+struct Written;
+char *cPath(const Written &written);
 
 // Runs a writer body; an IoError becomes a NULL result with errno set.
 template <class Body> char *guarded(Body &&body) noexcept

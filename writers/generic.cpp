@@ -1,6 +1,7 @@
 // The generic page writer: a page description and the caller's arrays in,
 // one page file out.
 #include "writers/generic.h"
+#include "writers/pages/head.h"
 #include "writers/pages/lines.h"
 #include "shared/cp1251.h"
 #include "shared/replacefile.h"
@@ -18,10 +19,7 @@ namespace {
 
 // The head of the pages that follow the small-print style (8pt, padding 2);
 // the code page stands inside the content type, where browsers read it.
-constexpr std::string_view kHead =
-    "<html><head><meta http-equiv=\"Content-Language\" content=\"ru\"><meta http-equiv=\"Content-Type\" content=\"text/html;\n"
-    "charset=windows-1251\"><style><!-- table { padding:2; font-family: Arial; color: #000000; font-size: 8pt }\n"
-    "--></style></head><body bgcolor=\"#FFFFFF\"><center>";
+const std::string kHead = pages::compactHead(pages::kSmallPrint);
 
 constexpr std::string_view kTableOpen =
     "<table border=\"1\" cellspacing=\"0\" width=\"638\" cellpadding=\"0\" bordercolor=\"#000000\" "
@@ -749,16 +747,14 @@ namespace {
 
 // The page's data beside the page just put in place ("Temp/2-02.json"),
 // so that a failed page leaves the earlier data with the earlier page.
-char *withData(char *written, const PageDef &page, const std::vector<std::vector<long double>> &arrays,
+std::string withData(std::string written, const PageDef &page, const std::vector<std::vector<long double>> &arrays,
                int decimals, const char *firmName, const char *periodText, const char *currencyUnit,
                int coefPrecision, int percentPrecision)
 {
     const std::string data = pageData(page, arrays, decimals, firmName, periodText, currencyUnit,
                                       coefPrecision, percentPrecision);
-    if (const int code = kesti::shared::replaceFile(std::string(written) + ".json", data)) {
-        std::free(written);
+    if (const int code = kesti::shared::replaceFile(written + ".json", data))
         throw IoError{code};
-    }
     return written;
 }
 
@@ -805,9 +801,9 @@ const PageDef &withUnit(const PageDef &page, const char *currencyUnit, PageDef &
 
 } // namespace
 
-char *writePage(const PageDef &described, const std::vector<std::vector<long double>> &arrays,
-                int decimals, const char *firmName, const char *periodText,
-                const char *currencyUnit, int coefPrecision, int percentPrecision)
+std::string writeDescribed(const PageDef &described, const std::vector<std::vector<long double>> &arrays,
+                           int decimals, const char *firmName, const char *periodText,
+                           const char *currencyUnit, int coefPrecision, int percentPrecision)
 {
     PageDef local;
     std::deque<std::string> keep;
@@ -834,17 +830,6 @@ char *writePage(const PageDef &described, const std::vector<std::vector<long dou
     writeLines(out, body);
     return withData(out.finish(), page, arrays, decimals, firmName, periodText, currencyUnit,
                     coefPrecision, percentPrecision);
-}
-
-char *writePage(const PageDef &page, const KestiExtended *const *first, const int *lastIndex,
-                int decimals, const char *firmName, const char *periodText,
-                const char *currencyUnit, int coefPrecision, int percentPrecision)
-{
-    std::vector<std::vector<long double>> arrays(page.arrayLengths.size());
-    for (size_t i = 0; i < arrays.size(); ++i)
-        arrays[i] = copyArray(first[i], lastIndex[i], page.arrayLengths[i]);
-    return writePage(page, arrays, decimals, firmName, periodText, currencyUnit, coefPrecision,
-                     percentPrecision);
 }
 
 } // namespace kestirep::generic

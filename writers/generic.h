@@ -1,7 +1,7 @@
 #pragma once
 // One writer for pages described as data: the page names its arrays, its
 // tables (caption row, header rows, rows of cells) and the lines below each
-// table; writePage() turns such a description and the caller's arrays into
+// table; writeDescribed() turns such a description and the caller's arrays into
 // the page file. Head lines, title block, number forms, windows-1251 and
 // CR LF are those of common.h. Every page of the library goes through it:
 // the further analyses' pages (pagedefs/) in the common frame, the first
@@ -277,18 +277,12 @@ struct PageDef {
 // empty when the description is sound.
 std::vector<std::string> checkPage(const PageDef &page);
 
-// Writes the page from the caller's arrays (address of the first element
-// and index of the last, as at the C boundary). Throws IoError.
-char *writePage(const PageDef &page, const KestiExtended *const *first, const int *lastIndex,
-                int decimals, const char *firmName, const char *periodText,
-                const char *currencyUnit, int coefPrecision, int percentPrecision);
-
 // The page's content as data (UTF-8 JSON): the title block, each table
 // with its headings and rows (caption, line codes, every cell's value as
 // the page shows it, null for "-" and for texts, and the text itself), the
 // lines below. Numbers are the page's own texts, so the two never disagree;
-// the same input gives the same bytes. writePage() writes it beside the
-// page as "Temp/<file>.json".
+// the same input gives the same bytes. writeDescribed() writes it beside
+// the page as "Temp/<file>.json".
 std::string pageData(const PageDef &page, const std::vector<std::vector<long double>> &arrays,
                      int decimals, const char *firmName, const char *periodText,
                      const char *currencyUnit, int coefPrecision, int percentPrecision);
@@ -297,9 +291,11 @@ std::string pageData(const PageDef &page, const std::vector<std::vector<long dou
 // and runs of blanks become one blank, entities are read.
 std::vector<std::string> visibleTexts(std::string_view markup);
 
-// The same from arrays already copied (tests, benchmark).
-char *writePage(const PageDef &page, const std::vector<std::vector<long double>> &arrays,
-                int decimals, const char *firmName, const char *periodText,
-                const char *currencyUnit, int coefPrecision, int percentPrecision);
+// Writes the described page from arrays of the page's lengths, and its
+// data beside it; returns the relative path ("Temp/2-06"). Throws IoError.
+// kestirep::writePage() (page.h) is the way in; tests reach this directly.
+std::string writeDescribed(const PageDef &page, const std::vector<std::vector<long double>> &arrays,
+                           int decimals, const char *firmName, const char *periodText,
+                           const char *currencyUnit, int coefPrecision, int percentPrecision);
 
 } // namespace kestirep::generic

@@ -33,7 +33,7 @@ struct ConclusionCode {
         kOwnWorking,      // 1 not negative, 2 negative
         kLiquidity,       // 0 not computable, 1 computed
         kAbsoluteMark,    // verdicts: the zone of the value among its norm's limits + 1
-        kQuickMark,       // (analysis/normdefs.h); 0 not computable
+        kQuickMark,       // (ratios/normdefs.h); 0 not computable
         kCurrentMark,
         kAutonomyMark,
         kStabilityMark,

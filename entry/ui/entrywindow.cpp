@@ -237,7 +237,7 @@ private:
         g->fields = new FieldBindings(def, nullptr, this);
         g->fields->setBeginEdit([this, gp = g.get()] {
             try {
-                gp->table->startEditing();
+                gp->table->edit();
             } catch (const std::exception &e) {
                 say_(QString::fromUtf8(e.what()), nullptr);
                 return false;
@@ -815,7 +815,7 @@ bool TEntryWindow::open()
     cells_->attach(db_);   // bound only while shown
     for (std::string_view name : layout_.openOrder) {
         try {
-            db_->table(name).startEditing();
+            db_->table(name).edit();
         } catch (const std::exception &e) {
             say(QString::fromUtf8(e.what()));
             break;
@@ -874,7 +874,7 @@ void TEntryWindow::startEditingAll()
     for (std::string_view name : layout_.openOrder) {
         TTable &t = db_->table(name);
         if (!t.isEditing())
-            t.startEditing();
+            t.edit();
     }
     reloadAll();
 }
@@ -1013,16 +1013,16 @@ void TEntryWindow::CalcExecute()
         if (layout_.calc == CalcKind::Form3) {
             TTable &t = db_->table(layout_.calcTables.front());
             if (!t.isEditing())
-                t.startEditing();
+                t.edit();
             t.post();
-            t.startEditing();
+            t.edit();
         } else {
             for (std::string_view name : layout_.calcTables)
-                db_->table(name).startEditing();
+                db_->table(name).edit();
             for (std::string_view name : layout_.calcTables)
                 db_->table(name).post();
             for (std::string_view name : layout_.calcTables)
-                db_->table(name).startEditing();
+                db_->table(name).edit();
         }
     } catch (const std::exception &e) {
         calcRunning_ = false;

@@ -156,7 +156,7 @@ public:
     void setTable(TTable *table);
     TTable *table() const { return table_; }
     // Puts the table into editing; false when it could not (having said
-    // why). Without one, the table's own edit()/startEditing() is not
+    // why). Without one, the table's own edit() is not
     // called and edits are refused while the table is browsing.
     void setBeginEdit(std::function<bool()> beginEdit) { beginEdit_ = std::move(beginEdit); }
     // Shows a failure: an invalid text (with its editor) or the database's

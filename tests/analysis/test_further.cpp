@@ -35,7 +35,7 @@ void setPeriod(AnalysisDb &db, double inflation, int employees)
 void reenter(AnalysisDb &db, const char *table, const test::Lines &lines)
 {
     TTable &t = db.db->table(table);
-    t.startEditing();
+    t.edit();
     for (const Column &c : kesti::table(table).columns)
         if (c.kind == ColumnKind::Entered || c.kind == ColumnKind::NotOffered)
             t.setValue(c.name, QVariant());

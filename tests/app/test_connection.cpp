@@ -496,7 +496,7 @@ TEST_F(ProgramLines, TotalsFollowTheStoredLinesAndAnOverflowIsTold)
         b.setValue("FIRM_NAME", QStringLiteral("ООО Итог"));
         b.post();
         TTable &bal = db.table("BALANS");
-        bal.startEditing();
+        bal.edit();
         bal.setValue("A111", 1.5);
         bal.setValue("A261", 2.25);
         bal.post();

@@ -335,7 +335,7 @@ TEST_F(EntryWindows, AFailedSaveIsShownWithTheDatabasesReasonAndExitKeepsTheFigu
     TDB other;
     other.open(db_);
     ASSERT_TRUE(other.BASIS().locate(masId_));
-    other.table("BALANS").startEditing();
+    other.table("BALANS").edit();
     other.table("BALANS").setValue("A111", 2.0);
     other.table("BALANS").post();
 
@@ -484,7 +484,7 @@ TEST_F(EntryWindows, AFailedCalcIsShownOnceWithTheDatabasesReasonAndTheWindowSta
     TDB other;   // holds the closing row, so that posting it fails
     other.open(db_);
     ASSERT_TRUE(other.BASIS().locate(masId_));
-    other.table("FORMA5_1").startEditing();
+    other.table("FORMA5_1").edit();
     other.table("FORMA5_1").post();
 
     Messages m;

@@ -184,7 +184,7 @@ TEST_F(Register, ClearKeepsTheIdAndStatementRowsStillBelongToThePeriod)
     const auto line = std::find_if(def.columns.begin(), def.columns.end(),
                                    [](const Column &c) { return c.kind == ColumnKind::Entered; });
     ASSERT_NE(line, def.columns.end());
-    balans.startEditing();
+    balans.edit();
     balans.setValue(line->name, 500.0);
     balans.post();
 

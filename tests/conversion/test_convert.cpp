@@ -72,7 +72,7 @@ protected:
     {
         for (const ConvertedTable &c : convertedTables()) {
             TTable &t = db.table(c.name);
-            t.startEditing();
+            t.edit();
             for (int col : convertedColumns(t.def()))
                 t.setValue(col, sourceValue(col));
             if (t.def().indexOf("INDEX") >= 0)

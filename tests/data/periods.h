@@ -38,7 +38,7 @@ inline bool refreshOnPeriod(TDB &db, int masId)
 inline void enter(TDB &db, const char *table, const Lines &lines)
 {
     TTable &t = db.table(table);
-    t.startEditing();
+    t.edit();
     for (const auto &[name, value] : lines)
         t.setValue(name, value);
     t.post();

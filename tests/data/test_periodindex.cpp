@@ -63,23 +63,14 @@ TEST(SliceCache, RowCacheKeepsTheNewestUpToItsCapacity)
     c.put(4, rowOf(44));                // replaced, not kept twice
     EXPECT_EQ(c.size(), 3u);
     EXPECT_EQ(c.find(4)->num[1], 44.0);
-    c.drop(3);
-    EXPECT_EQ(c.find(3), nullptr);
-    // Dropped and re-added keys must not let the cache grow past its size.
-    for (int round = 0; round < 100; ++round) {
-        c.drop(std::uint64_t(round % 7));
-        c.put(std::uint64_t(round % 7), rowOf(round));
-    }
-    EXPECT_LE(c.size(), 3u);
-    // A row dropped and put again is the newest: the oldest goes first.
+    // A row replaced keeps its age: the oldest still goes first.
     c.clear();
     for (std::uint64_t k = 1; k <= 3; ++k)
         c.put(k, rowOf(double(k)));
-    c.drop(1);
     c.put(1, rowOf(11));
     c.put(4, rowOf(4));
-    EXPECT_EQ(c.find(2), nullptr);
-    for (std::uint64_t k : {1, 3, 4})
+    EXPECT_EQ(c.find(1), nullptr);
+    for (std::uint64_t k : {2, 3, 4})
         EXPECT_NE(c.find(k), nullptr) << k;
     c.clear();
     EXPECT_EQ(c.find(6), nullptr);

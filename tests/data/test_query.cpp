@@ -29,7 +29,7 @@ TEST_F(DbTest, QueriesReadAPeriodsStoredColumnsOnly)
     const int p2 = addPeriod(db, "two");
     ASSERT_TRUE(db.BASIS().locate(p1));
     TTable &t = db.table("BALANS");
-    t.startEditing();
+    t.edit();
     t.setValue("A111", 11.0);
     t.post();
     db.refresh();
@@ -47,7 +47,7 @@ TEST_F(DbTest, QueriesReadAPeriodsStoredColumnsOnly)
 
     // Its own transaction: it sees what TRANS committed, not what it posted.
     ASSERT_TRUE(db.BASIS().locate(p2));
-    t.startEditing();
+    t.edit();
     t.setValue("A111", 22.0);
     t.post();
     q.closeAll();

@@ -46,7 +46,7 @@ TEST_F(Server, PeriodsAndStatementsThroughTheServer)
         db.open(params_);
         const int id = addPeriod(db, QString::fromUtf8("АО Сервер"));
         TTable &f = db.table("FORMA2_04");
-        f.startEditing();
+        f.edit();
         f.setValue("INDEX", 1.05);
         f.post();
         db.refresh();
@@ -82,7 +82,7 @@ TEST_F(Server, LostConnectionFailsThePost)
     addPeriod(db, "p");
     db.refresh();
     TTable &t = db.table("BALANS");
-    t.startEditing();
+    t.edit();
     t.setValue("A111", 9.0);
 
     Raw admin(params_);

@@ -79,7 +79,7 @@ TEST_F(Tdb, NewPeriodCarriesItsMasIdIntoStatementRows)
     EXPECT_EQ(b.asInt("R_K"), 0);   // left empty
 
     TTable &bal = db.table("BALANS");
-    bal.startEditing();
+    bal.edit();
     EXPECT_EQ(bal.state(), TTable::State::Insert);
     EXPECT_EQ(bal.asInt("MAS_ID"), id);
     bal.setValue("A111", 1234.5);
@@ -106,7 +106,7 @@ TEST_F(Tdb, SwitchingThePeriodSwitchesEveryStatementTable)
             if (id == p2 && i % 2)
                 continue;
             TTable &t = *db.statementTables()[i];
-            t.startEditing();
+            t.edit();
             // Closing tables have no entered line: their row is MAS_ID alone.
             if (firstEntered(t.def()) > 0)
                 t.setValue(firstEntered(t.def()), double(id * 1000 + int(i)));
@@ -147,7 +147,7 @@ TEST_F(Tdb, StartingANewRowAndCancellingLeavesTheDatabaseUnchanged)
     const int id = addPeriod(db, "p");
     db.refresh();
     TTable &f = db.table("FORMA2");
-    f.startEditing();
+    f.edit();
     EXPECT_EQ(f.state(), TTable::State::Insert);
     EXPECT_EQ(f.asInt("MAS_ID"), id);
     f.setValue("S011", 500.0);
@@ -165,16 +165,16 @@ TEST_F(Tdb, EditingAnExistingRowAndCancellingRestoresIt)
 {
     addPeriod(db, "p");
     TTable &f = db.table("FORMA4");
-    f.startEditing();
+    f.edit();
     f.setValue("S020", 10.0);
     f.post();
-    f.startEditing();
+    f.edit();
     EXPECT_EQ(f.state(), TTable::State::Edit);
     f.setValue("S020", 99.0);
     f.setValue("S030", QVariant());
     f.cancel();
     EXPECT_EQ(f.asDouble("S020"), 10.0);
-    f.startEditing();
+    f.edit();
     f.setValue("S020", QString(""));   // an emptied field is empty, not 0
     f.post();
     EXPECT_TRUE(f.isNull(f.def().indexOf("S020")));
@@ -189,7 +189,7 @@ TEST_F(Tdb, DeletingAPeriodLeavesItsStatementRows)
     ASSERT_TRUE(db.BASIS().locate(gone));
     for (const char *name : {"BALANS", "FORMA5_6"}) {
         TTable &t = db.table(name);
-        t.startEditing();
+        t.edit();
         t.setValue(firstEntered(t.def()), 7.0);
         t.post();
     }
@@ -252,12 +252,12 @@ TEST_F(Tdb, PostedChangesAreCommittedWhenTheProgramEnds)
         other.open(params());
         addPeriod(other, "posted, not committed");
         TTable &t = other.table("FORMA3_OLD");
-        t.startEditing();
+        t.edit();
         t.setValue("S010", 42.0);
         t.post();
         // A second edit, never posted, is dropped with the tables.
         TTable &u = other.table("FORMA5_6");
-        u.startEditing();
+        u.edit();
         u.setValue("S610", 3.0);
         // Not visible to anyone else before the commit.
         EXPECT_EQ(Raw(params()).count("BASIS"), 0);
@@ -293,7 +293,7 @@ TEST_F(Tdb, SetValueOutsideEditingOrWithABadValueThrows)
     TTable &t = db.table("BALANS");
     EXPECT_THROW(t.setValue("A111", 1.0), Error);
     EXPECT_THROW(t.post(), Error);
-    t.startEditing();
+    t.edit();
     EXPECT_THROW(t.setValue("A111", QString("abc")), Error);
     EXPECT_THROW(t.setValue("NOPE", 1.0), std::out_of_range);
     db.BASIS().edit();
@@ -331,7 +331,7 @@ TEST_F(Tdb, RecalcHookAndPostedColumns)
     const int a110 = bal.def().indexOf("A110");
     EXPECT_EQ(bal.asDouble(a110), 0.0);
     calls.clear();
-    bal.startEditing();
+    bal.edit();
     bal.setValue("A111", 1.5);
     bal.setValue("A112", 2.0);
     EXPECT_EQ(bal.asDouble(a110), 3.5);   // follows before the post
@@ -343,7 +343,7 @@ TEST_F(Tdb, RecalcHookAndPostedColumns)
     EXPECT_EQ(bal.asDouble("A114"), 5.0);   // not offered, kept
 
     TTable &f3 = db.table("FORMA3");
-    f3.startEditing();
+    f3.edit();
     EXPECT_EQ(f3.asDouble("S010"), 77.0);
     f3.post();
     db.refresh();
@@ -360,7 +360,7 @@ TEST_F(Tdb, PostWithoutAPeriodFailsWhereMasIdIsMandatory)
 {
     ASSERT_TRUE(db.BASIS().isEmpty());
     TTable &bal = db.table("BALANS");
-    bal.startEditing();
+    bal.edit();
     EXPECT_TRUE(bal.isNull(0));
     bal.setValue("A111", 1.0);
     try {
@@ -374,7 +374,7 @@ TEST_F(Tdb, PostWithoutAPeriodFailsWhereMasIdIsMandatory)
     bal.cancel();
 
     TTable &q = db.table("BALANS_04");   // may be empty there
-    q.startEditing();
+    q.edit();
     q.setValue("A111", 2.0);
     q.post();
     EXPECT_TRUE(q.isEmpty());   // belongs to no period
@@ -406,7 +406,7 @@ TEST_F(Tdb, OneRowPerPeriodAndTable)
 TEST_F(Tdb, ConflictingEditsFailFastUnderNowait)
 {
     const int id = addPeriod(db, "p");
-    db.table("FORMA2").startEditing();
+    db.table("FORMA2").edit();
     db.table("FORMA2").setValue("S011", 1.0);
     db.table("FORMA2").post();
     db.refresh();
@@ -414,12 +414,12 @@ TEST_F(Tdb, ConflictingEditsFailFastUnderNowait)
     TDB other;
     other.open(params());
     ASSERT_TRUE(other.BASIS().locate(id));
-    db.table("FORMA2").startEditing();
+    db.table("FORMA2").edit();
     db.table("FORMA2").setValue("S011", 2.0);
     db.table("FORMA2").post();   // uncommitted in db
 
     TTable &mine = other.table("FORMA2");
-    mine.startEditing();
+    mine.edit();
     mine.setValue("S011", 3.0);
     const auto t0 = std::chrono::steady_clock::now();
     try {
@@ -567,7 +567,7 @@ TEST_F(DbTest, EditsNeverPostedAreDroppedWhenTheTablesClose)
             d->BASIS().append();
         } else {
             TTable &f = d->table("FORMA2");
-            f.startEditing();
+            f.edit();
             f.setValue("S010", 5.0);
             d->BASIS().edit();
         }
@@ -598,7 +598,7 @@ TEST_F(DbTest, QueriesWorkAfterEveryReconnect)
     const int id = addPeriod(db, "p");
     TTable &f = db.table("FORMA2");
     const std::string line(f.def().columns[size_t(firstEntered(f.def()))].name);
-    f.startEditing();
+    f.edit();
     f.setValue(line, 7.0);
     f.post();
     db.refresh();
@@ -643,7 +643,7 @@ TEST_F(DbTest, AFailedCloseKeepsTheConnectionAndTheEdits)
     addPeriod(db, "refuse");
     TTable &f = db.table("FORMA2");
     const std::string line(f.def().columns[size_t(firstEntered(f.def()))].name);
-    f.startEditing();
+    f.edit();
     f.setValue(line, 4.0);
     int ended = 0;
     QObject::connect(&db, &TDB::disconnected, [&] { ++ended; });
@@ -926,14 +926,14 @@ TEST_F(Tdb, DetailRowsReadInSlicesStayTrueThroughWritesRefreshAndReconnect)
         }
     };
     ASSERT_TRUE(b.locate(231));
-    balans.startEditing();
+    balans.edit();
     balans.setValue(line, 7.5);
     balans.post();
     written[231] = 7.5;
     checkAround(231);
     ASSERT_TRUE(b.locate(235));   // a period without a row gets one
     EXPECT_FALSE(shows(235));
-    balans.startEditing();
+    balans.edit();
     balans.setValue(line, 8.5);
     balans.post();
     written[235] = 8.5;

@@ -30,7 +30,7 @@ TEST(TableLines, OwnRowLinesFollowTypingAndReading)
         period = addPeriod(db, "ООО Ромашка");
 
         TTable &bal = db.table("BALANS");
-        bal.startEditing();
+        bal.edit();
         bal.setValue("A111", 1.23456);
         EXPECT_EQ(bal.asDouble("A110"), 1.2346);   // before any post
         bal.setValue("A112", 2.00004);
@@ -48,7 +48,7 @@ TEST(TableLines, OwnRowLinesFollowTypingAndReading)
 
         // An amount beyond the range: the typed value stays, the totals keep
         // their last good values, and the error names the line.
-        bal.startEditing();
+        bal.edit();
         try {
             bal.setValue("A262", 9.3e14);
             ADD_FAILURE() << "no overflow error";
@@ -131,7 +131,7 @@ TEST(TableLines, ClosingTablesFollowCompanionsOnlyWhenRecalculated)
 
         // Putting the closing row into editing recomputes it too.
         enter(db, "FORMA3_ISPOL", {{"S020", 1}});
-        db.table("FORMA3").startEditing();
+        db.table("FORMA3").edit();
         EXPECT_EQ(line(db, "FORMA3", "S020"), 29);
         db.table("FORMA3").cancel();
 
@@ -146,7 +146,7 @@ TEST(TableLines, ClosingTablesFollowCompanionsOnlyWhenRecalculated)
         EXPECT_EQ(line(db, "FORMA5_1", "S110"), 1100);
 
         TTable &old3 = db.table("FORMA5_3_OLD");
-        old3.startEditing();
+        old3.edit();
         old3.setValue("S311", 10);
         old3.setValue("S371", 5);
         EXPECT_EQ(old3.asDouble("S310"), 10);   // own subtotal while typing

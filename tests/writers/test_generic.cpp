@@ -59,8 +59,8 @@ TEST_F(GenericPages, EveryDescriptionIsSoundAndWritesAFramedPage)
         for (int n : def.arrayLengths)
             zeros.emplace_back(static_cast<size_t>(n), 0.0L);
         const std::string firm = "Firm & <Co>";
-        ASSERT_EQ(taken(writePage(def, zeros, 0, firm.c_str(), "01.01.2004 - 31.12.2004", "RUB", 2,
-                                  2)),
+        ASSERT_EQ(writeDescribed(def, zeros, 0, firm.c_str(), "01.01.2004 - 31.12.2004", "RUB", 2,
+                                  2),
                   "Temp/" + std::string(def.file));
         const std::string bytes = readBytes("Temp/" + std::string(def.file));
         EXPECT_TRUE(everyLineEndsWithCrLf(bytes));
@@ -122,7 +122,7 @@ TEST_F(GenericPages, CellsAndLinesFollowTheirKinds)
     const std::vector<std::vector<long double>> arrays{
         {1500.4L, 0.125L, -0.004L, 31.5L, 7.05L, 0, 0.0004L, -2.5L, 12},
         {3, 0, 2}};
-    ASSERT_EQ(taken(writePage(def, arrays, 0, "", "", "", 2, 1)), "Temp/9-99");
+    ASSERT_EQ(writeDescribed(def, arrays, 0, "", "", "", 2, 1), "Temp/9-99");
     const PageText page = parsePage(readBytes("Temp/9-99"));
     ASSERT_EQ(page.tables.size(), 2u);
     const auto &rows = page.tables[0];
@@ -226,7 +226,7 @@ TEST_F(GenericPages, HalfWrittenPagesOfEndedProcessesAreCleared)
     {
         kestirep::Page page("2-06");
         page.line("x");
-        std::free(page.finish());
+        EXPECT_EQ(page.finish(), "Temp/2-06");
     }
     EXPECT_FALSE(std::filesystem::exists(dead));
     for (const std::string &f : kept)

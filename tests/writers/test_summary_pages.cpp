@@ -55,7 +55,7 @@ TEST_F(SummaryPages, ColumnsNotesAndPicturesFollowTheCall)
                                                  std::vector<long double>(kDynamicsRows)};
     arrays[0][kDynamicsRows + 3] = 640;
     arrays[1][3] = 76;
-    ASSERT_EQ(taken(writePage(three.def, arrays, 0, "F", "P", "U", 2, 2)), "Temp/7-01");
+    ASSERT_EQ(writeDescribed(three.def, arrays, 0, "F", "P", "U", 2, 2), "Temp/7-01");
     const std::string page = readBytes("Temp/7-01");
     EXPECT_NE(page.find("<img src=\"Images/7-01-1.png\""), std::string::npos);
     EXPECT_NE(page.find(">640<"), std::string::npos);

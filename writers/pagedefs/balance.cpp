@@ -1,7 +1,7 @@
 // Pages of the balance sheet analyses: solvency, structure of the balance,
 // Beaver's indicators, stability, type of situation, scoring, business
 // activity, need for own working capital, net assets.
-#include "analysis/normdefs.h"
+#include "ratios/normdefs.h"
 #include "writers/pagedefs/layouts.h"
 #include "writers/pagedefs/pagedefs.h"
 
@@ -15,7 +15,7 @@ struct NormRow {
 };
 
 // The norm as the ratio's page prints it.
-std::string_view normText(kesti::analysis::NormId id) { return kesti::analysis::norm(id).text; }
+std::string_view normText(kesti::ratios::NormId id) { return kesti::ratios::norm(id).text; }
 
 // Start, End, Change, MarkStart, MarkEnd; coefficients with their norm.
 PageDef ratiosPage(std::string_view file, std::string_view caption,
@@ -146,14 +146,14 @@ const PageDef &page206()
 {
     static const PageDef p = ratiosPage(
         "2-06", "Коэффициенты платежеспособности",
-        {{"1. Общий показатель платежеспособности (L1)", normText(kesti::analysis::kNormL1)},
-         {"2. Коэффициент абсолютной ликвидности (L2)", normText(kesti::analysis::kNormL2)},
-         {"3. Коэффициент «критической оценки» (L3)", normText(kesti::analysis::kNormL3)},
-         {"4. Коэффициент текущей ликвидности (L4)", normText(kesti::analysis::kNormL4)},
+        {{"1. Общий показатель платежеспособности (L1)", normText(kesti::ratios::kNormL1)},
+         {"2. Коэффициент абсолютной ликвидности (L2)", normText(kesti::ratios::kNormL2)},
+         {"3. Коэффициент «критической оценки» (L3)", normText(kesti::ratios::kNormL3)},
+         {"4. Коэффициент текущей ликвидности (L4)", normText(kesti::ratios::kNormL4)},
          {"5. Коэффициент маневренности функционирующего капитала (L5)",
           "уменьшение в динамике — положительный факт"},
-         {"6. Доля оборотных средств в активах (L6)", normText(kesti::analysis::kNormL6)},
-         {"7. Коэффициент обеспеченности собственными средствами (L7)", normText(kesti::analysis::kNormL7)}});
+         {"6. Доля оборотных средств в активах (L6)", normText(kesti::ratios::kNormL6)},
+         {"7. Коэффициент обеспеченности собственными средствами (L7)", normText(kesti::ratios::kNormL7)}});
     return p;
 }
 
@@ -161,12 +161,12 @@ const PageDef &page211()
 {
     static const PageDef p = ratiosPage(
         "2-11", "Показатели финансовой устойчивости",
-        {{"1. Коэффициент капитализации (плечо финансового рычага) (U1)", normText(kesti::analysis::kNormU1)},
+        {{"1. Коэффициент капитализации (плечо финансового рычага) (U1)", normText(kesti::ratios::kNormU1)},
          {"2. Коэффициент обеспеченности собственными источниками финансирования (U2)",
-          normText(kesti::analysis::kNormU2)},
-         {"3. Коэффициент финансовой независимости (автономии) (U3)", normText(kesti::analysis::kNormU3)},
-         {"4. Коэффициент финансирования (U4)", normText(kesti::analysis::kNormU4)},
-         {"5. Коэффициент финансовой устойчивости (U5)", normText(kesti::analysis::kNormU5)}});
+          normText(kesti::ratios::kNormU2)},
+         {"3. Коэффициент финансовой независимости (автономии) (U3)", normText(kesti::ratios::kNormU3)},
+         {"4. Коэффициент финансирования (U4)", normText(kesti::ratios::kNormU4)},
+         {"5. Коэффициент финансовой устойчивости (U5)", normText(kesti::ratios::kNormU5)}});
     return p;
 }
 

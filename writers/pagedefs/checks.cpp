@@ -1,7 +1,7 @@
 // The page of the control ratios between the statements: one row per check
-// of analysis/checkdefs.h, with both sides, their difference and the
+// of ratios/checkdefs.h, with both sides, their difference and the
 // finding. An empty line shows "-", a 0 shows "0".
-#include "analysis/checkdefs.h"
+#include "ratios/checkdefs.h"
 #include "writers/pagedefs/layouts.h"
 #include "writers/pagedefs/pagedefs.h"
 #include "writers/pagedefs/summary.h"
@@ -10,8 +10,8 @@ namespace kestirep::pagedefs {
 
 namespace {
 
-using kesti::analysis::CheckState;
-using kesti::analysis::kCheckDefs;
+using kesti::ratios::CheckState;
+using kesti::ratios::kCheckDefs;
 
 const CodeTexts &findings()
 {
@@ -65,7 +65,7 @@ CodedPage page703(const LineCodes &codes)
 {
     CodedPage page;
     page.def = buildPage703([&](size_t i) -> std::string_view {
-        const kesti::analysis::CheckDef &d = kCheckDefs[i];
+        const kesti::ratios::CheckDef &d = kCheckDefs[i];
         const char forms[] = {formOf(d.left.table), formOf(d.right.table), '\0'};
         return page.texts.emplace_back(codes.apply(d.text, forms));
     });

@@ -1,77 +1,67 @@
-// The C exports of the pages: each hands its arrays and the common
-// arguments to the generic writer with its page description.
+// The C exports of the pages: thin shims that copy their arguments into a
+// PageData and hand it to the one page writer (writers/page.h).
 #include "writers/kestirep.h"
-#include "writers/pagedefs/pagedefs.h"
+#include "writers/common.h"
+#include "writers/page.h"
 
 #include <array>
 #include <cerrno>
-
-namespace kestirep::pagedefs {
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
-template <size_t N>
-char *send(const PageDef &page, const std::array<const KestiExtended *, N> &first,
-           const std::array<int, N> &last, int decimals, const char *firmName,
-           const char *periodText, const char *currencyUnit, int coefPrecision,
-           int percentPrecision) noexcept
+using kestirep::PageData;
+using kestirep::PageId;
+
+std::string text(const char *cp1251) { return cp1251 ? cp1251 : ""; }
+
+PageData tail(PageId page, int decimals, const char *firmName, const char *periodText, const char *currencyUnit,
+              int coefPrecision, int percentPrecision, const char *lineCodes = nullptr)
 {
-    return guarded([&]() -> char * {
-        if (page.arrayLengths.size() != N)
-            throw IoError{EINVAL};   // a description that does not fit its export
-        return generic::writePage(page, first.data(), last.data(), decimals, firmName, periodText,
-                                  currencyUnit, coefPrecision, percentPrecision);
+    PageData d;
+    d.page = page;
+    d.decimals = decimals;
+    d.firmName = text(firmName);
+    d.periodText = text(periodText);
+    d.currencyUnit = text(currencyUnit);
+    d.coefPrecision = coefPrecision;
+    d.percentPrecision = percentPrecision;
+    d.lineCodes = text(lineCodes);
+    return d;
+}
+
+// The caller's arrays copied at the page's lengths, then the page; NULL
+// with errno on failure.
+template <size_t N>
+char *send(PageData data, const std::array<const KestiExtended *, N> &first, const std::array<int, N> &last) noexcept
+{
+    return kestirep::guarded([&]() -> char * {
+        const std::vector<int> lengths = kestirep::arrayLengths(data);
+        if (lengths.size() != N)
+            throw kestirep::IoError{EINVAL};   // an id that does not fit its export
+        for (size_t i = 0; i < N; ++i)
+            data.arrays.push_back(kestirep::copyArray(first[i], last[i], lengths[i]));
+        return kestirep::cPath(kestirep::writePage(data));
     });
 }
 
-constexpr NamedPage kPages[] = {
-    {"KestiSend206", page206},
-    {"KestiSend207", page207},
-    {"KestiSend208", page208},
-    {"KestiSend211", page211},
-    {"KestiSend212", page212},
-    {"KestiSend218", page218},
-    {"KestiSend221", page221},
-    {"KestiSend223", page223},
-    {"KestiSend2232", page2232},
-    {"KestiSend225", page225},
-    {"KestiSend302", page302},
-    {"KestiSend305", page305},
-    {"KestiSend306", page306},
-    {"KestiSend310", page310},
-    {"KestiSend311", page311},
-    {"KestiSend312", page312},
-    {"KestiSend313", page313},
-    {"KestiSend402", page402},
-    {"KestiSend504", page504},
-    {"KestiSend602", page602},
-    {"KestiSend603", page603},
-    {"KestiSend6032", page6032},
-    {"KestiSend604", page604},
-    {"KestiSend60402", page60402},
-    {"KestiSend605", page605},
-    {"KestiSend608", page608},
-    {"KestiSend610", page610},
-    {"KestiSend611", page611},
-    {"KestiSend612", page612},
-    {"KestiSend613", page613},
-    {"KestiSend702", page702},
-    {"KestiSend703", page703},
-};
+template <size_t N>
+char *send(PageId page, const std::array<const KestiExtended *, N> &first, const std::array<int, N> &last,
+           int decimals, const char *firmName, const char *periodText, const char *currencyUnit, int coefPrecision,
+           int percentPrecision) noexcept
+{
+    return send<N>(tail(page, decimals, firmName, periodText, currencyUnit, coefPrecision, percentPrecision), first,
+                   last);
+}
 
 } // namespace
-
-std::span<const NamedPage> allPages() { return kPages; }
-
-} // namespace kestirep::pagedefs
 
 #define P(n) const KestiExtended *a##n, int a##n##Last
 #define TAIL int decimals, const char *firmName, const char *periodText, \
              const char *currencyUnit, int coefPrecision, int percentPrecision
 #define TAIL_ARGS decimals, firmName, periodText, currencyUnit, coefPrecision, percentPrecision
-
-using kestirep::pagedefs::send;
-using namespace kestirep::pagedefs;
 
 extern "C" {
 
@@ -79,207 +69,241 @@ extern "C" {
 // no coefficient: the rest is the common shape of the exports.
 char *KestiSend202(P(1), P(2), P(3), P(4), P(5), P(6), P(7), P(8), TAIL)
 {
-    return send<8>(page202(), {a1, a2, a3, a4, a5, a6, a7, a8}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last}, TAIL_ARGS);
+    return send<8>(PageId::P202, {a1, a2, a3, a4, a5, a6, a7, a8}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last}, TAIL_ARGS);
 }
 
 char *KestiSend203(P(1), P(2), P(3), TAIL)
 {
-    return send<3>(page203(), {a1, a2, a3}, {a1Last, a2Last, a3Last}, TAIL_ARGS);
+    return send<3>(PageId::P203, {a1, a2, a3}, {a1Last, a2Last, a3Last}, TAIL_ARGS);
 }
 
 char *KestiSend204(P(1), P(2), P(3), P(4), P(5), P(6), TAIL)
 {
-    return send<6>(page204(), {a1, a2, a3, a4, a5, a6}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last}, TAIL_ARGS);
+    return send<6>(PageId::P204, {a1, a2, a3, a4, a5, a6}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last}, TAIL_ARGS);
 }
 
 char *KestiSend219(P(1), P(2), P(3), P(4), P(5), P(6), P(7), P(8), P(9), P(10), TAIL)
 {
-    return send<10>(page219(), {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last}, TAIL_ARGS);
+    return send<10>(PageId::P219, {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last}, TAIL_ARGS);
 }
 
 char *KestiSend220(P(1), P(2), P(3), P(4), P(5), P(6), P(7), P(8), P(9), P(10), TAIL)
 {
-    return send<10>(page220(), {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last}, TAIL_ARGS);
+    return send<10>(PageId::P220, {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last}, TAIL_ARGS);
 }
 
 char *KestiSend301(P(1), P(2), P(3), P(4), P(5), P(6), TAIL)
 {
-    return send<6>(page301(), {a1, a2, a3, a4, a5, a6}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last}, TAIL_ARGS);
+    return send<6>(PageId::P301, {a1, a2, a3, a4, a5, a6}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last}, TAIL_ARGS);
 }
 
 char *KestiSend401(P(1), P(2), P(3), P(4), P(5), P(6), P(7), P(8), TAIL)
 {
-    return send<8>(page401(), {a1, a2, a3, a4, a5, a6, a7, a8}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last}, TAIL_ARGS);
+    return send<8>(PageId::P401, {a1, a2, a3, a4, a5, a6, a7, a8}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last}, TAIL_ARGS);
 }
 
 char *KestiSend502(P(1), P(2), P(3), P(4), P(5), P(6), P(7), P(8), P(9), P(10), P(11), TAIL)
 {
-    return send<11>(page502(), {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last, a11Last}, TAIL_ARGS);
+    return send<11>(PageId::P502, {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last, a11Last}, TAIL_ARGS);
 }
 
 char *KestiSend601(P(1), P(2), P(3), P(4), P(5), P(6), TAIL)
 {
-    return send<6>(page601(), {a1, a2, a3, a4, a5, a6}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last}, TAIL_ARGS);
+    return send<6>(PageId::P601, {a1, a2, a3, a4, a5, a6}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last}, TAIL_ARGS);
 }
 
 char *KestiSend607(P(1), P(2), P(3), TAIL)
 {
-    return send<3>(page607(), {a1, a2, a3}, {a1Last, a2Last, a3Last}, TAIL_ARGS);
+    return send<3>(PageId::P607, {a1, a2, a3}, {a1Last, a2Last, a3Last}, TAIL_ARGS);
 }
 
 char *KestiSend206(P(1), P(2), P(3), P(4), P(5), TAIL)
 {
-    return send<5>(page206(), {a1, a2, a3, a4, a5}, {a1Last, a2Last, a3Last, a4Last, a5Last}, TAIL_ARGS);
+    return send<5>(PageId::P206, {a1, a2, a3, a4, a5}, {a1Last, a2Last, a3Last, a4Last, a5Last}, TAIL_ARGS);
 }
 
 char *KestiSend207(P(1), P(2), P(3), P(4), TAIL)
 {
-    return send<4>(page207(), {a1, a2, a3, a4}, {a1Last, a2Last, a3Last, a4Last}, TAIL_ARGS);
+    return send<4>(PageId::P207, {a1, a2, a3, a4}, {a1Last, a2Last, a3Last, a4Last}, TAIL_ARGS);
 }
 
 char *KestiSend208(P(1), P(2), P(3), P(4), TAIL)
 {
-    return send<4>(page208(), {a1, a2, a3, a4}, {a1Last, a2Last, a3Last, a4Last}, TAIL_ARGS);
+    return send<4>(PageId::P208, {a1, a2, a3, a4}, {a1Last, a2Last, a3Last, a4Last}, TAIL_ARGS);
 }
 
 char *KestiSend211(P(1), P(2), P(3), P(4), P(5), TAIL)
 {
-    return send<5>(page211(), {a1, a2, a3, a4, a5}, {a1Last, a2Last, a3Last, a4Last, a5Last}, TAIL_ARGS);
+    return send<5>(PageId::P211, {a1, a2, a3, a4, a5}, {a1Last, a2Last, a3Last, a4Last, a5Last}, TAIL_ARGS);
 }
 
 char *KestiSend212(P(1), P(2), P(3), TAIL)
 {
-    return send<3>(page212(), {a1, a2, a3}, {a1Last, a2Last, a3Last}, TAIL_ARGS);
+    return send<3>(PageId::P212, {a1, a2, a3}, {a1Last, a2Last, a3Last}, TAIL_ARGS);
 }
 
 char *KestiSend218(P(1), P(2), P(3), P(4), TAIL)
 {
-    return send<4>(page218(), {a1, a2, a3, a4}, {a1Last, a2Last, a3Last, a4Last}, TAIL_ARGS);
+    return send<4>(PageId::P218, {a1, a2, a3, a4}, {a1Last, a2Last, a3Last, a4Last}, TAIL_ARGS);
 }
 
 char *KestiSend221(P(1), P(2), P(3), P(4), P(5), P(6), P(7), P(8), P(9), P(10), TAIL)
 {
-    return send<10>(page221(), {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last}, TAIL_ARGS);
+    return send<10>(PageId::P221, {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last}, TAIL_ARGS);
 }
 
 char *KestiSend223(P(1), P(2), P(3), TAIL)
 {
-    return send<3>(page223(), {a1, a2, a3}, {a1Last, a2Last, a3Last}, TAIL_ARGS);
+    return send<3>(PageId::P223, {a1, a2, a3}, {a1Last, a2Last, a3Last}, TAIL_ARGS);
 }
 
 char *KestiSend2232(P(1), TAIL)
 {
-    return send<1>(page2232(), {a1}, {a1Last}, TAIL_ARGS);
+    return send<1>(PageId::P2232, {a1}, {a1Last}, TAIL_ARGS);
 }
 
 char *KestiSend225(P(1), P(2), P(3), P(4), TAIL)
 {
-    return send<4>(page225(), {a1, a2, a3, a4}, {a1Last, a2Last, a3Last, a4Last}, TAIL_ARGS);
+    return send<4>(PageId::P225, {a1, a2, a3, a4}, {a1Last, a2Last, a3Last, a4Last}, TAIL_ARGS);
 }
 
 char *KestiSend302(P(1), P(2), P(3), P(4), P(5), P(6), P(7), TAIL)
 {
-    return send<7>(page302(), {a1, a2, a3, a4, a5, a6, a7}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last}, TAIL_ARGS);
+    return send<7>(PageId::P302, {a1, a2, a3, a4, a5, a6, a7}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last}, TAIL_ARGS);
 }
 
 char *KestiSend305(P(1), P(2), P(3), P(4), P(5), P(6), P(7), TAIL)
 {
-    return send<7>(page305(), {a1, a2, a3, a4, a5, a6, a7}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last}, TAIL_ARGS);
+    return send<7>(PageId::P305, {a1, a2, a3, a4, a5, a6, a7}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last}, TAIL_ARGS);
 }
 
 char *KestiSend306(P(1), P(2), P(3), P(4), TAIL)
 {
-    return send<4>(page306(), {a1, a2, a3, a4}, {a1Last, a2Last, a3Last, a4Last}, TAIL_ARGS);
+    return send<4>(PageId::P306, {a1, a2, a3, a4}, {a1Last, a2Last, a3Last, a4Last}, TAIL_ARGS);
 }
 
 char *KestiSend310(P(1), P(2), P(3), P(4), TAIL)
 {
-    return send<4>(page310(), {a1, a2, a3, a4}, {a1Last, a2Last, a3Last, a4Last}, TAIL_ARGS);
+    return send<4>(PageId::P310, {a1, a2, a3, a4}, {a1Last, a2Last, a3Last, a4Last}, TAIL_ARGS);
 }
 
 char *KestiSend311(P(1), P(2), P(3), P(4), P(5), P(6), P(7), TAIL)
 {
-    return send<7>(page311(), {a1, a2, a3, a4, a5, a6, a7}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last}, TAIL_ARGS);
+    return send<7>(PageId::P311, {a1, a2, a3, a4, a5, a6, a7}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last}, TAIL_ARGS);
 }
 
 char *KestiSend312(P(1), P(2), P(3), P(4), P(5), P(6), TAIL)
 {
-    return send<6>(page312(), {a1, a2, a3, a4, a5, a6}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last}, TAIL_ARGS);
+    return send<6>(PageId::P312, {a1, a2, a3, a4, a5, a6}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last}, TAIL_ARGS);
 }
 
 char *KestiSend313(P(1), P(2), P(3), TAIL)
 {
-    return send<3>(page313(), {a1, a2, a3}, {a1Last, a2Last, a3Last}, TAIL_ARGS);
+    return send<3>(PageId::P313, {a1, a2, a3}, {a1Last, a2Last, a3Last}, TAIL_ARGS);
 }
 
 char *KestiSend402(P(1), P(2), P(3), TAIL)
 {
-    return send<3>(page402(), {a1, a2, a3}, {a1Last, a2Last, a3Last}, TAIL_ARGS);
+    return send<3>(PageId::P402, {a1, a2, a3}, {a1Last, a2Last, a3Last}, TAIL_ARGS);
 }
 
 char *KestiSend504(P(1), P(2), TAIL)
 {
-    return send<2>(page504(), {a1, a2}, {a1Last, a2Last}, TAIL_ARGS);
+    return send<2>(PageId::P504, {a1, a2}, {a1Last, a2Last}, TAIL_ARGS);
 }
 
 char *KestiSend602(P(1), P(2), P(3), P(4), P(5), P(6), P(7), P(8), P(9), P(10), P(11), TAIL)
 {
-    return send<11>(page602(), {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last, a11Last}, TAIL_ARGS);
+    return send<11>(PageId::P602, {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last, a11Last}, TAIL_ARGS);
 }
 
 char *KestiSend603(P(1), P(2), P(3), TAIL)
 {
-    return send<3>(page603(), {a1, a2, a3}, {a1Last, a2Last, a3Last}, TAIL_ARGS);
+    return send<3>(PageId::P603, {a1, a2, a3}, {a1Last, a2Last, a3Last}, TAIL_ARGS);
 }
 
 char *KestiSend6032(P(1), TAIL)
 {
-    return send<1>(page6032(), {a1}, {a1Last}, TAIL_ARGS);
+    return send<1>(PageId::P6032, {a1}, {a1Last}, TAIL_ARGS);
 }
 
 char *KestiSend604(P(1), P(2), P(3), TAIL)
 {
-    return send<3>(page604(), {a1, a2, a3}, {a1Last, a2Last, a3Last}, TAIL_ARGS);
+    return send<3>(PageId::P604, {a1, a2, a3}, {a1Last, a2Last, a3Last}, TAIL_ARGS);
 }
 
 char *KestiSend60402(P(1), TAIL)
 {
-    return send<1>(page60402(), {a1}, {a1Last}, TAIL_ARGS);
+    return send<1>(PageId::P60402, {a1}, {a1Last}, TAIL_ARGS);
 }
 
 char *KestiSend605(P(1), P(2), P(3), P(4), P(5), P(6), P(7), P(8), P(9), P(10), P(11), TAIL)
 {
-    return send<11>(page605(), {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last, a11Last}, TAIL_ARGS);
+    return send<11>(PageId::P605, {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last, a11Last}, TAIL_ARGS);
 }
 
 char *KestiSend608(P(1), P(2), P(3), P(4), P(5), P(6), P(7), P(8), P(9), P(10), P(11), P(12), TAIL)
 {
-    return send<12>(page608(), {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last, a11Last, a12Last}, TAIL_ARGS);
+    return send<12>(PageId::P608, {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last, a11Last, a12Last}, TAIL_ARGS);
 }
 
 char *KestiSend610(P(1), P(2), P(3), P(4), TAIL)
 {
-    return send<4>(page610(), {a1, a2, a3, a4}, {a1Last, a2Last, a3Last, a4Last}, TAIL_ARGS);
+    return send<4>(PageId::P610, {a1, a2, a3, a4}, {a1Last, a2Last, a3Last, a4Last}, TAIL_ARGS);
 }
 
 char *KestiSend611(P(1), P(2), P(3), P(4), P(5), P(6), P(7), P(8), P(9), P(10), P(11), P(12), TAIL)
 {
-    return send<12>(page611(), {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last, a11Last, a12Last}, TAIL_ARGS);
+    return send<12>(PageId::P611, {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last, a11Last, a12Last}, TAIL_ARGS);
 }
 
 char *KestiSend612(P(1), P(2), P(3), P(4), TAIL)
 {
-    return send<4>(page612(), {a1, a2, a3, a4}, {a1Last, a2Last, a3Last, a4Last}, TAIL_ARGS);
+    return send<4>(PageId::P612, {a1, a2, a3, a4}, {a1Last, a2Last, a3Last, a4Last}, TAIL_ARGS);
 }
 
 char *KestiSend613(P(1), P(2), P(3), P(4), P(5), P(6), P(7), P(8), P(9), P(10), P(11), P(12), TAIL)
 {
-    return send<12>(page613(), {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last, a11Last, a12Last}, TAIL_ARGS);
+    return send<12>(PageId::P613, {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12}, {a1Last, a2Last, a3Last, a4Last, a5Last, a6Last, a7Last, a8Last, a9Last, a10Last, a11Last, a12Last}, TAIL_ARGS);
 }
 
 char *KestiSend703(P(1), P(2), P(3), P(4), TAIL)
 {
-    return send<4>(page703(), {a1, a2, a3, a4}, {a1Last, a2Last, a3Last, a4Last}, TAIL_ARGS);
+    return send<4>(PageId::P703, {a1, a2, a3, a4}, {a1Last, a2Last, a3Last, a4Last}, TAIL_ARGS);
+}
+
+// The summary pages: 7-01 with its texts, and the coded forms of the three.
+char *KestiSend701(P(1), P(2), P(3), const char *columns, const char *otherUnit, const char *withoutForm2,
+                   const char *pictures, TAIL)
+{
+    return KestiSend701Codes(a1, a1Last, a2, a2Last, a3, a3Last, columns, otherUnit, withoutForm2, pictures,
+                             TAIL_ARGS, nullptr);
+}
+
+char *KestiSend701Codes(P(1), P(2), P(3), const char *columns, const char *otherUnit, const char *withoutForm2,
+                        const char *pictures, TAIL, const char *lineCodes)
+{
+    PageData data = tail(PageId::P701, TAIL_ARGS, lineCodes);
+    data.columns = text(columns);
+    data.otherUnit = text(otherUnit);
+    data.withoutForm2 = text(withoutForm2);
+    data.pictures = text(pictures);
+    return send<3>(std::move(data), {a1, a2, a3}, {a1Last, a2Last, a3Last});
+}
+
+char *KestiSend702(P(1), P(2), TAIL)
+{
+    return send<2>(PageId::P702, {a1, a2}, {a1Last, a2Last}, TAIL_ARGS);
+}
+
+char *KestiSend702Codes(P(1), P(2), TAIL, const char *lineCodes)
+{
+    return send<2>(tail(PageId::P702, TAIL_ARGS, lineCodes), {a1, a2}, {a1Last, a2Last});
+}
+
+char *KestiSend703Codes(P(1), P(2), P(3), P(4), TAIL, const char *lineCodes)
+{
+    return send<4>(tail(PageId::P703, TAIL_ARGS, lineCodes), {a1, a2, a3, a4}, {a1Last, a2Last, a3Last, a4Last});
 }
 
 } // extern "C"

@@ -74,21 +74,63 @@ struct UnitRow {
 };
 
 // Method 1: Prev, Cur, Change; method 2: Cur only.
-PageDef turnoverPage(std::string_view file, std::string_view caption, bool average,
-                     std::initializer_list<UnitRow> rows)
+// A debt whose turnover is analysed by either method: the same rows, but
+// for the second, which names the debt as an average over the year.
+struct TurnoverDebt {
+    std::string_view file;          // "6-03": both methods write the same file
+    std::string_view caption1, caption2;
+    std::string_view atEnd, average;   // row 2 by method 1 and by method 2
+    std::vector<UnitRow> rows;   // row 2 stands for whichever
+};
+
+// Method 1: Prev, Cur, Change over two years; method 2: the reporting year
+// by average balances.
+PageDef turnoverPage(const TurnoverDebt &debt, bool average)
 {
-    const int n = static_cast<int>(rows.size());
+    const int n = static_cast<int>(debt.rows.size());
     Table t{average ? 2 : 4, true, average ? headerReportingYear() : headerYears(), {}, {}};
     int i = 0;
-    for (const UnitRow &u : rows) {
-        t.rows.push_back(average ? row(u.label, i, u.digits, {plain(0)})
-                                 : row(u.label, i, u.digits, {plain(0), plain(1), sign(2)}));
+    for (const UnitRow &u : debt.rows) {
+        const std::string_view label = i == 1 ? (average ? debt.average : debt.atEnd) : u.label;
+        t.rows.push_back(average ? row(label, i, u.digits, {plain(0)})
+                                 : row(label, i, u.digits, {plain(0), plain(1), sign(2)}));
         ++i;
     }
     t.lines = {fixedLine(average ? kMethod2Note : kMethod1Note)};
-    return {file, caption, average ? std::vector<int>{n} : std::vector<int>{n, n, n},
-            {std::move(t)}};
+    return {debt.file, average ? debt.caption2 : debt.caption1,
+            average ? std::vector<int>{n} : std::vector<int>{n, n, n}, {std::move(t)}};
 }
+
+const TurnoverDebt kReceivables{
+    "6-03",
+    "Анализ оборачиваемости дебиторской задолженности - Метод №1",
+    "Анализ оборачиваемости дебиторской задолженности - Метод №2",
+    "2. Дебиторская задолженность на конец периода",
+    "2. Средняя дебиторская задолженность",
+    {{"1. Выручка (нетто) от продажи", kMoney},
+     {{}, kMoney},
+     {"3. Оборачиваемость дебиторской задолженности, в оборотах", kCoef},
+     {"4. Период погашения дебиторской задолженности, в днях", kDays},
+     {"5. Доля дебиторской задолженности в общем объеме оборотных активов, %", kPercent},
+     {"6. Доля просроченной дебиторской задолженности, %", kPercent},
+     {"7. Доля сомнительной дебиторской задолженности в общем объеме дебиторской "
+      "задолженности, %",
+      kPercent}},
+};
+
+const TurnoverDebt kPayables{
+    "6-04",
+    "Анализ оборачиваемости кредиторской задолженности - Метод №1",
+    "Анализ оборачиваемости кредиторской задолженности - Метод №2",
+    "2. Кредиторская задолженность на конец периода",
+    "2. Средняя кредиторская задолженность",
+    {{"1. Выручка (нетто) от продажи", kMoney},
+     {{}, kMoney},
+     {"3. Оборачиваемость кредиторской задолженности, в оборотах", kCoef},
+     {"4. Период погашения кредиторской задолженности, в днях", kDays},
+     {"5. Доля кредиторской задолженности в общей сумме обязательств, %", kPercent},
+     {"6. Доля просроченной кредиторской задолженности, %", kPercent}},
+};
 
 // Table 1: Start, End, Change over two dates; table 2: Eff for the year.
 PageDef stateEfficiencyPage(std::string_view file, std::string_view caption,
@@ -210,59 +252,25 @@ const PageDef &page613()
 
 const PageDef &page603()
 {
-    static const PageDef p = turnoverPage(
-        "6-03", "Анализ оборачиваемости дебиторской задолженности - Метод №1", false,
-        {{"1. Выручка (нетто) от продажи", kMoney},
-         {"2. Дебиторская задолженность на конец периода", kMoney},
-         {"3. Оборачиваемость дебиторской задолженности, в оборотах", kCoef},
-         {"4. Период погашения дебиторской задолженности, в днях", kDays},
-         {"5. Доля дебиторской задолженности в общем объеме оборотных активов, %", kPercent},
-         {"6. Доля просроченной дебиторской задолженности, %", kPercent},
-         {"7. Доля сомнительной дебиторской задолженности в общем объеме дебиторской "
-          "задолженности, %",
-          kPercent}});
+    static const PageDef p = turnoverPage(kReceivables, false);
     return p;
 }
 
 const PageDef &page6032()
 {
-    static const PageDef p = turnoverPage(
-        "6-03", "Анализ оборачиваемости дебиторской задолженности - Метод №2", true,
-        {{"1. Выручка (нетто) от продажи", kMoney},
-         {"2. Средняя дебиторская задолженность", kMoney},
-         {"3. Оборачиваемость дебиторской задолженности, в оборотах", kCoef},
-         {"4. Период погашения дебиторской задолженности, в днях", kDays},
-         {"5. Доля дебиторской задолженности в общем объеме оборотных активов, %", kPercent},
-         {"6. Доля просроченной дебиторской задолженности, %", kPercent},
-         {"7. Доля сомнительной дебиторской задолженности в общем объеме дебиторской "
-          "задолженности, %",
-          kPercent}});
+    static const PageDef p = turnoverPage(kReceivables, true);
     return p;
 }
 
 const PageDef &page604()
 {
-    static const PageDef p = turnoverPage(
-        "6-04", "Анализ оборачиваемости кредиторской задолженности - Метод №1", false,
-        {{"1. Выручка (нетто) от продажи", kMoney},
-         {"2. Кредиторская задолженность на конец периода", kMoney},
-         {"3. Оборачиваемость кредиторской задолженности, в оборотах", kCoef},
-         {"4. Период погашения кредиторской задолженности, в днях", kDays},
-         {"5. Доля кредиторской задолженности в общей сумме обязательств, %", kPercent},
-         {"6. Доля просроченной кредиторской задолженности, %", kPercent}});
+    static const PageDef p = turnoverPage(kPayables, false);
     return p;
 }
 
 const PageDef &page60402()
 {
-    static const PageDef p = turnoverPage(
-        "6-04", "Анализ оборачиваемости кредиторской задолженности - Метод №2", true,
-        {{"1. Выручка (нетто) от продажи", kMoney},
-         {"2. Средняя кредиторская задолженность", kMoney},
-         {"3. Оборачиваемость кредиторской задолженности, в оборотах", kCoef},
-         {"4. Период погашения кредиторской задолженности, в днях", kDays},
-         {"5. Доля кредиторской задолженности в общей сумме обязательств, %", kPercent},
-         {"6. Доля просроченной кредиторской задолженности, %", kPercent}});
+    static const PageDef p = turnoverPage(kPayables, true);
     return p;
 }
 

@@ -3,6 +3,7 @@
 // generic writer. The numbers are those of the analyses (page206 writes
 // Temp/2-06); the two methods of a pair write the same file.
 #include "writers/generic.h"
+#include "writers/page.h"
 
 #include <span>
 
@@ -65,11 +66,13 @@ const generic::CodeTexts &situationTypes();
 const generic::CodeTexts &situationConclusions();
 const generic::CodeTexts &netAssetsConclusions();
 
-// Every page above with the name of its export, for checks and tests.
+// A page above with its id and the name of its export.
 struct NamedPage {
+    PageId id;
     const char *exportName;
     const PageDef &(*page)();
 };
+// The pages in the common frame, for checks and tests.
 std::span<const NamedPage> allPages();
 
 } // namespace kestirep::pagedefs

@@ -2,13 +2,14 @@
 // periods (7-01, its columns and notes known only at the call) and the
 // conclusion on the financial state (7-02), whose paragraphs are chosen
 // from the fixed phrases below by the codes the analysis passes.
-#include "analysis/normdefs.h"
+#include "ratios/normdefs.h"
 #include "writers/pagedefs/layouts.h"
 #include "writers/pagedefs/pagedefs.h"
 #include "writers/pagedefs/summary.h"
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <deque>
@@ -114,12 +115,12 @@ constexpr std::string_view kPictureCaptions[] = {
 
 // The verdicts of a norm of the table by zone code (the zone + 1; 0, not
 // computed, has none).
-const CodeTexts &verdicts(kesti::analysis::NormId id)
+const CodeTexts &verdicts(kesti::ratios::NormId id)
 {
-    static const std::array<CodeTexts, kesti::analysis::kNormCount> all = [] {
-        std::array<CodeTexts, kesti::analysis::kNormCount> a;
+    static const std::array<CodeTexts, kesti::ratios::kNormCount> all = [] {
+        std::array<CodeTexts, kesti::ratios::kNormCount> a;
         for (size_t n = 0; n < a.size(); ++n) {
-            const kesti::analysis::NormDef &d = kesti::analysis::norm(kesti::analysis::NormId(n));
+            const kesti::ratios::NormDef &d = kesti::ratios::norm(kesti::ratios::NormId(n));
             for (int z = 0; z <= d.limits; ++z)
                 a[n].push_back({z + 1, d.zone[size_t(z)].verdict});
         }
@@ -129,6 +130,16 @@ const CodeTexts &verdicts(kesti::analysis::NormId id)
 }
 
 } // namespace
+
+int dynamicsColumns(const char *columns)
+{
+    size_t lines = 0;
+    for (std::string_view s = columns ? columns : ""; !s.empty(); ++lines) {
+        const size_t end = s.find('\n');
+        s.remove_prefix(end == std::string_view::npos ? s.size() : end + 1);
+    }
+    return static_cast<int>(std::clamp<size_t>(lines, 1, kMaxDynamicsColumns));
+}
 
 DynamicsPage dynamicsPage(const char *columns, const char *otherUnit, const char *withoutForm2,
                           const char *pictures, const LineCodes &codes)
@@ -140,7 +151,7 @@ DynamicsPage dynamicsPage(const char *columns, const char *otherUnit, const char
     std::vector<std::string> headings = linesOf(columns);
     if (headings.empty())
         headings.emplace_back();
-    const int n = static_cast<int>(std::min<size_t>(headings.size(), kMaxDynamicsColumns));
+    const int n = dynamicsColumns(columns);
     const bool change = n >= 2;
 
     Table t;
@@ -199,11 +210,11 @@ PageDef buildPage702(const CodeTexts &salesMissing)
 {
     using V = ConclusionValue;
     using C = ConclusionCode;
-    using kesti::analysis::kNormL2;
-    using kesti::analysis::kNormL3;
-    using kesti::analysis::kNormL4;
-    using kesti::analysis::kNormU3;
-    using kesti::analysis::kNormU5;
+    using kesti::ratios::kNormL2;
+    using kesti::ratios::kNormL3;
+    using kesti::ratios::kNormL4;
+    using kesti::ratios::kNormU3;
+    using kesti::ratios::kNormU5;
     static const CodeTexts balanceTrend{{1, "стоимость имущества организации выросла на "},
                                         {2, "стоимость имущества организации снизилась на "}};
     static const CodeTexts balanceMissing{
@@ -266,9 +277,9 @@ PageDef buildPage702(const CodeTexts &salesMissing)
             return a;
         };
         // A ratio, its norm as its page prints it and the verdict on its value.
-        const auto ratioOf = [&](std::string_view name, int value, kesti::analysis::NormId id, int verdict) {
+        const auto ratioOf = [&](std::string_view name, int value, kesti::ratios::NormId id, int verdict) {
             return std::vector<Piece>{piece(name), coef(value), piece(" (норматив: "),
-                                      piece(kesti::analysis::norm(id).text), piece(") — "),
+                                      piece(kesti::ratios::norm(id).text), piece(") — "),
                                       codeOf(verdict, verdicts(id))};
         };
 
@@ -390,75 +401,3 @@ CodedPage page702(const LineCodes &codes)
 }
 
 } // namespace kestirep::pagedefs
-
-using kestirep::pagedefs::CodedPage;
-using kestirep::pagedefs::DynamicsPage;
-using kestirep::pagedefs::LineCodes;
-
-extern "C" {
-
-char *KestiSend701(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
-                   const KestiExtended *a3, int a3Last, const char *columns, const char *otherUnit,
-                   const char *withoutForm2, const char *pictures, int decimals, const char *firmName,
-                   const char *periodText, const char *currencyUnit, int coefPrecision, int percentPrecision)
-{
-    return KestiSend701Codes(a1, a1Last, a2, a2Last, a3, a3Last, columns, otherUnit, withoutForm2, pictures, decimals,
-                             firmName, periodText, currencyUnit, coefPrecision, percentPrecision, nullptr);
-}
-
-char *KestiSend701Codes(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
-                        const KestiExtended *a3, int a3Last, const char *columns, const char *otherUnit,
-                        const char *withoutForm2, const char *pictures, int decimals, const char *firmName,
-                        const char *periodText, const char *currencyUnit, int coefPrecision, int percentPrecision,
-                        const char *lineCodes)
-{
-    return kestirep::guarded([&]() -> char * {
-        const DynamicsPage page =
-            kestirep::pagedefs::dynamicsPage(columns, otherUnit, withoutForm2, pictures, LineCodes(lineCodes));
-        const KestiExtended *first[3] = {a1, a2, a3};
-        const int last[3] = {a1Last, a2Last, a3Last};
-        return kestirep::generic::writePage(page.def, first, last, decimals, firmName, periodText, currencyUnit,
-                                            coefPrecision, percentPrecision);
-    });
-}
-
-char *KestiSend702(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last, int decimals,
-                   const char *firmName, const char *periodText, const char *currencyUnit, int coefPrecision,
-                   int percentPrecision)
-{
-    return kestirep::guarded([&]() -> char * {
-        const KestiExtended *first[2] = {a1, a2};
-        const int last[2] = {a1Last, a2Last};
-        return kestirep::generic::writePage(kestirep::pagedefs::page702(), first, last, decimals, firmName,
-                                            periodText, currencyUnit, coefPrecision, percentPrecision);
-    });
-}
-
-char *KestiSend702Codes(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last, int decimals,
-                        const char *firmName, const char *periodText, const char *currencyUnit, int coefPrecision,
-                        int percentPrecision, const char *lineCodes)
-{
-    return kestirep::guarded([&]() -> char * {
-        const CodedPage page = kestirep::pagedefs::page702(LineCodes(lineCodes));
-        const KestiExtended *first[2] = {a1, a2};
-        const int last[2] = {a1Last, a2Last};
-        return kestirep::generic::writePage(page.def, first, last, decimals, firmName, periodText, currencyUnit,
-                                            coefPrecision, percentPrecision);
-    });
-}
-
-char *KestiSend703Codes(const KestiExtended *a1, int a1Last, const KestiExtended *a2, int a2Last,
-                        const KestiExtended *a3, int a3Last, const KestiExtended *a4, int a4Last, int decimals,
-                        const char *firmName, const char *periodText, const char *currencyUnit, int coefPrecision,
-                        int percentPrecision, const char *lineCodes)
-{
-    return kestirep::guarded([&]() -> char * {
-        const CodedPage page = kestirep::pagedefs::page703(LineCodes(lineCodes));
-        const KestiExtended *first[4] = {a1, a2, a3, a4};
-        const int last[4] = {a1Last, a2Last, a3Last, a4Last};
-        return kestirep::generic::writePage(page.def, first, last, decimals, firmName, periodText, currencyUnit,
-                                            coefPrecision, percentPrecision);
-    });
-}
-
-} // extern "C"

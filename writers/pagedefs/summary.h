@@ -18,6 +18,10 @@ struct DynamicsPage {
 // columns, the periods left out for another unit, the periods without
 // form No. 2, the pictures (paths relative to the page). The line numbers
 // of the labels carry the codes given.
+// How many period columns the page has for these column texts (1 to
+// kMaxDynamicsColumns; no text is one column without a heading).
+int dynamicsColumns(const char *columns);
+
 DynamicsPage dynamicsPage(const char *columns, const char *otherUnit, const char *withoutForm2,
                           const char *pictures, const LineCodes &codes = LineCodes());
 

@@ -3,10 +3,12 @@
 // described for the generic writer in the page's own markup.
 #include "writers/common.h"
 #include "writers/generic.h"
+#include "writers/pages/head.h"
 #include "writers/pagedefs/pagedefs.h"
 #include "writers/pages/balanceitems.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -16,10 +18,9 @@ using namespace kestirep::generic;
 
 constexpr int kRows = 27;
 
-constexpr std::string_view kHead =
-    "<html><head><meta http-equiv=\"Content-Language\" content=\"ru\"><meta http-equiv=\"Content-Type\" content=\"text/html;" "\n"
-    "charset=windows-1251\"><style><!--table { font-family: Arial; color: #000000; font-size: 10pt; padding-left:2;" "\n"
-    "padding-right:2 }--></style></head><body bgcolor=\"#FFFFFF\"><center>" "\n";
+const std::string kHead =
+    kestirep::pages::compactHead("table { font-family: Arial; color: #000000; font-size: 10pt; padding-left:2;\n"
+                                 "padding-right:2 }");
 
 constexpr std::string_view kTableHead =
     "<table border=\"1\" cellpadding=\"0\" cellspacing=\"0\" style=\"border-collapse: collapse\" bordercolor=\"#000000\" width=\"638\">" "\n"

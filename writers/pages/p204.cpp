@@ -4,6 +4,7 @@
 // on a line of its own after a separator line.
 #include "writers/common.h"
 #include "writers/generic.h"
+#include "writers/pages/head.h"
 #include "writers/pagedefs/pagedefs.h"
 
 #include <array>
@@ -19,10 +20,10 @@ constexpr int kGroups = 4;
 constexpr int kElements = kGroups + 1; // the groups and the total row "БАЛАНС"
 
 // This page has no opening html tag.
-constexpr std::string_view kHead =
-    "<head><meta http-equiv=\"Content-Language\" content=\"ru\"><meta http-equiv=\"Content-Type\" content=\"text/html;" "\n"
-    "charset=windows-1251\"><style><!--table { font-family: Arial; color: #000000; font-size: 10pt; padding-left:2;" "\n"
-    "padding-right:2 } --></style></head><body bgcolor=\"#FFFFFF\"><center>" "\n";
+const std::string kHead =
+    kestirep::pages::compactHead("table { font-family: Arial; color: #000000; font-size: 10pt; padding-left:2;\n"
+                                 "padding-right:2 } ",
+                                 false);
 
 constexpr std::string_view kTableHead =
     "<table border=\"1\" cellpadding=\"0\" cellspacing=\"0\" style=\"border-collapse: collapse\" bordercolor=\"#000000\" width=\"638\">" "\n"

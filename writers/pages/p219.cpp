@@ -5,6 +5,7 @@
 // pages' own markup.
 #include "writers/common.h"
 #include "writers/generic.h"
+#include "writers/pages/head.h"
 #include "writers/pagedefs/pagedefs.h"
 
 #include <array>
@@ -23,21 +24,16 @@ constexpr int kDateColumns = 5; // the rest are growth rates in per cent
 
 struct Layout {
     const char *name;
-    std::string_view head;
     std::string_view tableHead;
     std::span<const std::string_view> rowOpenings;
 };
 
-constexpr std::string_view kHead219 =
-    "<html><head><meta http-equiv=\"Content-Language\" content=\"ru\"><meta http-equiv=\"Content-Type\" content=\"text/html;" "\n"
-    "charset=windows-1251\"><style><!-- table { padding:1; font-family: Arial; color: #000000; font-size: 8pt }" "\n"
-    "--></style></head><body bgcolor=\"#FFFFFF\"><center>" "\n";
+const std::string kHead219 =
+    kestirep::pages::compactHead(" table { padding:1; font-family: Arial; color: #000000; font-size: 8pt }\n");
 
 // As 2-19 but without the blank after the comment opener.
-constexpr std::string_view kHead220 =
-    "<html><head><meta http-equiv=\"Content-Language\" content=\"ru\"><meta http-equiv=\"Content-Type\" content=\"text/html;" "\n"
-    "charset=windows-1251\"><style><!--table { padding:1; font-family: Arial; color: #000000; font-size: 8pt }" "\n"
-    "--></style></head><body bgcolor=\"#FFFFFF\"><center>" "\n";
+const std::string kHead220 =
+    kestirep::pages::compactHead("table { padding:1; font-family: Arial; color: #000000; font-size: 8pt }\n");
 
 constexpr std::string_view kTableHead219 =
     "<table border=\"1\" cellspacing=\"0\" style=\"border-collapse: collapse\" bordercolor=\"#111111\" width=\"657\" cellpadding=\"0\">" "\n"
@@ -98,8 +94,8 @@ constexpr std::array<std::string_view, 15> kRowOpenings220{{
     /* 14 */ "</td></tr><tr><td align=\"left\" width=\"223\">- в % ко всему заемному капиталу</td><td align=\"right\">",
 }};
 
-constexpr Layout kAssets{"2-19", kHead219, kTableHead219, kRowOpenings219};
-constexpr Layout kSources{"2-20", kHead220, kTableHead220, kRowOpenings220};
+constexpr Layout kAssets{"2-19", kTableHead219, kRowOpenings219};
+constexpr Layout kSources{"2-20", kTableHead220, kRowOpenings220};
 
 
 // Row 0 and the odd rows are amounts, the even rows from 2 on shares in per cent.

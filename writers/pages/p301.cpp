@@ -3,6 +3,7 @@
 // described for the generic writer in the page's own markup.
 #include "writers/common.h"
 #include "writers/generic.h"
+#include "writers/pages/head.h"
 #include "writers/pagedefs/pagedefs.h"
 
 #include <array>
@@ -15,10 +16,7 @@ using namespace kestirep::generic;
 constexpr int kRows = 24;
 constexpr int kColumns = 6;
 
-constexpr std::string_view kHead =
-    "<html><head><meta http-equiv=\"Content-Language\" content=\"ru\"><meta http-equiv=\"Content-Type\" content=\"text/html;\n"
-    "charset=windows-1251\"><style><!-- table { padding:2; font-family: Arial; color: #000000; font-size: 8pt }\n"
-    "--></style></head><body bgcolor=\"#FFFFFF\"><center>\n";
+const std::string kHead = kestirep::pages::compactHead(kestirep::pages::kSmallPrint);
 
 constexpr std::string_view kTableHead =
     "<table border=\"1\" cellspacing=\"0\" width=\"641\" cellpadding=\"0\" bordercolor=\"#000000\" style=\"border-collapse: collapse\">\n"

@@ -3,6 +3,7 @@
 // page's own markup.
 #include "writers/common.h"
 #include "writers/generic.h"
+#include "writers/pages/head.h"
 #include "writers/pagedefs/pagedefs.h"
 
 #include <array>
@@ -16,10 +17,10 @@ using namespace kestirep::generic;
 constexpr int kItems = 8;       // columns, one array each
 constexpr int kIndicators = 8;  // rows, one element of every array each
 
-constexpr std::string_view kHead =
-    "<html> <head> <meta http-equiv=\"Content-Language\" content=\"ru\"> <meta http-equiv=\"Content-Type\" content=\"text/html;\n"
-    "charset=windows-1251\">  <style> <!-- table { padding:2; font-family: Arial; color: #000000;  \n"
-    "font-size: 8pt } --> </style> </head> <body bgcolor=\"#FFFFFF\"> <center>  \n";
+const std::string kHead = kestirep::pages::spacedHead(false,
+                                                   " table { padding:2; font-family: Arial; color: #000000;  \n"
+                                                   "font-size: 8pt } ",
+                                                   " ", "  ");
 
 constexpr std::string_view kTableHead =
     "<table border=\"1\" cellspacing=\"0\" style=\"border-collapse: collapse\"  \n"

@@ -2,6 +2,7 @@
 // value columns; described for the generic writer in the page's own markup.
 #include "writers/common.h"
 #include "writers/generic.h"
+#include "writers/pages/head.h"
 #include "writers/pagedefs/pagedefs.h"
 
 #include <array>
@@ -17,11 +18,10 @@ constexpr int kRows = 17;
 constexpr int kColumns = 6;
 constexpr int kMovementColumns = 4; // columns 1 to 4: balances and movements
 
-constexpr std::string_view kHead =
-    "<html> <head> <meta http-equiv=\"Content-Language\" content=\"ru\"> <meta http-equiv=\"Content-Type\" \n"
-    "content=\"text/html; charset=windows-1251\"> <style> <!-- table { padding:2; \n"
-    "font-family: Arial; color: #000000; font-size: 8pt } --> </style> </head> \n"
-    "<body bgcolor=\"#FFFFFF\"> <center>\n";
+const std::string kHead = kestirep::pages::spacedHead(true,
+                                                   " table { padding:2; \n"
+                                                   "font-family: Arial; color: #000000; font-size: 8pt } ",
+                                                   " \n", "");
 
 constexpr std::string_view kTableHead =
     "<table border=\"1\" cellspacing=\"0\" style=\"border-collapse: collapse\" bordercolor=\"#000000\" width=\"638\" cellpadding=\"0\">\n"

@@ -2,6 +2,7 @@
 // described for the generic writer in the page's own markup.
 #include "writers/common.h"
 #include "writers/generic.h"
+#include "writers/pages/head.h"
 #include "writers/pagedefs/pagedefs.h"
 
 namespace {
@@ -11,10 +12,10 @@ using namespace kestirep::generic;
 
 constexpr int kRows = 3;
 
-constexpr std::string_view kHead =
-    "<html> <head> <meta http-equiv=\"Content-Language\" content=\"ru\"> <meta http-equiv=\"Content-Type\" \n"
-    "content=\"text/html; charset=windows-1251\"> <style> <!-- table { padding:2; \n"
-    "font-family: Arial; color: #000000; font-size: 10pt } --> </style> </head> <body bgcolor=\"#FFFFFF\"> <center> \n";
+const std::string kHead = kestirep::pages::spacedHead(true,
+                                                   " table { padding:2; \n"
+                                                   "font-family: Arial; color: #000000; font-size: 10pt } ",
+                                                   " ", " ");
 
 constexpr std::string_view kTableHead =
     "<table border=\"1\" cellspacing=\"0\" style=\"border-collapse: \n"

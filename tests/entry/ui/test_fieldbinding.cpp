@@ -68,7 +68,7 @@ protected:
     void bindTo(FieldBindings &f)
     {
         f.setBeginEdit([&f] {
-            f.table()->startEditing();
+            f.table()->edit();
             return true;
         });
         f.setErrorHandler([this](const QString &m, QWidget *) { messages_ << m; });
@@ -86,7 +86,7 @@ TEST_F(Binding, MoneyShowsGroupingUntilEditedAndTypedFiguresReachTheBuffer)
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     MoneyDisplay::setDecimals(2);
     TTable &balans = db_.table("BALANS");
-    balans.startEditing();
+    balans.edit();
     balans.setValue("A111", 1234567.5);
     balans.post();
 
@@ -122,7 +122,7 @@ TEST_F(Binding, MoneyShowsGroupingUntilEditedAndTypedFiguresReachTheBuffer)
     // A figure with more decimals than shown, or grouped in a locale that
     // groups with ",", is shown and never written back by a flush.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    balans.startEditing();
+    balans.edit();
     balans.setValue("A111", 1234.5678);
     f.loadAll();
     EXPECT_EQ(first_->text(), QStringLiteral("1,234.57"));

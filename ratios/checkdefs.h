@@ -2,11 +2,12 @@
 // The control ratios between the statements, described once: each check
 // is a line of one table that must equal a line of another by the forms'
 // own definitions. Only constant data, so that the page of the checks
-// (libKestiRep) and their evaluation (analysis/checks.h) read the same list.
+// (libKestiRep) and their evaluation (analysis/checks.h) read the same list;
+// below both, it includes nothing of the program.
 #include <array>
 #include <string_view>
 
-namespace kesti::analysis {
+namespace kesti::ratios {
 
 struct CheckSide {
     std::string_view table;    // "BALANS_OLD"
@@ -48,4 +49,4 @@ inline constexpr std::array<CheckDef, 16> kCheckDefs = {{
 // What a check found, as the page codes it.
 enum class CheckState { NotApplicable = 3, Holds = 1, Differs = 2 };
 
-} // namespace kesti::analysis
+} // namespace kesti::ratios

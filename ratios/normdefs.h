@@ -3,11 +3,12 @@
 // the pages print as the norm, the limits that split the values into zones,
 // and for each zone the verdict the conclusion writes and whether the
 // ratio's page marks it "да". Only constant data, so that the pages
-// (libKestiRep) and the analyses read the same table.
+// (libKestiRep) and the analyses read the same table; below both, it
+// includes nothing of the program.
 #include <array>
 #include <string_view>
 
-namespace kesti::analysis {
+namespace kesti::ratios {
 
 struct NormLimit {
     double at;
@@ -102,4 +103,4 @@ constexpr int normZone(const NormDef &n, double tested)
     return z;
 }
 
-} // namespace kesti::analysis
+} // namespace kesti::ratios
