@@ -55,9 +55,8 @@ void runAnalysis(TMAIN *main, const analysis::Analysis &a)
     }
     // The viewer brings the web engine and the office bridge: loaded at the
     // first page shown, not at every start.
-    shareDrawingContexts();
     QString why;
-    const auto repView = reinterpret_cast<decltype(&RepView)>(programLibrarySymbol("libKestiExp.so", "RepView", why));
+    const auto repView = reinterpret_cast<decltype(&RepView)>(viewerSymbol("RepView", why));
     if (!repView) {
         showMessage(main, MessageKind::Error,
                     QStringLiteral("Не удалось загрузить библиотеку просмотра отчетов libKestiExp.so: ") + why);
@@ -69,6 +68,12 @@ void runAnalysis(TMAIN *main, const analysis::Analysis &a)
 }
 
 } // namespace
+
+void *viewerSymbol(const char *symbol, QString &why)
+{
+    shareDrawingContexts();
+    return programLibrarySymbol("libKestiExp.so", symbol, why);
+}
 
 void installAnalysisActions(TMAIN *main)
 {
