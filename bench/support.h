@@ -8,6 +8,7 @@
 #include "entry/calculated_lines.h"
 #include "tests/data/periods.h"
 
+#include <QDate>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -60,6 +61,43 @@ inline void fillPeriods(const ConnectParams &params, int periods)
     att.executeScript(script);
     att.detach();
 }
+
+// Another client of the same database: its own attachment adds a period
+// and commits, as another user's program does; removes what it added.
+class OtherClient {
+public:
+    explicit OtherClient(const ConnectParams &params) : att_(fb::Attachment::attach(params)) {}
+    ~OtherClient()
+    {
+        try {
+            run("delete from BASIS where FIRM_NAME = ?", [](fb::Message &) {});
+            att_.detach();
+        } catch (...) {
+        }
+    }
+    void addPeriod()
+    {
+        run("insert into BASIS (FIRM_NAME, \"START\", \"END\") values (?, ?, ?)", [](fb::Message &in) {
+            in.setJulianDay(1, int(QDate(2023, 1, 1).toJulianDay()));
+            in.setJulianDay(2, int(QDate(2023, 12, 31).toJulianDay()));
+        });
+    }
+
+private:
+    template <class Bind> void run(const std::string &sql, Bind bind)
+    {
+        fb::Transaction tra;
+        tra.start(att_, fb::TransactionKind::Snapshot);
+        fb::Statement st;
+        st.prepare(att_, tra, sql);
+        st.in().setBytes(0, cp1251::encode(QString::fromUtf8("ООО Другой клиент")));
+        bind(st.in());
+        st.execute(tra);
+        st.free();
+        tra.commit();
+    }
+    fb::Attachment att_;
+};
 
 // Offscreen unless a platform is named; Chromium refuses its sandbox as root.
 inline void webEngineEnvironment()
