@@ -222,7 +222,7 @@ BENCHMARK(BM_ResidentMemoryAfterStart)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(5);
+    ->Iterations(3);
 
 } // namespace
 

@@ -19,7 +19,6 @@ if [ -z "${DISPLAY:-}" ]; then
   [ -s "$displayfile" ] || { echo "Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$(head -n1 "$displayfile")"
 fi
-export LANG=ru_RU.UTF-8
 export QT_QPA_PLATFORM=offscreen
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 repetitions=${KESTI_BENCH_REPETITIONS:-5}
