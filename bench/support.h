@@ -35,7 +35,8 @@ struct PeriodDatabase {
 };
 
 // Fills the new database `params` names with `periods` periods, each with
-// a row in every statement table, in one script on the engine.
+// a row in every statement table, in one script on the engine: firms of four
+// years each, 2003 and the three before it.
 inline void fillPeriods(const ConnectParams &params, int periods)
 {
     fb::Attachment att = fb::Attachment::attach(params);
@@ -43,7 +44,8 @@ inline void fillPeriods(const ConnectParams &params, int periods)
     script.push_back(cp1251::encode(QString::fromUtf8(
         "execute block as declare i integer = 0; begin while (i < %1) do begin "
         "insert into BASIS (\"START\", \"END\", FIRM_NAME, ED_IZM, INDEX_INFL, RABOT, \"DECIMAL\", R_K, R_P) "
-        "values (date '2003-01-01', date '2003-12-31', 'ООО Предприятие ' || :i, 'тыс. руб.', 1.1, 100, 2, 2, 1); "
+        "values (dateadd(-mod(:i, 4) year to date '2003-01-01'), dateadd(-mod(:i, 4) year to date '2003-12-31'), "
+        "'ООО Предприятие ' || (:i / 4), 'тыс. руб.', 1.1, 100, 2, 2, 1); "
         "i = i + 1; end end").arg(periods)));
     for (const Table *t : statementTables()) {
         std::string cols = "\"MAS_ID\"", values = "\"MAS_ID\"";
