@@ -53,18 +53,7 @@ int installRussianTranslations(QCoreApplication *app)
     return loaded;
 }
 
-namespace {
-// Before the application object exists: the report viewer's web engine,
-// loaded with the first page shown, shares its OpenGL contexts only when
-// told so before.
-int &beforeTheApplication(int &argc)
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return argc;
-}
-} // namespace
-
-TApplication::TApplication(int &argc, char **argv) : QApplication(beforeTheApplication(argc), argv)
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("kesti"));
     fb::useUtf8FileNames();   // the application has just set the locale anew

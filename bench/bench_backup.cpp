@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <spawn.h>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,8 +83,11 @@ struct OnePeriod {
         bench::fillPeriods(params, 1);
         db = params.database.toStdString();
         fbk = dir.filePath("one.fbk").toStdString();
-        backupDatabase(params, QString::fromStdString(fbk));
         cli = binDir() + "/kesti-cli";
+        // By a process of its own: this one's backup service stays unused
+        // until the backup benchmark times it.
+        if (run({cli, "backup", db, fbk}) != 0)
+            throw std::runtime_error("kesti-cli backup of the one-period database failed");
         gbak = QStandardPaths::findExecutable("gbak").toStdString();
         locks = dir.filePath("gbak-locks").toStdString();
         QDir().mkpath(dir.filePath("gbak-locks"));
@@ -160,7 +164,10 @@ BENCHMARK(BM_CliRestoreBesideGbak)->Unit(benchmark::kMillisecond)->UseManualTime
 
 constexpr int kPeriods = 10000;
 
-// Made at run time in a temporary folder, never in the source tree.
+// Made at run time in a temporary folder, never in the source tree. No
+// backup before the backup's first timed run: the engine's backup service
+// and the file's pages are as a user's first backup finds them. The
+// restore's backup is made at its first use.
 struct Fixture {
     QTemporaryDir dir;
     ConnectParams params;
@@ -171,8 +178,14 @@ struct Fixture {
         params.database = dir.filePath("bench.fdb");
         createDatabase(params);
         bench::fillPeriods(params, kPeriods);
-        backup = dir.filePath("bench.fbk");
-        backupDatabase(params, backup);
+    }
+    const QString &backupFile()
+    {
+        if (backup.isEmpty()) {
+            backup = dir.filePath("bench.fbk");
+            backupDatabase(params, backup);
+        }
+        return backup;
     }
 };
 
@@ -197,13 +210,14 @@ void BM_Restore(benchmark::State &state)
 {
     Fixture &f = fixture();
     const ConnectParams to{f.dir.filePath("restored.fdb"), {}, {}};
+    const QString backup = f.backupFile();
     for (auto _ : state) {
-        restoreDatabase(f.backup, to);
+        restoreDatabase(backup, to);
         state.PauseTiming();
         QFile::remove(to.database);
         state.ResumeTiming();
     }
-    state.counters["MB"] = double(QFileInfo(f.backup).size()) / 1e6;
+    state.counters["MB"] = double(QFileInfo(backup).size()) / 1e6;
 }
 BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -1,5 +1,6 @@
 // Table objects on a database of 10 000 periods, each with a row in every
-// statement table: making another period current, and a refresh.
+// statement table: making another period current, and a refresh that shows
+// a period another client added.
 #include "data/codec.h"
 #include "data/fb.h"
 #include "data/schema.h"
@@ -57,13 +58,24 @@ void BM_MakeAnotherPeriodCurrent(benchmark::State &state)
 }
 BENCHMARK(BM_MakeAnotherPeriodCurrent)->Unit(benchmark::kMillisecond);
 
+// A refresh after another client added a period: the register shows it.
 void BM_Refresh(benchmark::State &state)
 {
     Fixture &f = fixture();
-    for (auto _ : state)
+    bench::OtherClient other(f.params);
+    f.db.refresh();
+    int expected = f.db.BASIS().recordCount();
+    for (auto _ : state) {
+        state.PauseTiming();
+        other.addPeriod();
+        ++expected;
+        state.ResumeTiming();
         f.db.refresh();
-    if (f.db.BASIS().recordCount() != kPeriods)
-        state.SkipWithError("periods missing");
+        if (f.db.BASIS().recordCount() != expected) {
+            state.SkipWithError("the refresh did not show the period another client added");
+            break;
+        }
+    }
     state.counters["periods"] = f.db.BASIS().recordCount();
 }
 BENCHMARK(BM_Refresh)->Unit(benchmark::kMillisecond);

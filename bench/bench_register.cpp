@@ -1,10 +1,12 @@
 // The register at 10 000 and 100 000 periods (bench/register_db.h), each
 // figure beside its floor measured in the same run: `kesti-cli list` beside
 // the same select in isql; another period current, first visit, and the
-// walk to the next period beside 36 prepared selects by MAS_ID; a click on
-// a scattered row with the grid page it shows; refresh; an opening; report;
-// the program from its start to its interactive window.
+// walk to the next period beside 36 prepared selects by MAS_ID; refresh
+// after another client added a period; an opening; report; the program
+// from its start to its interactive window. A click on a row and the Down
+// key in the window: bench_walk.
 #include "bench/register_db.h"
+#include "bench/support.h"
 #include "data/schema.h"
 #include "data/settings.h"
 #include "entry/calculated_lines.h"
@@ -205,34 +207,6 @@ void BM_WalkToTheNextPeriod(benchmark::State &state)
     benchmark::DoNotOptimize(sum);
 }
 
-// A click on a scattered row: that period current, and the grid page around
-// it read as the grid shows it.
-void BM_ClickOnAScatteredRow(benchmark::State &state)
-{
-    const int n = int(state.range(0));
-    TDB &db = reg(n).open();
-    TTable &b = db.BASIS();
-    const int columns[] = {1, 2, 3, 4, 5};
-    std::vector<double> times;
-    int row = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        row = (row + kStep) % n;
-        b.moveTo(row);
-        int shown = 0;
-        for (int r = std::max(0, row - 15); r < std::min(n, row + 15); ++r)
-            for (int c : columns)
-                shown += b.valueAt(r, c).isValid();
-        benchmark::DoNotOptimize(shown);
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    std::sort(times.begin(), times.end());
-    if (!times.empty()) {
-        state.counters["median_ms"] = times[times.size() / 2];
-        state.counters["max_ms"] = times.back();
-    }
-}
-
 // A refresh as the register window sees it: the grid asks for its length
 // and shows its first page.
 void showFirstPage(TDB &db)
@@ -244,15 +218,26 @@ void showFirstPage(TDB &db)
     benchmark::DoNotOptimize(shown);
 }
 
+// Each refresh after another client added a period: the register shows it.
 void BM_Refresh(benchmark::State &state)
 {
-    TDB &db = reg(int(state.range(0))).open();
+    Register &r = reg(int(state.range(0)));
+    TDB &db = r.open();
+    bench::OtherClient other(r.params);
+    db.refresh();
+    int expected = db.BASIS().recordCount();
     for (auto _ : state) {
+        state.PauseTiming();
+        other.addPeriod();
+        ++expected;
+        state.ResumeTiming();
         db.refresh();
         showFirstPage(db);
+        if (db.BASIS().recordCount() != expected) {
+            state.SkipWithError("the refresh did not show the period another client added");
+            break;
+        }
     }
-    if (db.BASIS().recordCount() != state.range(0))
-        state.SkipWithError("periods missing");
 }
 
 // count(*) of the register on an attachment of its own: what the refresh
@@ -380,7 +365,6 @@ BENCHMARK(BM_IsqlSelectFloor)->SIZES->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_AnotherPeriodFirstVisit)->SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ThirtySixSelectsFloor)->SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WalkToTheNextPeriod)->SIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ClickOnAScatteredRow)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Refresh)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountFloor)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndClose)->SIZES->Unit(benchmark::kMillisecond)->UseRealTime();

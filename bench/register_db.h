@@ -1,6 +1,7 @@
 #pragma once
-// Databases of many periods for the register's benchmarks: every period is
-// the demo firm's, with its rows in all 36 statement tables. Each size is
+// Databases of many periods for the register's benchmarks: the demo firm's
+// figures with their rows in all 36 statement tables, under many firms of
+// kYearsPerFirm periods each: the demo's year and those before it. Each size is
 // made once into a cache folder outside the repository (KESTI_BENCH_CACHE,
 // else /tmp/kesti-bench-cache) and reused by later runs.
 #include "data/catalogue.h"
@@ -38,6 +39,8 @@ inline PeriodData demoPeriod()
     return parsePeriodFile(demo.readAll());
 }
 
+constexpr int kYearsPerFirm = 4;
+
 inline QString benchCache()
 {
     const QString dir = qEnvironmentVariableIsEmpty("KESTI_BENCH_CACHE") ? QStringLiteral("/tmp/kesti-bench-cache")
@@ -69,11 +72,13 @@ inline void fillRegister(const ConnectParams &params, int periods)
             case ColumnType::Text: {
                 QString s = v.toString();
                 if (basis.columns[size_t(c)].name == "FIRM_NAME")
-                    s += QStringLiteral(" №%1").arg(i + 1);
+                    s += QStringLiteral(" №%1").arg(i / kYearsPerFirm + 1);
                 ins.in().setBytes(f, cp1251::encode(s));
                 break;
             }
-            case ColumnType::Date: ins.in().setJulianDay(f, int(v.toDate().toJulianDay())); break;
+            case ColumnType::Date:
+                ins.in().setJulianDay(f, int(v.toDate().addYears(-(i % kYearsPerFirm)).toJulianDay()));
+                break;
             case ColumnType::Integer: ins.in().setInt(f, v.toInt()); break;
             case ColumnType::Double: ins.in().setDouble(f, v.toDouble()); break;
             }
@@ -111,7 +116,7 @@ inline void fillRegister(const ConnectParams &params, int periods)
 // The path of the database of `periods` periods, made when missing.
 inline QString registerDatabase(int periods)
 {
-    const QString path = benchCache() + QStringLiteral("/register-%1.fdb").arg(periods);
+    const QString path = benchCache() + QStringLiteral("/register-firms-%1.fdb").arg(periods);
     if (QFile::exists(path))
         return path;
     const auto started = std::chrono::steady_clock::now();

@@ -8,6 +8,7 @@
 #include "entry/calculated_lines.h"
 #include "tests/data/periods.h"
 
+#include <QDate>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -34,7 +35,8 @@ struct PeriodDatabase {
 };
 
 // Fills the new database `params` names with `periods` periods, each with
-// a row in every statement table, in one script on the engine.
+// a row in every statement table, in one script on the engine: firms of four
+// years each, 2003 and the three before it.
 inline void fillPeriods(const ConnectParams &params, int periods)
 {
     fb::Attachment att = fb::Attachment::attach(params);
@@ -42,7 +44,8 @@ inline void fillPeriods(const ConnectParams &params, int periods)
     script.push_back(cp1251::encode(QString::fromUtf8(
         "execute block as declare i integer = 0; begin while (i < %1) do begin "
         "insert into BASIS (\"START\", \"END\", FIRM_NAME, ED_IZM, INDEX_INFL, RABOT, \"DECIMAL\", R_K, R_P) "
-        "values (date '2003-01-01', date '2003-12-31', 'ООО Предприятие ' || :i, 'тыс. руб.', 1.1, 100, 2, 2, 1); "
+        "values (dateadd(-mod(:i, 4) year to date '2003-01-01'), dateadd(-mod(:i, 4) year to date '2003-12-31'), "
+        "'ООО Предприятие ' || (:i / 4), 'тыс. руб.', 1.1, 100, 2, 2, 1); "
         "i = i + 1; end end").arg(periods)));
     for (const Table *t : statementTables()) {
         std::string cols = "\"MAS_ID\"", values = "\"MAS_ID\"";
@@ -60,6 +63,43 @@ inline void fillPeriods(const ConnectParams &params, int periods)
     att.executeScript(script);
     att.detach();
 }
+
+// Another client of the same database: its own attachment adds a period
+// and commits, as another user's program does; removes what it added.
+class OtherClient {
+public:
+    explicit OtherClient(const ConnectParams &params) : att_(fb::Attachment::attach(params)) {}
+    ~OtherClient()
+    {
+        try {
+            run("delete from BASIS where FIRM_NAME = ?", [](fb::Message &) {});
+            att_.detach();
+        } catch (...) {
+        }
+    }
+    void addPeriod()
+    {
+        run("insert into BASIS (FIRM_NAME, \"START\", \"END\") values (?, ?, ?)", [](fb::Message &in) {
+            in.setJulianDay(1, int(QDate(2023, 1, 1).toJulianDay()));
+            in.setJulianDay(2, int(QDate(2023, 12, 31).toJulianDay()));
+        });
+    }
+
+private:
+    template <class Bind> void run(const std::string &sql, Bind bind)
+    {
+        fb::Transaction tra;
+        tra.start(att_, fb::TransactionKind::Snapshot);
+        fb::Statement st;
+        st.prepare(att_, tra, sql);
+        st.in().setBytes(0, cp1251::encode(QString::fromUtf8("ООО Другой клиент")));
+        bind(st.in());
+        st.execute(tra);
+        st.free();
+        tra.commit();
+    }
+    fb::Attachment att_;
+};
 
 // Offscreen unless a platform is named; Chromium refuses its sandbox as root.
 inline void webEngineEnvironment()

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QMessageBox>
+#include <QOpenGLContext>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
@@ -59,6 +60,39 @@ TEST_F(AnalysisActions, ARunShowsThePageInTheViewerWithTheCleanedTitle)
     EXPECT_TRUE(QFile::exists(path("Temp/4-01")));
     // The run wrote the closing row of form 3 for the period.
     EXPECT_FALSE(p_->DB->table("FORMA3").isEmpty());
+}
+
+// The OpenGL stack comes with the drawing context every window shares: none
+// at the start, one made before the viewer's web engine loads, and the first
+// page drawn in the viewer.
+TEST_F(AnalysisActions, TheFirstPageBringsTheSharedDrawingContextTheStartDoesNot)
+{
+    p_->MAIN->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p_->MAIN.get()));
+    EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("Temp"));
+    bool drawn = false;
+    answerModal<QDialog>([&](QDialog *d) {
+        QWidget *view = nullptr;
+        for (QWidget *w : d->findChildren<QWidget *>())
+            if (w->inherits("QWebEngineView"))
+                view = w;
+        ASSERT_NE(view, nullptr);
+        // The page's text in dark on light: drawn once some pixel is dark.
+        drawn = QTest::qWaitFor([&] {
+            const QImage shot = view->grab().toImage();
+            for (int y = 0; y < shot.height(); y += 2)
+                for (int x = 0; x < shot.width(); x += 2)
+                    if (qGray(shot.pixel(x, y)) < 96)
+                        return true;
+            return false;
+        }, 20000);
+        d->close();
+    });
+    p_->MAIN->action("T4_01")->trigger();
+    EXPECT_TRUE(drawn);
+    EXPECT_NE(QOpenGLContext::globalShareContext(), nullptr);
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
 }
 
 TEST_F(AnalysisActions, AFailedRunShowsTheReasonAndNoViewer)
