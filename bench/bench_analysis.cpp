@@ -18,9 +18,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 extern char **environ;
 
@@ -105,10 +108,11 @@ void BM_CliReport(benchmark::State &state)
     posix_spawn_file_actions_destroy(&fa);
 }
 
-// A whole kesti-cli process on the demo period: `check` (target 100 ms),
-// beside `list`, which only starts, attaches and reads the register (the
-// floor of any command on a database).
-void BM_CliCommand(benchmark::State &state, const char *command)
+// Whole kesti-cli processes on the demo period: `check` beside `list`,
+// which only starts, attaches and reads the register (the floor of any
+// command on a database), run in turn, each first every other round. The
+// figures are the medians of the rounds: check_ms, list_ms and their ratio.
+void BM_CliCheckBesideList(benchmark::State &state)
 {
     fixture().closeDb();
     const std::string cli = binDir() + "/kesti-cli";
@@ -117,20 +121,45 @@ void BM_CliCommand(benchmark::State &state, const char *command)
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    for (auto _ : state) {
-        const bool list = std::string(command) == "list";
-        const char *argv[] = {cli.c_str(), command, db.c_str(), list ? nullptr : id.c_str(), nullptr};
+    // Its time, or a negative number when it failed; check exits 3 when
+    // some ratio does not hold: a finding, not a failure.
+    const auto run = [&](bool check) {
+        const char *argv[] = {cli.c_str(), check ? "check" : "list", db.c_str(), check ? id.c_str() : nullptr, nullptr};
         pid_t pid = 0;
         int status = 0;
-        // check exits 3 when some ratio does not hold: a finding, not a failure.
+        const auto start = std::chrono::steady_clock::now();
         if (posix_spawn(&pid, cli.c_str(), &fa, nullptr, const_cast<char **>(argv), environ) != 0
             || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)
-            || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3)) {
+            || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3))
+            return -1.0;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> checks, lists;
+    bool checkFirst = false;
+    for (auto _ : state) {
+        checkFirst = !checkFirst;
+        const double first = run(checkFirst), second = run(!checkFirst);
+        if (first < 0 || second < 0) {
             state.SkipWithError("kesti-cli failed");
             break;
         }
+        const double check = checkFirst ? first : second;
+        checks.push_back(check);
+        lists.push_back(checkFirst ? second : first);
+        state.SetIterationTime(check);
     }
     posix_spawn_file_actions_destroy(&fa);
+    if (checks.empty())
+        return;
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    };
+    const double check = median(checks), list = median(lists);
+    state.counters["check_ms"] = check * 1e3;
+    state.counters["list_ms"] = list * 1e3;
+    state.counters["ratio"] = check / list;
 }
 
 } // namespace
@@ -148,8 +177,7 @@ BENCHMARK_CAPTURE(BM_AnalysisRun, T6_07, "T6_07")->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(BM_AnalysisRun, T6_07_2, "T6_07_2")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CliReport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_AnalysisRun, T7_03, "T7_03")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CliCommand, check, "check")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_CliCommand, list_floor, "list")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CliCheckBesideList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
 int main(int argc, char **argv)
 {

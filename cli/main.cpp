@@ -1,17 +1,11 @@
 // kesti-cli: a headless front end over the same core as the program.
 #include "cli/commands.h"
-#include "cli/open.h"
-#include "data/connectioncontroller.h"
-#include "data/error.h"
+#include "data/resources.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QLoggingCategory>
-#include <csignal>
+#include <QString>
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <memory>
 
 namespace kesti::cli {
 
@@ -28,8 +22,9 @@ static const Command kCommands[] = {
      "выполняет анализ ACTION (T2_02 ... T6_07_2) за период, записывает страницу в DIR/Temp и печатает "
      "ее полный путь и заголовок окна просмотра; --pdf FILE записывает страницу также в PDF (A4), "
      "--json FILE - ее данные (таблицы с заголовками, строками и значениями) в JSON",
-     report},
-    {"analyses", "", "печатает действия анализа, которые принимает report, по одному в строке", listAnalyses},
+     nullptr, kPagesModule},
+    {"analyses", "", "печатает действия анализа, которые принимает report, по одному в строке", nullptr,
+     kPagesModule},
     {"convert", "DB MAS_ID --unit TEXT --start RATE --end RATE [--apr RATE --jul RATE --oct RATE]",
      "создает период, пересчитанный в другую валюту (деление на курсы), и печатает его MAS_ID", convert},
     {"check", "DB MAS_ID",
@@ -50,40 +45,21 @@ static const Command kCommands[] = {
      "готовит рабочую папку DIR (без DIR - $KESTI_HOME или ~/kesti), как первый запуск программы: Temp/, "
      "Temp/Images/, Reports/, новая локальная база с демонстрационными периодами и kesti.dat, если их нет; "
      "печатает ее полный путь",
-     home},
+     nullptr, kImportModule},
     {"import-efiling", "DB FILE|FOLDER... [--dry-run]",
      "добавляет по периоду из каждого файла бухгалтерской отчетности в формате ФНС (КНД 0710099; папка - все "
      "ее файлы *.xml; архив ZIP - все файлы *.xml в нем, каждый под именем АРХИВ.zip/ФАЙЛ.xml), каждый своей "
      "транзакцией; печатает по строке на файл: имя и новый MAS_ID или отказ, "
      "для одного файла последней строкой - MAS_ID; --dry-run печатает строки таблиц и предупреждения и ничего "
      "не записывает",
-     importEfiling},
+     nullptr, kImportModule},
     {"import-girbo", "DB FILE|FOLDER... [--year YYYY] [--firm TEXT] [--dry-run]",
      "то же для записей ГИР БО (bo.nalog.gov.ru), сохраненных в файлы JSON (папка - все ее файлы *.json): "
      "годовая отчетность последней корректировки; --year - отчетный год, если в записи его нет, --firm - "
      "наименование организации, если его нет в записи (иначе - имя файла); вывод и коды завершения - как у "
      "import-efiling",
-     importGirbo},
+     nullptr, kImportModule},
 };
-
-int fail(const std::string &message)
-{
-    std::fprintf(stderr, "kesti-cli: %s\n", message.c_str());
-    return 1;
-}
-
-int fail(const std::exception &failure, const std::string &doing)
-{
-    std::string message = doing.empty() ? std::string() : doing + ": ";
-    message += describeFailure(failure);
-    const auto *error = dynamic_cast<const Error *>(&failure);
-    // Only a server checks them; kesti-cli takes them from Firebird's own
-    // environment variables.
-    if (error && error->kind() == Failure::Authentication)
-        message += "\nИмя пользователя и пароль базы данных на сервере задаются переменными окружения "
-                   "ISC_USER и ISC_PASSWORD, например: ISC_USER=SYSDBA ISC_PASSWORD=пароль kesti-cli ...";
-    return fail(message);
-}
 
 // The usage text, built from the command table so that every command
 // added to it is listed.
@@ -126,16 +102,6 @@ static void printUsage(std::FILE *out)
     std::fflush(out);
 }
 
-int usage(const Command &c)
-{
-    // The first line keeps the form scripts already read; the whole text
-    // is one "kesti-cli help" away and would bury what was wrong.
-    std::fprintf(stderr, "usage: kesti-cli %s%s%s\nkesti-cli: неверный вызов команды %s\n", c.name, *c.usage ? " " : "",
-                 c.usage, c.name);
-    std::fflush(stderr);
-    return 2;
-}
-
 std::span<const Command> commands() { return kCommands; }
 
 const Command &command(const char *name)
@@ -148,39 +114,30 @@ const Command &command(const char *name)
 
 } // namespace kesti::cli
 
-// `report --pdf` draws the page with the viewer's web engine, which needs
-// a GUI application; the offscreen platform needs no display.
-static bool drawsPages(int argc, char **argv)
+// A command of a module: the module loaded from beside the program (or the
+// library folder of an installed one) and the command run by it. Nothing
+// of the program is started before: the module makes its own application
+// object and opens the database by itself.
+static int runInModule(const kesti::cli::Command &c, int *argc, char **argv)
 {
-    if (argc < 2 || std::strcmp(argv[1], "report") != 0)
-        return false;
-    for (int i = 2; i < argc; ++i)
-        if (std::strcmp(argv[i], "--pdf") == 0 || std::strncmp(argv[i], "--pdf=", 6) == 0)
-            return true;
-    return false;
+    using namespace kesti::cli;
+    QString why;
+    const auto run = reinterpret_cast<ModuleRun>(kesti::programLibrarySymbol(c.module, kModuleRunSymbol, why));
+    if (!run)
+        return fail(std::string("не удалось загрузить модуль ") + c.module + " команды " + c.name + ": " +
+                    why.toStdString());
+    return run(&c, argc, argv);
 }
 
 int main(int argc, char **argv)
 {
     using namespace kesti::cli;
-    // QString conversions use the locale. A report draws: the pictures of
-    // its page take fonts, its PDF the viewer's web engine. The offscreen
-    // platform gives both without a display; kesti-cli never shows a window.
-    std::unique_ptr<QCoreApplication> app;
-    if (argc >= 2 && std::strcmp(argv[1], "report") == 0) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (drawsPages(argc, argv)) {
-            QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-            // Without a display there is no OpenGL, which the web engine reports
-            // at length; the PDF does not need it.
-            QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext*=false"));
-        }
-        // The PDF's web page needs no widgets: without them every other
-        // command starts without loading the widget library.
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
+    if (argc >= 2)
+        for (const Command &c : kCommands)
+            if (c.module && std::strcmp(c.name, argv[1]) == 0)
+                return runInModule(c, &argc, argv);
+    // QString conversions use the locale.
+    QCoreApplication app(argc, argv);
     if (argc < 2) {
         printUsage(stdout);
         return 2;
@@ -195,21 +152,9 @@ int main(int argc, char **argv)
         return printManual();
     if (std::strcmp(argv[1], "--bash-completion") == 0)
         return printCompletion();
-    for (const Command &c : kCommands) {
-        if (std::strcmp(c.name, argv[1]) != 0)
-            continue;
-        Args args(argv + 2, argv + argc);
-        int rc = 1;
-        try {
-            rc = c.run(args);
-        } catch (const OpenFailure &e) {
-            rc = fail(e, "не удалось открыть базу данных " + e.database());
-        } catch (const std::exception &e) {
-            rc = fail(e);
-        }
-        // A database that never answered may still hold a thread.
-        return kesti::ConnectionController::finishProcess(rc);
-    }
+    for (const Command &c : kCommands)
+        if (std::strcmp(c.name, argv[1]) == 0)
+            return runCommand(c.run, Args(argv + 2, argv + argc));
     std::fprintf(stderr, "kesti-cli: неизвестная команда: %s\n\n", argv[1]);
     printUsage(stderr);
     return 2;

@@ -10,9 +10,13 @@ set_target_properties(kesti kesti-cli PROPERTIES INSTALL_RPATH "$ORIGIN/../${KES
 # path names that folder (and lintian is told so).
 set_target_properties(KestiExp PROPERTIES INSTALL_RPATH "${LIBREOFFICE_PROGRAM_DIR}")
 set_target_properties(KestiRep PROPERTIES INSTALL_RPATH "")
+# kesti-cli's modules: the pages' one binds the report library beside it.
+set_target_properties(KestiCliPages PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(KestiCliImport PROPERTIES INSTALL_RPATH "")
 
 install(TARGETS kesti kesti-cli RUNTIME DESTINATION bin)
 install(TARGETS KestiRep KestiExp LIBRARY DESTINATION ${KESTI_LIB_DIR} NAMELINK_SKIP)
+install(TARGETS KestiCliPages KestiCliImport LIBRARY DESTINATION ${KESTI_LIB_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/files/ DESTINATION share/kesti)
 
 set(pkg ${CMAKE_SOURCE_DIR}/packaging)

@@ -95,32 +95,6 @@ std::optional<QString> field(const xmlNode *doc, const EfilingMap &map, const ch
     return attribute(n, path.substr(at + 1));
 }
 
-} // namespace
-
-bool innValid(const QString &inn)
-{
-    auto digit = [&](int i) { return inn[i].digitValue(); };
-    auto check = [&](std::initializer_list<int> weights) {
-        int sum = 0, i = 0;
-        for (int w : weights)
-            sum += w * digit(i++);
-        return sum % 11 % 10;
-    };
-    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
-    if (!digits.match(inn).hasMatch())
-        return false;
-    if (inn.size() == 10)
-        return check({2, 4, 10, 3, 5, 9, 4, 6, 8}) == digit(9);
-    if (inn.size() == 12)
-        return check({7, 2, 4, 10, 3, 5, 9, 4, 6, 8}) == digit(10)
-               && check({3, 7, 2, 4, 10, 3, 5, 9, 4, 6, 8}) == digit(11);
-    return false;
-}
-
-QString innWarning(const QString &inn) { return QStringLiteral("Контрольное число ИНН %1 не сходится").arg(inn); }
-
-namespace {
-
 // An integer of at most 12 digits with an optional sign, as the schema types
 // every amount; blanks around it are no part of the value (the integer type
 // collapses white space), blanks inside it are.

@@ -56,6 +56,7 @@ fi
 dpkg -i "$deb"
 installed=1
 for f in /usr/bin/kesti /usr/bin/kesti-cli /usr/lib/kesti/libKestiRep.so /usr/lib/kesti/libKestiExp.so \
+         /usr/lib/kesti/libKestiCliPages.so /usr/lib/kesti/libKestiCliImport.so \
          /usr/share/kesti/Images/2-4.gif /usr/share/kesti/demo/period.json \
          /usr/share/applications/ru.kesti.Kesti.desktop /usr/share/metainfo/ru.kesti.Kesti.metainfo.xml \
          /usr/share/icons/hicolor/scalable/apps/kesti.svg /usr/share/icons/hicolor/48x48/apps/kesti.png \
@@ -90,4 +91,9 @@ for f in kesti.dat kesti.fdb Temp/Images/2-4.gif Reports; do
   [ -e "$home/kesti/$f" ] || { echo "the first start made no $f" >&2; exit 1; }
 done
 /usr/bin/kesti-cli list "$home/kesti/kesti.fdb" | grep -q . || { echo "no demo period" >&2; exit 1; }
+# kesti-cli's import module, installed beside the libraries: home puts the
+# demo periods, one of them an e-filing file, into a new database.
+/usr/bin/kesti-cli home "$work/cli-home" >/dev/null
+[ "$(/usr/bin/kesti-cli list "$work/cli-home/kesti.fdb" | wc -l)" -ge 4 ] \
+  || { echo "kesti-cli home made no demo periods" >&2; exit 1; }
 echo "package test passed"
