@@ -8,6 +8,8 @@
 #include <xlsxwriter.h>
 
 #include <charconv>
+#include <clocale>
+#include <locale.h>
 #include <cmath>
 #include <map>
 
@@ -348,6 +350,20 @@ std::string xlsxBytes(const FirmTable &t)
         throw Error("Не удалось создать временную папку для книги XLSX: " + dir.errorString().toStdString());
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("summary.xlsx")));
     const QByteArray tmp = QFile::encodeName(dir.path());
+    // The library prints numbers with the C library's printf, which follows
+    // the locale's decimal separator; a workbook wants points.
+    const locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
+    if (!c)
+        throw Error("Не удалось записать книгу XLSX: нет локали C");
+    const locale_t previous = uselocale(c);
+    struct Restore {
+        locale_t previous, c;
+        ~Restore()
+        {
+            uselocale(previous);
+            freelocale(c);
+        }
+    } restore{previous, c};
     lxw_workbook_options options{};
     options.tmpdir = const_cast<char *>(tmp.constData());
     Workbook wb;

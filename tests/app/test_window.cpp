@@ -131,7 +131,7 @@ TEST(MainWindow, MenusHoldTheirEntriesInOrderAndThePopupMirrorsThem)
     // The summary over the firm's periods: one submenu, in both menus.
     for (const char *analysis : {"MenuAnalysis", "PopupAnalysis"})
         EXPECT_EQ(entries(w.findChild<QMenu *>(analysis)->findChild<QMenu *>("menuSummary")),
-                  (QStringList{"T7_01", "T7_02", "T7_03"}))
+                  (QStringList{"T7_01", "T7_02", "T7_03", "-", "SummaryTable"}))
             << analysis;
     EXPECT_EQ(entries(w.findChild<QMenu *>("MenuAnalysisForm5")),
               (QStringList{"T6_01", "-", "T6_02", "T6_03", "T6_03_2", "T6_05", "T6_04", "T6_04_02", "T6_07",
