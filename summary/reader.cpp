@@ -39,6 +39,7 @@ std::vector<int> numberColumns(const Table &t)
 class BatchRows final : public StoredRows {
 public:
     struct Slot {
+        bool read = false;   // the select took the table
         bool has = false;
         std::array<double, kMaxLineColumns> value{};
         std::array<unsigned char, kMaxLineColumns> empty{};
@@ -61,7 +62,7 @@ private:
     {
         const std::vector<const Table *> &all = neededTables();
         for (size_t i = 0; i < all.size(); ++i)
-            if (all[i] == &t)
+            if (all[i] == &t && parts[i].read)
                 return parts[i];
         throw Error("Сводная таблица не читает таблицу " + std::string(t.name));
     }
@@ -109,17 +110,20 @@ PeriodInfo periodOf(const fb::Message &m)
     return p;
 }
 
-// Where each needed table's fields begin in the lines select, after its MAS_ID.
+// Where each table's fields begin in a lines select, after its MAS_ID.
 struct Layout {
-    std::vector<std::vector<int>> columns;   // per needed table
+    std::vector<size_t> slot;                // per table: its index in neededTables()
+    std::vector<std::vector<int>> columns;   // per table
     std::vector<int> first;                  // field of its MAS_ID
 };
 
-Layout layout(int firstField)
+Layout layout(const std::vector<const Table *> &tables, int firstField)
 {
     Layout l;
     int field = firstField;
-    for (const Table *t : neededTables()) {
+    const std::vector<const Table *> &all = neededTables();
+    for (const Table *t : tables) {
+        l.slot.push_back(size_t(std::find(all.begin(), all.end(), t) - all.begin()));
         l.columns.push_back(numberColumns(*t));
         l.first.push_back(field);
         field += 1 + int(l.columns.back().size());
@@ -129,9 +133,12 @@ Layout layout(int firstField)
 
 void fill(BatchRows &rows, const fb::Message &m, const Layout &l)
 {
+    for (BatchRows::Slot &s : rows.parts)
+        s.read = false;
     for (size_t t = 0; t < l.columns.size(); ++t) {
-        BatchRows::Slot &s = rows.parts[t];
+        BatchRows::Slot &s = rows.parts[l.slot[t]];
         const int first = l.first[t];
+        s.read = true;
         s.has = !m.isNull(first);
         if (!s.has)
             continue;
@@ -148,17 +155,9 @@ void fill(BatchRows &rows, const fb::Message &m, const Layout &l)
     }
 }
 
-// At most this many connections read at once, each at least this many periods.
-constexpr size_t kParts = 4;
-constexpr size_t kLeastPerPart = 500;
-
-} // namespace
-
-std::string linesSelect(bool withIdentity, bool withRecord)
+std::string selectOf(const std::vector<const Table *> &tables, std::string fields, const std::string &from)
 {
-    std::string fields = withRecord ? recordFields(withIdentity) : "B." + q("MAS_ID");
     std::string joins;
-    const std::vector<const Table *> &tables = neededTables();
     for (size_t i = 0; i < tables.size(); ++i) {
         const Table &t = *tables[i];
         const std::string a = alias(i);
@@ -167,7 +166,22 @@ std::string linesSelect(bool withIdentity, bool withRecord)
             fields += ", " + a + "." + q(t.columns[size_t(c)].name);
         joins += " left join " + q(t.name) + " " + a + " on " + a + "." + q("MAS_ID") + " = B." + q("MAS_ID");
     }
-    return "select " + fields + " from " + q("BASIS") + " B" + (withRecord ? identityJoin(withIdentity) : "") + joins;
+    return "select " + fields + " from " + from + joins;
+}
+
+// Periods asked for by one statement: MAS_ID in a list of this many.
+constexpr size_t kInList = 128;
+
+// At most this many connections read at once, each at least this many periods.
+constexpr size_t kParts = 4;
+constexpr size_t kLeastPerPart = 500;
+
+} // namespace
+
+std::string linesSelect(bool withIdentity, bool withRecord)
+{
+    return selectOf(neededTables(), withRecord ? recordFields(withIdentity) : "B." + q("MAS_ID"),
+                    q("BASIS") + " B" + (withRecord ? identityJoin(withIdentity) : ""));
 }
 
 std::vector<PeriodInfo> readPeriods(fb::Attachment &att, fb::Transaction &tra)
@@ -208,6 +222,11 @@ FirmTable read(fb::Attachment &att, fb::Transaction &tra, const ConnectParams &p
     // does so on several connections at once: the periods are split into
     // ranges of MAS_ID, each read and computed on a thread of its own with
     // a connection of its own (the caller's for the first).
+    // The periods shown take every needed table; a previous period only
+    // what its change takes.
+    std::unordered_set<int> shown;
+    for (const Choice &c : chosen)
+        shown.insert(periods[c.period].period.masId);
     std::vector<int> ids;
     ids.reserve(wanted.size());
     for (const auto &[masId, index] : wanted)
@@ -216,36 +235,57 @@ FirmTable read(fb::Attachment &att, fb::Transaction &tra, const ConnectParams &p
     const size_t parts = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kParts);
     const size_t per = std::max<size_t>((ids.size() + parts - 1) / parts, kLeastPerPart);
     struct Part {
-        int from = 0, to = 0;
+        std::vector<int> full, change;   // MAS_IDs, ascending
         std::vector<std::pair<int, Figures>> figures;
     };
     std::vector<Part> ranges;
-    for (size_t i = 0; i < ids.size(); i += per)
-        ranges.push_back({ids[i], ids[std::min(ids.size(), i + per) - 1], {}});
+    for (size_t i = 0; i < ids.size(); i += per) {
+        Part part;
+        for (size_t k = i; k < std::min(ids.size(), i + per); ++k)
+            (shown.count(ids[k]) ? part.full : part.change).push_back(ids[k]);
+        ranges.push_back(std::move(part));
+    }
 
     std::atomic<size_t> done{0};
     std::atomic<bool> stop{false};
-    const Layout l = layout(1);
-    const std::string sql = linesSelect(false, false) + " where B." + q("MAS_ID") + " between ? and ?";
+    std::string marks;
+    for (size_t i = 0; i < kInList; ++i)
+        marks += i ? ", ?" : "?";
+    const std::string where = " where B." + q("MAS_ID") + " in (" + marks + ")";
+    const std::string from = q("BASIS") + " B";
+    const std::vector<const Table *> &narrow = changeTables();
+    const Layout fullLayout = layout(neededTables(), 1), changeLayout = layout(narrow, 1);
+    const std::string fullSql = selectOf(neededTables(), "B." + q("MAS_ID"), from) + where;
+    const std::string changeSql = selectOf(narrow, "B." + q("MAS_ID"), from) + where;
     const auto work = [&](Part &part, fb::Attachment &a, fb::Transaction &t) {
-        fb::Statement s;
-        s.prepare(a, t, sql);
-        s.in().setInt(0, part.from);
-        s.in().setInt(1, part.to);
-        s.open(t);
-        std::unordered_set<int> seen;
         BatchRows rows;
-        while (!stop && s.fetch()) {
-            const fb::Message &m = s.out();
-            const int masId = int(m.asInt(0));
-            const auto w = wanted.find(masId);
-            if (w == wanted.end() || !seen.insert(masId).second)
+        std::unordered_set<int> seen;
+        for (const bool full : {true, false}) {
+            const std::vector<int> &list = full ? part.full : part.change;
+            if (list.empty())
                 continue;
-            fill(rows, m, l);
-            part.figures.emplace_back(masId, figures(periods[w->second], rows));
-            ++done;
+            fb::Statement s;
+            s.prepare(a, t, full ? fullSql : changeSql);
+            const Layout &l = full ? fullLayout : changeLayout;
+            for (size_t from = 0; from < list.size() && !stop; from += kInList) {
+                // A short last list repeats its last period.
+                for (size_t i = 0; i < kInList; ++i)
+                    s.in().setInt(int(i), list[std::min(list.size() - 1, from + i)]);
+                s.open(t);
+                while (!stop && s.fetch()) {
+                    const fb::Message &m = s.out();
+                    const int masId = int(m.asInt(0));
+                    const auto w = wanted.find(masId);
+                    if (w == wanted.end() || !seen.insert(masId).second)
+                        continue;
+                    fill(rows, m, l);
+                    const PeriodInfo &p = periods[w->second];
+                    part.figures.emplace_back(masId, full ? figures(p, rows) : changeFigures(p, rows));
+                    ++done;
+                }
+                s.close();
+            }
         }
-        s.close();
     };
     std::vector<std::future<void>> running;
     for (size_t i = 0; i < ranges.size(); ++i)

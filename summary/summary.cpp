@@ -132,6 +132,26 @@ const std::vector<const Table *> &neededTables()
     return tables;
 }
 
+const std::vector<const Table *> &changeTables()
+{
+    static const std::vector<const Table *> tables = {&table("BALANS_OLD"), &table("BALANS"), &table("FORMA2")};
+    return tables;
+}
+
+Figures changeFigures(const PeriodInfo &period, const StoredRows &rows)
+{
+    Figures f;
+    try {
+        analysis::Source src(period.period, rows);
+        f.dynamics = analysis::periodFigures(src);
+        f.hasForm2 = f.dynamics.hasForm2;
+    } catch (const Error &e) {
+        f = Figures();
+        f.error = QString::fromUtf8(e.what());
+    }
+    return f;
+}
+
 Figures figures(const PeriodInfo &period, const StoredRows &rows)
 {
     Figures f;

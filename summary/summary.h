@@ -75,6 +75,10 @@ std::vector<Choice> choose(const std::vector<PeriodInfo> &periods, const Options
 // The statement tables the figures read (companions of closing tables included).
 const std::vector<const Table *> &neededTables();
 
+// Of these, the tables a previous period is read from (its change takes
+// only what the dynamics takes).
+const std::vector<const Table *> &changeTables();
+
 // What the table shows of one period, in the period's own unit.
 struct Figures {
     Value revenue, netProfit, assets, equity, currentLiquidity, autonomy;
@@ -89,6 +93,9 @@ struct Figures {
 };
 // The figures of a period from its stored rows (of neededTables()).
 Figures figures(const PeriodInfo &period, const StoredRows &rows);
+// Only what the change takes (the dynamics' inputs), from the rows of
+// changeTables().
+Figures changeFigures(const PeriodInfo &period, const StoredRows &rows);
 
 struct FirmRow {
     int masId = 0, previousMasId = 0;
