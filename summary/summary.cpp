@@ -162,7 +162,8 @@ Figures figures(const PeriodInfo &period, const StoredRows &rows)
         // The class at the end of the period, as the scoring page and the conclusion give it.
         f.ratingClass = int(analysis::computeT2_18(src)[3][7]);
         // The groups of the reporting year on Beaver's page.
-        for (Ext group : analysis::computeT2_08(src)[3])
+        const analysis::Arrays beaver = analysis::computeT2_08(src);
+        for (Ext group : beaver[3])
             if (group >= 1 && group <= 3)
                 ++f.beaver[size_t(group) - 1];
         int most = 0;

@@ -132,7 +132,8 @@ TEST(SummaryTable, EachRowHasTheFiguresTheAnalysesGiveItsPeriod)
             same(r.autonomy, page[kestirep::kAutonomy]);
             EXPECT_EQ(r.ratingClass, int(analysis::computeT2_18(src)[3][7]));
             std::array<int, 3> beaver{};
-            for (analysis::Ext g : analysis::computeT2_08(src)[3])
+            const analysis::Arrays groups = analysis::computeT2_08(src);
+            for (analysis::Ext g : groups[3])
                 if (g >= 1)
                     ++beaver[size_t(g) - 1];
             EXPECT_EQ(r.beaver, beaver);
@@ -195,6 +196,25 @@ TEST(SummaryTable, AYearTakesEachFirmsPeriodOfThatYearAndAUnitConvertsTheRoubles
     ASSERT_EQ(dollars.rows.size(), 1u);
     EXPECT_DOUBLE_EQ(double(dollars.rows[0].revenue.v), double(all.otherUnits[0].revenue.v) * 1000);
     EXPECT_EQ(dollars.otherUnits.size(), 2u);
+}
+
+TEST(SummaryTable, APeriodWhoseLinesCannotBeComputedIsARowThatSaysWhy)
+{
+    test::TempDatabase file;
+    // A line beyond the four-decimal amounts: the balance's totals cannot be computed.
+    add(file.params(), "period.json", {{"\"A112\": 150", "\"A112\": 1e300"}});
+    TDB db;
+    db.setOpenTables(false);
+    db.open(file.params());
+    const summary::FirmTable t = summary::read(*db.attachment(), *db.transaction(), file.params(), {});
+    db.close();
+    ASSERT_EQ(t.rows.size(), 1u);
+    const FirmRow &r = t.rows[0];
+    EXPECT_TRUE(r.error.contains(QStringLiteral("A112"))) << r.error.toStdString();
+    EXPECT_FALSE(r.revenue.ok);
+    EXPECT_FALSE(r.assets.ok);
+    EXPECT_TRUE(summary::cell(r, 14).empty);   // no count of failed checks either
+    EXPECT_EQ(summary::cell(r, 19).text, r.error);
 }
 
 TEST(SummaryTable, ChoiceOfPeriods)
