@@ -45,6 +45,7 @@
 #include <vector>
 
 namespace kesti {
+class StoredRows;
 class TDB;
 class TTable;
 struct Table;
@@ -139,9 +140,15 @@ public:
     // Reads the period record of BASIS's current row. Throws Error when no
     // saved period is current.
     explicit Source(TDB &db);
+    // A period read elsewhere (many periods in one pass): its record and
+    // its stored rows, which must outlive the source. It has no TDB: an
+    // analysis that needs one (db(), recalculate()) fails with Error.
+    Source(Period period, const StoredRows &rows);
 
     const Period &period() const { return period_; }
-    TDB &db() { return db_; }
+    TDB &db();
+    // Whether the period has a row of the table (an edit not yet posted counts).
+    bool hasRow(std::string_view table);
 
     // The period's row of a statement table, read (with its calculated
     // lines) on first use and kept for the run; the reference stays valid
@@ -154,7 +161,8 @@ public:
     void recalculate(std::string_view table);
 
 private:
-    TDB &db_;
+    TDB *db_ = nullptr;
+    const StoredRows *stored_ = nullptr;
     Period period_;
     std::list<std::pair<const Table *, Row>> rows_;   // references stay valid
 };

@@ -26,7 +26,9 @@ std::vector<std::string_view> checkTables()
     return names;
 }
 
-std::vector<CheckResult> runChecks(TDB &db)
+namespace {
+
+template <class Rows> std::vector<CheckResult> checksOf(Rows &db)
 {
     std::vector<CheckResult> out;
     out.reserve(kCheckDefs.size());
@@ -47,5 +49,10 @@ std::vector<CheckResult> runChecks(TDB &db)
     }
     return out;
 }
+
+} // namespace
+
+std::vector<CheckResult> runChecks(TDB &db) { return checksOf(db); }
+std::vector<CheckResult> runChecks(const StoredRows &rows) { return checksOf(rows); }
 
 } // namespace kesti::analysis

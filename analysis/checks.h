@@ -30,6 +30,8 @@ struct CheckResult {
 // cannot be computed (an amount out of range). Reads only: the closing
 // tables are evaluated from their companions, nothing is posted.
 std::vector<CheckResult> runChecks(TDB &db);
+// The same on a period given by its stored rows.
+std::vector<CheckResult> runChecks(const StoredRows &rows);
 
 // The statement tables the checks read: the tables of their lines and the
 // companions a closing table is computed from, in no particular order.

@@ -31,9 +31,9 @@ using C = kestirep::ConclusionCode;
 
 QString folded(const QString &s) { return s.trimmed().toCaseFolded(); }
 
-bool hasRow(TTable &t) { return t.isEditing() || (t.isOpen() && !t.isEmpty()); }
+} // namespace
 
-PeriodFigures currentFigures(Source &src)
+PeriodFigures periodFigures(Source &src)
 {
     const Period &p = src.period();
     PeriodFigures f;
@@ -41,7 +41,7 @@ PeriodFigures currentFigures(Source &src)
     f.start = p.start;
     f.end = p.end;
     f.unit = p.unit;
-    f.hasForm2 = hasRow(src.db().table("FORMA2"));
+    f.hasForm2 = src.hasRow("FORMA2");
     const Row &f2 = src.row("FORMA2");
     const Row &s = src.row("BALANS_OLD");
     const Row &e = src.row("BALANS");
@@ -59,6 +59,8 @@ PeriodFigures currentFigures(Source &src)
     f.currentLiabilities = double(analysis::currentLiabilities(e));
     return f;
 }
+
+namespace {
 
 // A stored row of another period read by key, with its calculated lines.
 class RowReader {
@@ -194,7 +196,7 @@ FirmPeriods readFirmPeriods(Source &src)
         throw Error("База данных не подключена");
     const Period &cur = src.period();
     FirmPeriods firm;
-    std::vector<PeriodFigures> same{currentFigures(src)};
+    std::vector<PeriodFigures> same{periodFigures(src)};
 
     if (cur.end.isValid()) {
         const Table &basis = db.BASIS().def();

@@ -45,6 +45,10 @@ struct FirmPeriods {
 // case; so are units.
 bool sameName(const QString &a, const QString &b);
 
+// What the dynamics takes of the source's period (its rows as the
+// analyses see them).
+PeriodFigures periodFigures(Source &src);
+
 // One select on BASIS for the candidates, then the rows of BALANS_OLD,
 // BALANS and FORMA2 of each period kept, by key, in the transaction that
 // holds what was posted. The current period's values come from src (its

@@ -74,7 +74,7 @@ double Row::operator[](std::string_view column) const
     return values_[size_t(i)];
 }
 
-Source::Source(TDB &db) : db_(db)
+Source::Source(TDB &db) : db_(&db)
 {
     if (!db.connected())
         throw Error("База данных не подключена");
@@ -104,15 +104,34 @@ Source::Source(TDB &db) : db_(db)
     }
 }
 
+Source::Source(Period period, const StoredRows &rows) : stored_(&rows), period_(std::move(period)) {}
+
+TDB &Source::db()
+{
+    if (!db_)
+        throw Error("Анализ периода, прочитанного вместе с другими, не обращается к базе данных");
+    return *db_;
+}
+
+bool Source::hasRow(std::string_view table)
+{
+    if (stored_)
+        return stored_->values(kesti::table(table)) != nullptr;
+    const TTable &t = db_->table(table);
+    return t.isEditing() || (t.isOpen() && !t.isEmpty());
+}
+
 const Row &Source::row(std::string_view table)
 {
     for (const auto &[def, row] : rows_)
         if (def->name == table)
             return row;
-    TTable &t = db_.table(table);
-    const Table &def = t.def();
+    const Table &def = stored_ ? kesti::table(table) : db_->table(table).def();
     std::array<double, kMaxLineColumns> buf{};
-    evaluateCurrent(db_, t, buf.data());
+    if (stored_)
+        evaluateStored(*stored_, def, buf.data());
+    else
+        evaluateCurrent(*db_, db_->table(table), buf.data());
     Row r;
     r.table_ = &def;
     r.values_.assign(buf.begin(), buf.begin() + std::ptrdiff_t(def.columns.size()));
@@ -122,7 +141,7 @@ const Row &Source::row(std::string_view table)
 
 void Source::recalculate(std::string_view table)
 {
-    recalculateClosing(db_, table);
+    recalculateClosing(db(), table);
     for (auto it = rows_.begin(); it != rows_.end(); ++it)
         if (it->first->name == table) {
             rows_.erase(it);

@@ -83,6 +83,7 @@ constexpr ActionDef kActions[] = {
     {"T7_01", kT7, "Динамика основных показателей", "", true, false},
     {"T7_02", kT7, "Заключение о финансовом состоянии", "", true, false},
     {"T7_03", kT7, "Контрольные соотношения", "", true, false},
+    {"SummaryTable", kT7, "Сводная таблица организаций", "", true, false},
 };
 
 MenuDef item(const char *action) { return {action, nullptr, {}, {}}; }
@@ -121,7 +122,8 @@ std::vector<MenuDef> analysisSubmenus(const char *prefix)
                  item("T6_12"), separator(), item("T6_13")}),
         // Over the firm's periods; one object name in both menus.
         separator(),
-        submenu("Сводный анализ", "menuSummary", {item("T7_01"), item("T7_02"), item("T7_03")}),
+        submenu("Сводный анализ", "menuSummary",
+                {item("T7_01"), item("T7_02"), item("T7_03"), separator(), item("SummaryTable")}),
     };
 }
 

@@ -1,4 +1,5 @@
 #include "app/program.h"
+#include "app/summarywindow.h"
 
 #include "app/analysisactions.h"
 #include "app/backupaction.h"
@@ -87,6 +88,7 @@ std::unique_ptr<Program> createProgram(const std::function<void(TMAIN *)> &onMai
     std::shared_ptr<AttachAhead> ahead = ConnectionController::attachAhead(TMAIN::workingSettingsFile());
     p->MAIN = std::make_unique<TMAIN>();
     installAnalysisActions(p->MAIN.get());
+    installSummaryAction(p->MAIN.get());
     if (onMainCreated)
         onMainCreated(p->MAIN.get());
     installEntryWindows(p->MAIN.get());   // the seven statement entry windows

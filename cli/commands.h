@@ -50,6 +50,7 @@ int listAnalyses(const Args &args);   // analyses
 int home(const Args &args);       // home [DIR]
 int importEfiling(const Args &args);  // import-efiling DB FILE|FOLDER... [--dry-run]
 int importGirbo(const Args &args);    // import-girbo DB FILE|FOLDER... [--year YYYY] [--firm TEXT] [--dry-run]
+int summaryTable(const Args &args);   // summary DB [--year YYYY] [--unit TEXT] [--csv FILE] [--xlsx FILE] [--json FILE]
 
 // Writes "kesti-cli: <message>" to standard error and returns 1.
 int fail(const std::string &message);

@@ -13,7 +13,7 @@ namespace {
 
 using namespace kesti::cli;
 
-constexpr ModuleCommand kOwn[] = {{"report", report}, {"analyses", listAnalyses}};
+constexpr ModuleCommand kOwn[] = {{"report", report}, {"analyses", listAnalyses}, {"summary", summaryTable}};
 
 // `report --pdf` draws the page with the viewer's web engine, which needs
 // a GUI application; the offscreen platform needs no display.

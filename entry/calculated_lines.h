@@ -128,6 +128,30 @@ bool formHasRow(TDB &db, std::string_view table);
 // exactly from the current rows. Throws Error when it cannot be computed.
 Amount lineAmount(TDB &db, std::string_view table, std::string_view column);
 
+// The stored rows of one period wherever they were read (the current rows
+// of TDB's tables, or a batch read over many periods). The lines below
+// read a period only through it.
+class StoredRows {
+public:
+    // The stored values of `table` by catalogue column (0 where empty, at
+    // least the table's columns); nullptr when the period has no row.
+    virtual const double *values(const Table &table) const = 0;
+    // Whether stored column `column` of `table` is empty; true without a row.
+    virtual bool isEmpty(const Table &table, int column) const = 0;
+
+protected:
+    ~StoredRows() = default;
+};
+
+// The same three questions of a period given by its stored rows.
+bool lineIsEmpty(const StoredRows &rows, std::string_view table, std::string_view column);
+bool formHasRow(const StoredRows &rows, std::string_view table);
+Amount lineAmount(const StoredRows &rows, std::string_view table, std::string_view column);
+// Every line of `table` (stored and calculated) of the period into row,
+// indexed by catalogue column (kMaxLineColumns of them); 0 everywhere
+// without a row. Throws as computeLines does.
+void evaluateStored(const StoredRows &rows, const Table &table, double *row);
+
 // Recomputes the calculated lines of table's current row (or edit buffer)
 // from the current rows; does nothing when the table has no row.
 void recomputeLines(TDB &db, TTable &table);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace kesti {
 namespace {
@@ -104,67 +106,113 @@ bool evaluateCurrent(TDB &db, TTable &t, double *row, std::vector<char> &uncompu
 
 namespace {
 
-bool storedEmpty(TDB &db, const Table &def, int column)
-{
-    TTable &t = db.table(def.name);
-    return !hasRow(t) || t.isNull(column);
-}
+// The current rows of TDB's tables (edit buffers included) as stored rows,
+// each read once when first asked for.
+class CurrentRows final : public StoredRows {
+public:
+    explicit CurrentRows(TDB &db) : db_(db) {}
+    const double *values(const Table &def) const override
+    {
+        for (const auto &[t, row] : read_)
+            if (t == &def)
+                return row ? row->data() : nullptr;
+        TTable &t = db_.table(def.name);
+        std::unique_ptr<std::array<double, kMaxLineColumns>> row;
+        if (hasRow(t)) {
+            row = std::make_unique<std::array<double, kMaxLineColumns>>();
+            readStored(t, row->data());
+        }
+        read_.emplace_back(&def, std::move(row));
+        return read_.back().second ? read_.back().second->data() : nullptr;
+    }
+    bool isEmpty(const Table &def, int column) const override
+    {
+        TTable &t = db_.table(def.name);
+        return !hasRow(t) || t.isNull(column);
+    }
 
-bool emptyLine(TDB &db, const Table &def, const CompiledLines *c, int column)
+private:
+    TDB &db_;
+    mutable std::vector<std::pair<const Table *, std::unique_ptr<std::array<double, kMaxLineColumns>>>> read_;
+};
+
+bool emptyLine(const StoredRows &rows, const Table &def, const CompiledLines *c, int column)
 {
     if (!c || !isCalculated(def.columns[size_t(column)].kind))
-        return storedEmpty(db, def, column);
+        return rows.isEmpty(def, column);
     for (const CompiledLines::Carry &k : c->carries)
         if (k.target == column)
-            return storedEmpty(db, *c->opening, k.opening) && storedEmpty(db, *c->increase, k.increase)
-                   && storedEmpty(db, *c->decrease, k.decrease);
+            return rows.isEmpty(*c->opening, k.opening) && rows.isEmpty(*c->increase, k.increase)
+                   && rows.isEmpty(*c->decrease, k.decrease);
     for (const CompiledLines::Line &l : c->lines)
         if (l.target == column) {
             for (int i = l.first; i < l.first + l.count; ++i)
-                if (!emptyLine(db, def, c, c->terms[size_t(i)].column))
+                if (!emptyLine(rows, def, c, c->terms[size_t(i)].column))
                     return false;
             return true;
         }
     return true;
 }
 
+int lineIndex(const Table &def, std::string_view column)
+{
+    const int index = def.indexOf(column);
+    if (index < 0)
+        throw Error("В таблице " + std::string(def.name) + " нет строки " + std::string(column));
+    return index;
+}
+
+// The companions' rows of a closing table (nullptr each for none or another table).
+struct Companions {
+    const double *opening = nullptr, *increase = nullptr, *decrease = nullptr;
+};
+Companions companionsOf(const StoredRows &rows, const CompiledLines *c)
+{
+    if (!c || !c->isClosing())
+        return {};
+    return {rows.values(*c->opening), rows.values(*c->increase), rows.values(*c->decrease)};
+}
+
 } // namespace
+
+bool lineIsEmpty(const StoredRows &rows, std::string_view table, std::string_view column)
+{
+    const Table &def = kesti::table(table);
+    return emptyLine(rows, def, calculatedLines(table), lineIndex(def, column));
+}
 
 bool lineIsEmpty(TDB &db, std::string_view table, std::string_view column)
 {
-    const Table &def = kesti::table(table);
-    const int index = def.indexOf(column);
-    if (index < 0)
-        throw Error("В таблице " + std::string(table) + " нет строки " + std::string(column));
-    return emptyLine(db, def, calculatedLines(table), index);
+    return lineIsEmpty(CurrentRows(db), table, column);
 }
 
-bool formHasRow(TDB &db, std::string_view table)
+bool formHasRow(const StoredRows &rows, std::string_view table)
 {
-    if (hasRow(db.table(table)))
+    if (rows.values(kesti::table(table)))
         return true;
     const CompiledLines *c = calculatedLines(table);
     if (!c || !c->isClosing())
         return false;
     for (const Table *companion : {c->opening, c->increase, c->decrease})
-        if (hasRow(db.table(companion->name)))
+        if (rows.values(*companion))
             return true;
     return false;
 }
 
-Amount lineAmount(TDB &db, std::string_view table, std::string_view column)
+bool formHasRow(TDB &db, std::string_view table) { return formHasRow(CurrentRows(db), table); }
+
+Amount lineAmount(const StoredRows &rows, std::string_view table, std::string_view column)
 {
     const Table &def = kesti::table(table);
-    const int index = def.indexOf(column);
-    if (index < 0)
-        throw Error("В таблице " + std::string(table) + " нет строки " + std::string(column));
-    TTable &t = db.table(table);
+    const int index = lineIndex(def, column);
+    if (def.columns.size() > size_t(kMaxLineColumns))
+        throw Error("Слишком много столбцов в таблице " + std::string(def.name));
     std::array<double, kMaxLineColumns> row{};
-    readStored(t, row.data());
+    if (const double *stored = rows.values(def))
+        std::copy(stored, stored + def.columns.size(), row.begin());
     const CompiledLines *c = calculatedLines(table);
     if (c && std::find(c->targets.begin(), c->targets.end(), index) != c->targets.end()) {
-        Operands ops;
-        readCompanions(db, *c, ops);
+        const Companions ops = companionsOf(rows, c);
         std::array<Amount, kMaxLineColumns> amounts{};
         computeLineAmounts(*c, row.data(), amounts.data(), ops.opening, ops.increase, ops.decrease);
         return amounts[size_t(index)];
@@ -173,6 +221,24 @@ Amount lineAmount(TDB &db, std::string_view table, std::string_view column)
     if (!Amount::tryFromDouble(row[size_t(index)], a))
         throw Error("Строка " + std::string(column) + " таблицы " + std::string(table) + " " + Amount::kRangeText);
     return a;
+}
+
+Amount lineAmount(TDB &db, std::string_view table, std::string_view column)
+{
+    return lineAmount(CurrentRows(db), table, column);
+}
+
+void evaluateStored(const StoredRows &rows, const Table &def, double *row)
+{
+    if (def.columns.size() > size_t(kMaxLineColumns))
+        throw Error("Слишком много столбцов в таблице " + std::string(def.name));
+    std::fill(row, row + kMaxLineColumns, 0.0);
+    if (const double *stored = rows.values(def))
+        std::copy(stored, stored + def.columns.size(), row);
+    if (const CompiledLines *c = calculatedLines(def.name)) {
+        const Companions ops = companionsOf(rows, c);
+        computeLines(*c, row, ops.opening, ops.increase, ops.decrease);
+    }
 }
 
 void recomputeLines(TDB &db, TTable &t)

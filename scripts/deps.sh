@@ -19,6 +19,8 @@ packages=(
   libxml2-dev
   # zip archives of those files, as users download them
   libzip-dev
+  # the table across firms as a workbook
+  libxlsxwriter-dev
   # tests, benchmarks, fuzzing, headless desktop
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth dbus dbus-x11 gnome-keyring imagemagick

@@ -92,7 +92,7 @@ TEST_F(FurtherActions, TheControlRatiosCloseBothAnalysisMenusUnderSummaryAnalysi
         ASSERT_TRUE(last->menu()) << menu;
         EXPECT_EQ(last->menu()->objectName(), "menuSummary");
         EXPECT_EQ(last->text(), "Сводный анализ");
-        EXPECT_EQ(last->menu()->actions().last(), p_->MAIN->action("T7_03"));
+        EXPECT_EQ(last->menu()->actions().last(), p_->MAIN->action("SummaryTable"));
     }
     EXPECT_EQ(p_->MAIN->action("T7_03")->text(), "Контрольные соотношения");
 }

@@ -82,6 +82,7 @@ TEST(MainWindow, EveryActionHasItsNameCaptionShortcutCategoryAndEnabling)
         {"T3_12", "Вывод T3", "Динамика влияния факторов на рентабельность продаж, %", "", false},
         {"T7_01", "Вывод T7", "Динамика основных показателей", "", false},
         {"T7_02", "Вывод T7", "Заключение о финансовом состоянии", "", false},
+        {"SummaryTable", "Вывод T7", "Сводная таблица организаций", "", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,8 +94,9 @@ TEST(MainWindow, EveryActionHasItsNameCaptionShortcutCategoryAndEnabling)
         EXPECT_EQ(a->property("category").toString(), QString::fromUtf8(c.category));
         EXPECT_EQ(a->isEnabled(), c.enabled);
     }
-    // 44 analyses, each waiting for its handler, backup and restore, and the two imports: 67 actions in all.
-    EXPECT_EQ(actionDefs().size(), 67u);
+    // 44 analyses, each waiting for its handler, backup and restore, the two imports and the table across
+    // firms: 68 actions in all.
+    EXPECT_EQ(actionDefs().size(), 68u);
 
     // A handler enables an action, the further analyses as well.
     int runs = 0;
@@ -131,7 +133,7 @@ TEST(MainWindow, MenusHoldTheirEntriesInOrderAndThePopupMirrorsThem)
     // The summary over the firm's periods: one submenu, in both menus.
     for (const char *analysis : {"MenuAnalysis", "PopupAnalysis"})
         EXPECT_EQ(entries(w.findChild<QMenu *>(analysis)->findChild<QMenu *>("menuSummary")),
-                  (QStringList{"T7_01", "T7_02", "T7_03"}))
+                  (QStringList{"T7_01", "T7_02", "T7_03", "-", "SummaryTable"}))
             << analysis;
     EXPECT_EQ(entries(w.findChild<QMenu *>("MenuAnalysisForm5")),
               (QStringList{"T6_01", "-", "T6_02", "T6_03", "T6_03_2", "T6_05", "T6_04", "T6_04_02", "T6_07",
