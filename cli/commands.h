@@ -31,6 +31,8 @@ int backup(const Args &args);     // backup DB FILE
 int restore(const Args &args);    // restore FILE DB
 int home(const Args &args);       // home [DIR]
 int importEfiling(const Args &args);  // import-efiling DB FILE|FOLDER... [--dry-run]
+int grantPart(const Args &args);      // grant DB USER analyst|reader
+int revokePart(const Args &args);     // revoke DB USER
 int importGirbo(const Args &args);    // import-girbo DB FILE|FOLDER... [--year YYYY] [--firm TEXT] [--dry-run]
 
 // Writes "kesti-cli: <message>" to standard error and returns 1.

@@ -138,6 +138,7 @@ int importPeriod(const Args &args)
         std::fwrite(warning.constData(), 1, size_t(warning.size()), stderr);
     }
     OpenPeriod db(args[0]);
+    db.requireWrite(args[0], "добавить период");
     const int masId = insertPeriod(db.attachment(), data);
     db.close();
     print(QByteArray::number(masId) + '\n');

@@ -6,6 +6,7 @@
 
 #include <firebird/Interface.h>
 
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -152,6 +153,7 @@ public:
     double asDouble(int i) const;          // any number column; null reads 0
     int64_t asInt(int i) const;
     int asJulianDay(int i) const;          // DATE; null reads 0
+    QDateTime asDateTime(int i) const;     // TIMESTAMP, the server's local time; null reads invalid
     std::string_view asBytes(int i) const; // CHAR/VARCHAR, in the column's bytes
     ISC_QUAD asBlobId(int i) const;        // BLOB
 

@@ -59,6 +59,8 @@ QString fieldText(const Column &c, const QVariant &v, NumberStyle style, bool ed
         return v.toDate().toString(kDateFormat);
     case ColumnType::Text:
         return v.toString();
+    case ColumnType::Timestamp:
+        return v.toDateTime().toString(kDateFormat + QStringLiteral(" HH:mm"));
     }
     return {};
 }
@@ -94,6 +96,7 @@ std::optional<QVariant> fieldValue(const Column &c, const QString &typed, QStrin
             value = QVariant(d);
         break;
     }
+    case ColumnType::Timestamp: break;   // never typed
     }
     if (!value && reason)
         *reason = notAValue(c, typed);
