@@ -441,8 +441,15 @@ PeriodData readPeriod(fb::Attachment &att, int masId)
     }
     if (schema::hasTable(att, identityTable()))
         readRow(identityTable(), readText(out.identity));
-    if (schema::hasTable(att, auditTable()))
-        out.audit = readAudit(att, tra, masId);
+    if (schema::hasTable(att, auditTable())) {
+        try {
+            out.audit = readAudit(att, tra, masId);
+        } catch (const Error &e) {
+            // Rights granted table by table may leave the audit out.
+            if (e.kind() != Failure::Permission)
+                throw;
+        }
+    }
     tra.commit();
     return out;
 }
