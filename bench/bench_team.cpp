@@ -20,6 +20,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -180,6 +181,11 @@ void TeamOnOneServer(benchmark::State &state)
             state.SkipWithError(e.what());
         }
     }
+    // Said also when the run is refused below (a refused run shows no counters).
+    std::fprintf(stderr,
+                 "team of %d x %d rounds: floor median %.3f s, team median %.3f s, slowest %.3f s (%.1f x floor), "
+                 "%zu periods, %d failures\n",
+                 clients, perClient, floor, all, slowest, floor > 0 ? slowest / floor : 0.0, periods, failures);
     state.counters["floor_median_s"] = floor;
     state.counters["team_median_s"] = all;
     state.counters["slowest_s"] = slowest;
