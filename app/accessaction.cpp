@@ -204,6 +204,7 @@ void installAccessActions(Program &program)
         const bool connected = db->connected();
         const access::Session &s = db->session();
         who->setText(connected ? sessionText(s) : QString());
+        const bool was = *readOnly;
         *readOnly = connected && !access::mayWrite(s.part);
         const QString why = *readOnly ? readOnlyReason(s) : QString();
         for (const QString &name : writingActions())
@@ -211,7 +212,9 @@ void installAccessActions(Program &program)
                 a->setToolTip(why);
                 if (*readOnly)
                     a->setEnabled(false);
-                else if (a->property("hasHandler").toBool() && name != QLatin1String("Save")
+                // Back as they are without a session of a reader: Save and
+                // Clear follow the register's editing by themselves.
+                else if (was && a->property("hasHandler").toBool() && name != QLatin1String("Save")
                          && name != QLatin1String("Clear"))
                     a->setEnabled(true);
             }

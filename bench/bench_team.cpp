@@ -74,6 +74,7 @@ Call runCli(const QStringList &args, const QString &user, const QString &passwor
 // One client's rounds; the times of every call and the MAS_IDs imported.
 struct Client {
     std::vector<double> times;
+    std::vector<std::pair<QString, double>> calls;   // command, seconds
     std::vector<int> imported;
     int failures = 0;
 };
@@ -85,6 +86,7 @@ void rounds(Client &c, int count, const QString &db, const QString &user, const 
     for (int i = 0; i < count; ++i) {
         const Call imp = runCli({"import", db, demo}, user, password, workdir);
         c.times.push_back(imp.seconds);
+        c.calls.emplace_back(QStringLiteral("import"), imp.seconds);
         const int masId = QString::fromUtf8(imp.out).trimmed().toInt();
         if (!imp.ok || masId <= 0) {
             ++c.failures;
@@ -96,6 +98,7 @@ void rounds(Client &c, int count, const QString &db, const QString &user, const 
                                         QStringList{"check", db, id}, QStringList{"list", db}}) {
             const Call r = runCli(args, user, password, workdir);
             c.times.push_back(r.seconds);
+            c.calls.emplace_back(args.front(), r.seconds);
             c.failures += r.ok ? 0 : 1;
         }
     }
@@ -159,6 +162,21 @@ void TeamOnOneServer(benchmark::State &state)
             periods += c.imported.size();
         }
         slowest = *std::max_element(times.begin(), times.end());
+        // Where the time goes, command by command.
+        for (const char *kind : {"import", "report", "check", "list"}) {
+            std::vector<double> mine, lone;
+            for (const Client &c : team)
+                for (const auto &[k, t] : c.calls)
+                    if (k == QLatin1String(kind))
+                        mine.push_back(t);
+            for (const auto &[k, t] : alone.calls)
+                if (k == QLatin1String(kind))
+                    lone.push_back(t);
+            std::sort(mine.begin(), mine.end());
+            std::fprintf(stderr, "  %-7s alone %.3f s; team median %.3f s, 99%% %.3f s, slowest %.3f s\n", kind,
+                         median(lone), median(mine), mine.empty() ? 0.0 : mine[mine.size() * 99 / 100],
+                         mine.empty() ? 0.0 : mine.back());
+        }
         all = median(times);
         distinct = ids.size();
         // What the database holds: every period once (the floor's too).
