@@ -350,6 +350,9 @@ void TMAIN::setRegisterWritable(bool writable)
 {
     if (fields_)
         fields_->setWritable(writable);
+    for (QDateEdit *date : {DateTimePicker1, DateTimePicker2})
+        if (date)
+            date->setReadOnly(!writable);
 }
 
 void TMAIN::setRegisterToolTip(std::function<QString(int row)> toolTip) { model_->setToolTip(std::move(toolTip)); }

@@ -16,6 +16,7 @@
 #include "entry/ui/entrywindow.h"
 
 #include <QAction>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -114,6 +115,7 @@ TEST_F(Team, AReaderSeesTheProgramReadOnlyAndTheOwnerGivesParts)
     EXPECT_FALSE(main->action("Add")->isEnabled());
     EXPECT_FALSE(main->action("DBUsers")->isEnabled());
     EXPECT_TRUE(main->findChild<QLineEdit *>("DBEdit_FIRM_NAME")->isReadOnly());
+    EXPECT_TRUE(main->findChild<QDateEdit *>("DateTimePicker1")->isReadOnly());
 
     // The entry window shows the stored figures and takes no typing.
     QAction *show = main->action("Balans_Show");
