@@ -102,6 +102,7 @@ TUsersDialog::TUsersDialog(TDB &db, QWidget *parent) : QDialog(parent), db_(db)
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->verticalHeader()->hide();
     user_ = named(new QLineEdit(this), QStringLiteral("UserName"));
+    user_->setMinimumWidth(180);
     part_ = named(new QComboBox(this), QStringLiteral("UserPart"));
     part_->addItem(QStringLiteral("аналитик (чтение и запись)"), int(access::Part::Analyst));
     part_->addItem(QStringLiteral("читатель (только чтение)"), int(access::Part::Reader));
@@ -127,7 +128,7 @@ TUsersDialog::TUsersDialog(TDB &db, QWidget *parent) : QDialog(parent), db_(db)
     root->addWidget(list_, 1);
     root->addLayout(row);
     root->addWidget(close);
-    resize(560, 360);
+    resize(720, 380);
     reload();
 }
 

@@ -153,6 +153,9 @@ void ConnectionController::announce()
 
 QString ConnectionController::connectFailureText(const ConnectionOutcome &o)
 {
+    // A user without rights reached a sound database: the fixed line would mislead.
+    if (o.kind == Failure::Permission && !o.message.isEmpty())
+        return o.message;
     return o.message.isEmpty() ? kBadDatabase : kBadDatabase + QStringLiteral("\n") + o.message;
 }
 

@@ -10,6 +10,7 @@
 #include "app/credentials.h"
 #include "app/mainwindow.h"
 #include "app/program.h"
+#include "app/setupdialog.h"
 #include "data/access.h"
 #include "data/fb.h"
 #include "data/periodfile.h"
@@ -19,6 +20,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QUuid>
@@ -99,6 +101,7 @@ TEST_F(Team, AReaderSeesTheProgramReadOnlyAndTheOwnerGivesParts)
     }
 
     // The reader.
+    {
     Messages m;
     auto p = startAs(reader_, "pwr");
     ASSERT_TRUE(p->DB->connected()) << m.texts.join("\n").toStdString();
@@ -133,4 +136,18 @@ TEST_F(Team, AReaderSeesTheProgramReadOnlyAndTheOwnerGivesParts)
     w->ExitExecute();
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(m.texts.isEmpty()) << m.texts.join("\n").toStdString();
+    }
+
+    // Without a part the reader is refused at the connection, by name.
+    access::revoke(owner_, access::sessionOf(owner_), reader_);
+    Messages m;
+    test::answerModal<TFSetup>([](TFSetup *d) { d->findChild<QPushButton *>("ButtonExit")->click(); });
+    auto refused = startAs(reader_, "pwr");
+    EXPECT_FALSE(refused->DB->connected());
+    ASSERT_FALSE(m.texts.isEmpty());
+    EXPECT_TRUE(m.texts[0].startsWith(QStringLiteral("Недостаточно прав на базу данных.\nПользователю «%1» не "
+                                                     "предоставлены права на базу данных")
+                                          .arg(reader_)))
+        << m.texts[0].toStdString();
+    EXPECT_TRUE(m.texts[0].contains(file_));
 }
