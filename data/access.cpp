@@ -127,13 +127,19 @@ RoleState roleState(fb::Attachment &att, fb::Transaction &tra)
 
 } // namespace
 
+bool rolesComplete(fb::Attachment &att, fb::Transaction &tra)
+{
+    const RoleState s = roleState(att, tra);
+    return s.roles == 2 && s.ungrantedRelations == 0 && s.ungrantedGenerators == 0;
+}
+
 bool rolesComplete(fb::Attachment &att)
 {
     fb::Transaction tra;
-    tra.start(att, fb::TransactionKind::Default);
-    const RoleState s = roleState(att, tra);
+    tra.start(att, fb::TransactionKind::ReadOnly);
+    const bool complete = rolesComplete(att, tra);
     tra.commit();
-    return s.roles == 2 && s.ungrantedRelations == 0 && s.ungrantedGenerators == 0;
+    return complete;
 }
 
 std::vector<std::string> roleStatements(fb::Attachment &att, const std::vector<std::string> &adding)
@@ -173,7 +179,7 @@ std::vector<std::string> roleStatements(fb::Attachment &att, const std::vector<s
 Session sessionOf(fb::Attachment &att)
 {
     fb::Transaction tra;
-    tra.start(att, fb::TransactionKind::Default);
+    tra.start(att, fb::TransactionKind::ReadOnly);
     fb::Statement st;
     // The system tables are readable by everyone, whatever the grants.
     st.prepare(att, tra,

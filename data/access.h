@@ -15,6 +15,7 @@
 namespace kesti {
 namespace fb {
 class Attachment;
+class Transaction;
 }
 }
 
@@ -63,6 +64,7 @@ std::vector<std::string> grantStatements(const std::vector<std::string> &relatio
 std::vector<std::string> roleStatements(fb::Attachment &att, const std::vector<std::string> &adding);
 // Whether the roles exist and reach every table and generator.
 bool rolesComplete(fb::Attachment &att);
+bool rolesComplete(fb::Attachment &att, fb::Transaction &tra);
 
 // A user name as SQL reads it: a plain name in upper case, any other as typed.
 QString serverName(const QString &typed);

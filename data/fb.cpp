@@ -698,6 +698,13 @@ void Transaction::start(Attachment &att, TransactionKind kind)
             return;
         }
         Builder tpb(IXpbBuilder::TPB);
+        if (kind == TransactionKind::ReadOnly) {
+            tpb->insertTag(status(), isc_tpb_read_committed);
+            tpb->insertTag(status(), isc_tpb_rec_version);
+            tpb->insertTag(status(), isc_tpb_read);
+            tra_ = att.get()->startTransaction(status(), tpb.length(), tpb.buffer());
+            return;
+        }
         tpb->insertTag(status(), isc_tpb_concurrency);
         tpb->insertTag(status(), isc_tpb_nowait);
         tpb->insertTag(status(), isc_tpb_write);

@@ -79,6 +79,7 @@ inline constexpr int kEmbeddedCachePages = 512;
 enum class TransactionKind {
     Snapshot,   // concurrency, nowait, read/write: the main transaction
     Default,    // the server's defaults
+    ReadOnly,   // read committed, read only: a look at the system tables, nothing to commit
 };
 
 class Attachment {

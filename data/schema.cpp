@@ -144,10 +144,8 @@ std::vector<std::string> auditTriggerStatements(const Table &t)
 }
 
 // The tables whose audit trigger the database lacks (one query).
-std::vector<const Table *> missingTriggers(fb::Attachment &att)
+std::vector<const Table *> missingTriggers(fb::Attachment &att, fb::Transaction &tra)
 {
-    fb::Transaction tra;
-    tra.start(att, fb::TransactionKind::Default);
     fb::Statement st;
     st.prepare(att, tra, "select trim(RDB$TRIGGER_NAME) from RDB$TRIGGERS where coalesce(RDB$SYSTEM_FLAG, 0) = 0");
     st.open(tra);
@@ -155,7 +153,6 @@ std::vector<const Table *> missingTriggers(fb::Attachment &att)
     while (st.fetch())
         have.emplace_back(st.out().asBytes(0));
     st.free();
-    tra.commit();
     std::vector<const Table *> out;
     for (const Table &t : tables())
         if (std::find(have.begin(), have.end(), auditTriggerName(t)) == have.end())
@@ -163,12 +160,10 @@ std::vector<const Table *> missingTriggers(fb::Attachment &att)
     return out;
 }
 
-// The added tables the database lacks, read in a transaction of its own.
-std::vector<const Table *> missingTables(fb::Attachment &att)
+// The added tables the database lacks.
+std::vector<const Table *> missingTables(fb::Attachment &att, fb::Transaction &tra)
 {
     std::vector<const Table *> out;
-    fb::Transaction tra;
-    tra.start(att, fb::TransactionKind::Default);
     fb::Statement st;
     st.prepare(att, tra, "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = cast(? as varchar(63))");
     for (const Table &t : addedTables()) {
@@ -179,8 +174,25 @@ std::vector<const Table *> missingTables(fb::Attachment &att)
         st.close();
     }
     st.free();
-    tra.commit();
     return out;
+}
+
+// What the database lacks, seen in one transaction of its own.
+struct Missing {
+    std::vector<const Table *> tables, triggers;
+    bool roles = false;   // the roles or some of their grants
+};
+
+Missing missing(fb::Attachment &att)
+{
+    fb::Transaction tra;
+    tra.start(att, fb::TransactionKind::ReadOnly);
+    Missing m;
+    m.tables = missingTables(att, tra);
+    m.triggers = missingTriggers(att, tra);
+    m.roles = !access::rolesComplete(att, tra);
+    tra.commit();
+    return m;
 }
 
 } // namespace
@@ -219,20 +231,23 @@ std::vector<std::string> createStatements()
 
 std::vector<std::string> upgrade(fb::Attachment &att)
 {
-    const std::vector<const Table *> missing = missingTables(att);
+    const Missing lacking = missing(att);
+    if (lacking.tables.empty() && lacking.triggers.empty() && !lacking.roles)
+        return {};   // the usual case: one look, nothing to do
+    const std::vector<const Table *> &absent = lacking.tables;
     std::vector<std::string> sql, names;
-    for (const Table *t : missing) {
+    for (const Table *t : absent) {
         sql.push_back(createTable(*t));
         names.emplace_back(t->name);
     }
     // The audit's triggers come with its table, or where a table came alone.
-    const bool auditMissing = std::find(missing.begin(), missing.end(), &auditTable()) != missing.end();
+    const bool auditMissing = std::find(absent.begin(), absent.end(), &auditTable()) != absent.end();
     std::vector<const Table *> untraced;
     if (auditMissing)
         for (const Table &t : tables())
             untraced.push_back(&t);
     else
-        untraced = missingTriggers(att);
+        untraced = lacking.triggers;
     for (const Table *t : untraced)
         for (std::string &s : auditTriggerStatements(*t))
             sql.push_back(std::move(s));
@@ -246,7 +261,8 @@ std::vector<std::string> upgrade(fb::Attachment &att)
         if (e.kind() == Failure::Lost)
             throw;
         // Another program may have brought it up to date meanwhile.
-        if (missingTables(att).empty() && missingTriggers(att).empty() && access::rolesComplete(att))
+        const Missing now = missing(att);
+        if (now.tables.empty() && now.triggers.empty() && !now.roles)
             return {};
         std::string what;
         for (const std::string &n : names)
