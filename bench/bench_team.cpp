@@ -4,9 +4,11 @@
 // imported period is there exactly once, and the slowest call is held
 // against the median of the same calls made by one client alone in the
 // same run (the floor), which must be at least a fifth of it.
+// The same run without the audit's triggers tells their share.
 // Needs the server on 127.0.0.1 and its SYSDBA password (KESTI_TEST_FB_*,
 // or /etc/firebird/3.0/SYSDBA.password).
 #include "data/access.h"
+#include "data/catalogue.h"
 #include "data/connection.h"
 #include "data/fb.h"
 
@@ -113,6 +115,9 @@ double median(std::vector<double> v)
 void TeamOnOneServer(benchmark::State &state)
 {
     const int clients = int(state.range(0)), perClient = int(state.range(1));
+    // 1: the same without the audit's triggers, to tell their share of the times.
+    const bool audit = state.range(2) == 0;
+    state.SetLabel(audit ? "with the audit" : "without the audit's triggers");
     const Server server;
     if (server.password.isEmpty()) {
         state.SkipWithError("no SYSDBA password (KESTI_TEST_FB_PASSWORD)");
@@ -131,6 +136,13 @@ void TeamOnOneServer(benchmark::State &state)
         kesti::fb::Attachment owner = kesti::fb::Attachment::attach(sysdba);
         owner.executeScript({"CREATE USER " + user.toStdString() + " PASSWORD '" + password.toStdString() + "'"});
         kesti::access::grant(owner, kesti::access::sessionOf(owner), user, kesti::access::Part::Analyst);
+        if (!audit) {
+            // The analyst's connections never put them back (only the owner's do).
+            std::vector<std::string> drop;
+            for (const kesti::Table &t : kesti::tables())
+                drop.push_back("DROP TRIGGER " + kesti::fb::quoteName(std::string(t.name) + "_AUDIT"));
+            owner.executeScript(drop);
+        }
         owner.detach();
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
@@ -221,7 +233,7 @@ void TeamOnOneServer(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(TeamOnOneServer)->Args({50, 20})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(TeamOnOneServer)->Args({50, 20, 0})->Args({50, 20, 1})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

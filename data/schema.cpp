@@ -103,6 +103,10 @@ std::string createTable(const Table &t)
     return sql + ")";
 }
 
+// The period made last in the transaction (one variable, whatever the
+// number of periods a transaction makes).
+constexpr std::string_view kCreatedHere = "KESTI_PERIOD_MADE";
+
 std::string auditTriggerName(const Table &t) { return std::string(t.name) + "_AUDIT"; }
 
 // The trigger that keeps a table's row of BASIS_AUDIT: who saved the
@@ -120,17 +124,25 @@ std::string auditTrigger(const Table &t)
     sql += basis ? "M = NEW." + masId + "; "
                  : "IF (DELETING) THEN M = OLD." + masId + "; ELSE M = NEW." + masId + "; ";
     sql += "IF (M IS NULL) THEN EXIT; ";
-    // A statement row outlives its period; the audit row does not.
-    if (!basis)
+    if (!basis) {
+        // The rows of a period made in this transaction (an import) are
+        // told by its BASIS row, made and saved by the same user at once:
+        // one audit row for the import rather than one for each table.
+        sql += "IF (RDB$GET_CONTEXT('USER_TRANSACTION', '" + std::string(kCreatedHere) +
+               "') = CAST(M AS VARCHAR(12))) THEN EXIT; ";
+        // A statement row outlives its period; the audit row does not.
         sql += "IF (NOT EXISTS(SELECT 1 FROM " + quoteName("BASIS") + " WHERE " + masId + " = :M)) THEN EXIT; ";
+    }
     sql += "UPDATE " + audit + " SET " + quoteName("SAVED_BY") + " = CURRENT_USER, " + quoteName("SAVED_AT") +
            " = CURRENT_TIMESTAMP WHERE " + masId + " = :M AND " + quoteName("TABLE_NAME") + " = " + name + "; ";
     sql += "IF (ROW_COUNT = 0) THEN INSERT INTO " + audit + " (" + masId + ", " + quoteName("TABLE_NAME") + ", " +
            quoteName("CREATED_BY") + ", " + quoteName("CREATED_AT") + ", " + quoteName("SAVED_BY") + ", " +
            quoteName("SAVED_AT") + ") VALUES (:M, " + name +
            ", IIF(INSERTING, CURRENT_USER, NULL), IIF(INSERTING, CURRENT_TIMESTAMP, NULL), CURRENT_USER, "
-           "CURRENT_TIMESTAMP); END";
-    return sql;
+           "CURRENT_TIMESTAMP); ";
+    if (basis)
+        sql += "IF (INSERTING) THEN RDB$SET_CONTEXT('USER_TRANSACTION', '" + std::string(kCreatedHere) + "', M); ";
+    return sql + "END";
 }
 
 // The trigger itself writes the audit: the users may only read it, so

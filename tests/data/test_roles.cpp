@@ -74,6 +74,19 @@ protected:
         return out;
     }
 
+    int auditRows(int masId)
+    {
+        fb::Transaction tra;
+        tra.start(owner_, fb::TransactionKind::Default);
+        fb::Statement st;
+        st.prepare(owner_, tra, "select count(*) from BASIS_AUDIT where MAS_ID = " + std::to_string(masId));
+        st.open(tra);
+        const int n = st.fetch() ? int(st.out().asInt(0)) : -1;
+        st.free();
+        tra.commit();
+        return n;
+    }
+
     test::TestServer server_;
     QString file_;
     std::vector<QString> users_;   // analyst, reader, none
@@ -162,6 +175,8 @@ TEST_F(Roles, TheAuditIsTheDatabasesOwnAndFollowsEverySave)
     EXPECT_EQ(audit["SAVED_BY"].toString(), users_[0]);
     const QDateTime created = audit["CREATED_AT"].toDateTime();
     ASSERT_TRUE(created.isValid());
+    // The import's tables are told by the period's own row.
+    EXPECT_EQ(auditRows(masId), 1);
 
     // Nobody but the triggers writes it: not even an analyst.
     try {
@@ -179,6 +194,7 @@ TEST_F(Roles, TheAuditIsTheDatabasesOwnAndFollowsEverySave)
     EXPECT_EQ(audit["CREATED_AT"].toDateTime(), created);
     EXPECT_EQ(audit["SAVED_BY"].toString(), QStringLiteral("SYSDBA"));
     EXPECT_GE(audit["SAVED_AT"].toDateTime(), created);
+    EXPECT_EQ(auditRows(masId), 2);
 
     // The export carries it; an import takes it as checked and records its own.
     PeriodData data = readPeriod(analyst, masId);
