@@ -386,6 +386,8 @@ std::string permissionText(const char *privilege, const char *type, const char *
         out += std::string(" ") + type;
     if (object && *object)
         out += std::string(" ") + cp1251::decodeMessage(object).toStdString();
+    if (type && std::strcmp(type, "DATABASE") == 0)
+        return out + ". Право создавать базы данных на сервере дает его администратор.";
     return out + ". Права на базу данных дает ее владелец (Файл › База данных КЕСТИ › Пользователи…).";
 }
 
@@ -400,6 +402,8 @@ std::string explain(const intptr_t *const v0)
     int code = 0;
     bool loginError = false;
     for (const intptr_t *p = v0; p && *p != isc_arg_end; p += 2) {
+        if (p[0] == isc_arg_gds && p[1] == isc_adm_task_denied)
+            return "Недостаточно прав: это делает только владелец базы данных или администратор сервера.";
         if (p[0] != isc_arg_gds || p[1] != isc_no_priv)
             continue;
         // Its three words follow: the privilege, the kind of object, its name.
@@ -461,7 +465,8 @@ Failure classify(const intptr_t *v, bool attached)
             case isc_login: return Failure::Authentication;
             case isc_bad_db_format: return Failure::NotADatabase;
             case isc_already_opened: return Failure::InUse;
-            case isc_no_priv: return Failure::Permission;
+            case isc_no_priv:
+            case isc_adm_task_denied: return Failure::Permission;
             case isc_read_only_database:
             case isc_read_only_trans:
             case isc_read_only: return Failure::ReadOnly;

@@ -275,6 +275,19 @@ TEST_F(Roles, CommandLineGrantsRevokesAndRefuses)
         EXPECT_TRUE(err.contains("только на чтение") && err.contains("INSERT, UPDATE") && err.contains(users_[1]))
             << err.toStdString();
     }
+    // A backup is the owner's; a new database on the server the administrator's.
+    const QString copy = server_.newFile(QStringLiteral("roles-copy")) + QStringLiteral(".fbk");
+    const test::ProcessRun backup = run(1, {"backup", db, copy});
+    EXPECT_EQ(backup.status, 1);
+    EXPECT_TRUE(QString::fromUtf8(backup.err).contains("только владелец базы данных или администратор сервера"))
+        << backup.err.toStdString();
+    ASSERT_EQ(run(-1, {"backup", db, copy}).status, 0);
+    const test::ProcessRun restore = run(1, {"restore", copy, server_.host + ":" + server_.newFile("roles-restored")});
+    EXPECT_EQ(restore.status, 1);
+    EXPECT_TRUE(QString::fromUtf8(restore.err).contains("не разрешено создание (CREATE) базы данных"))
+        << restore.err.toStdString();
+    QFile::remove(copy);   // the server's file, in the shared test folder
+
     const test::ProcessRun stranger = run(0, {"grant", db, users_[2], "reader"});
     EXPECT_EQ(stranger.status, 1);
     EXPECT_TRUE(QString::fromUtf8(stranger.err).contains("дает только ее владелец")) << stranger.err.toStdString();
