@@ -19,6 +19,7 @@ constexpr ActionDef kActions[] = {
     {"DBChange", "База данных", "Выбрать", "", true, false},
     {"DBBackup", "База данных", "Резервная копия…", "", false, false},
     {"DBRestore", "База данных", "Восстановить из копии…", "", true, false},
+    {"DBUsers", "База данных", "Пользователи…", "", false, false},
     // register
     {"Add", "BASIS", "Добавить", "Ins", true, false},
     {"Save", "BASIS", "Сохранить", "Ctrl+S", false, false},
@@ -145,7 +146,8 @@ const std::vector<MenuDef> &mainMenuDefs()
         submenu("Файл", "MenuFile",
                 {submenu("База данных КЕСТИ", "MenuDatabase",
                          {item("DBChange"), separator(), item("DBConnect"), item("DBDisconnect"),
-                          separator(), item("DBIndex"), separator(), item("DBBackup"), item("DBRestore")}),
+                          separator(), item("DBIndex"), separator(), item("DBBackup"), item("DBRestore"),
+                          separator(), item("DBUsers")}),
                  item("DBIndex"), separator(), item("Save"), separator(), item("Exit")}),
         submenu("Редактирование", "MenuEdit",
                 {item("Add"), item("Clear"), separator(), item("Delete"), item("Cancel")}),

@@ -130,6 +130,8 @@ QString BasisModel::displayText(const char *column, const QVariant &value)
 
 QVariant BasisModel::data(const QModelIndex &index, int role) const
 {
+    if (role == Qt::ToolTipRole && index.isValid() && toolTip_)
+        return toolTip_(index.row());
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
     const Row *r = row(index.row());

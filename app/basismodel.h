@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The register grid's rows: every BASIS row with the five columns the grid
 // shows. Another row than the current one is read as stored (valueAt),
 // and the rows read lately are kept until the rows change.
@@ -24,6 +25,8 @@ public:
                                                              "INDEX_INFL"};
 
     void setTable(TTable *basis);   // nullptr: no rows (disconnected)
+    // The tooltip of a row (who made and saved the period); none without it.
+    void setToolTip(std::function<QString(int row)> toolTip) { toolTip_ = std::move(toolTip); }
     void reload();                  // the set of rows changed
     void currentRowChanged();       // a value of the current row changed
     // While a row is edited or inserted: follows a changed row count
@@ -44,6 +47,7 @@ private:
     Row readCurrent() const;
 
     TTable *basis_ = nullptr;
+    std::function<QString(int row)> toolTip_;
     int rows_ = 0;
     bool inserting_ = false;
     mutable Row newRow_;

@@ -346,6 +346,17 @@ void TMAIN::AddStatus()
     status_->setText(QStringLiteral("АКТИВНАЯ БАЗА ДАННЫХ КЕСТИ: \"%1\"").arg(db_ ? db_->databaseName() : QString()));
 }
 
+void TMAIN::setRegisterWritable(bool writable)
+{
+    if (fields_)
+        fields_->setWritable(writable);
+    for (QDateEdit *date : {DateTimePicker1, DateTimePicker2})
+        if (date)
+            date->setReadOnly(!writable);
+}
+
+void TMAIN::setRegisterToolTip(std::function<QString(int row)> toolTip) { model_->setToolTip(std::move(toolTip)); }
+
 void TMAIN::showConnectedParts(bool shown)
 {
     for (QMenu *m : connectedMenus_)

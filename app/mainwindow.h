@@ -70,6 +70,10 @@ public:
     // connected.
     bool reconnect();
     void AddStatus();
+    // False: the register's fields show the period and take no typing.
+    void setRegisterWritable(bool writable);
+    // The tooltip of a row of the register grid.
+    void setRegisterToolTip(std::function<QString(int row)> toolTip);
 
     // Register actions.
     void AddExecute();

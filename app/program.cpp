@@ -2,6 +2,7 @@
 #include "app/summarywindow.h"
 
 #include "app/analysisactions.h"
+#include "app/accessaction.h"
 #include "app/backupaction.h"
 #include "app/dialogs.h"
 #include "app/entryactions.h"
@@ -105,6 +106,7 @@ std::unique_ptr<Program> createProgram(const std::function<void(TMAIN *)> &onMai
     p->MAIN->setDialogs(p->OKBottomDlg, p->AboutBox);
     installValutAction(*p);
     installBackupActions(*p);
+    installAccessActions(*p);
     installImportAction(*p);
     installModernEntryAction(*p);
     return p;

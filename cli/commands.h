@@ -49,6 +49,8 @@ int report(const Args &args);     // report DB MAS_ID ACTION [--workdir DIR] [--
 int listAnalyses(const Args &args);   // analyses
 int home(const Args &args);       // home [DIR]
 int importEfiling(const Args &args);  // import-efiling DB FILE|FOLDER... [--dry-run]
+int grantPart(const Args &args);      // grant DB USER analyst|reader
+int revokePart(const Args &args);     // revoke DB USER
 int importGirbo(const Args &args);    // import-girbo DB FILE|FOLDER... [--year YYYY] [--firm TEXT] [--dry-run]
 int summaryTable(const Args &args);   // summary DB [--year YYYY] [--unit TEXT] [--csv FILE] [--xlsx FILE] [--json FILE]
 

@@ -57,6 +57,7 @@ int convert(const Args &args)
     }
 
     OpenPeriod db(args[0], masId);
+    db.requireWrite(args[0], "создать пересчитанный период");
     TDBQuery query(db.tdb());
     const int newId = convertPeriod(db.tdb(), query, request);
     query.closeAll();

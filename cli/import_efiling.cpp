@@ -203,8 +203,10 @@ int run(const Kind &what, const Args &args)
     const auto files = std::count_if(entries.begin(), entries.end(), [](const Entry &e) { return e.skipped.isEmpty(); });
 
     std::unique_ptr<OpenPeriod> db;
-    if (!dryRun && files > 0)
+    if (!dryRun && files > 0) {
         db = std::make_unique<OpenPeriod>(database);
+        db->requireWrite(database, "добавить периоды");
+    }
     int lastId = 0, imported = 0;
     for (const Entry &entry : entries) {
         // One line a file: a line break in its name is written as \n.

@@ -133,6 +133,21 @@ OpenPeriod::OpenPeriod(const std::string &database, int masId, const std::vector
 
 OpenPeriod::~OpenPeriod() = default;
 
+void OpenPeriod::requireWrite(const std::string &database, const std::string &doing)
+{
+    const access::Session &s = db_->session();
+    if (access::mayWrite(s.part))
+        return;
+    throw Error("Не удалось " + doing + ": пользователь «" + s.user.toStdString() + "» работает с базой данных «" +
+                    database + "» только на чтение (" +
+                    (s.role.isEmpty() ? std::string("права только на чтение таблиц") : "роль " + s.role.toStdString()) +
+                    "); нужны права на добавление и изменение строк (INSERT, UPDATE) таблицы BASIS и таблиц форм "
+                    "отчетности, то есть роль аналитика " + std::string(access::kAnalystRole) +
+                    ". Ее дает владелец базы данных: kesti-cli grant " + database + " " + s.user.toStdString() +
+                    " analyst",
+                Failure::Permission);
+}
+
 void OpenPeriod::close()
 {
     const ConnectionOutcome o = conn_->disconnect();

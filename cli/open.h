@@ -65,6 +65,10 @@ public:
     TDB &tdb() { return *db_; }
     fb::Attachment &attachment() { return *db_->attachment(); }
     void close();   // commits; throws what closing met
+    // Throws Failure::Permission, naming the user, the database `database`
+    // and the rights missing, when the user reads only: `doing` says what
+    // would have written ("добавить период").
+    void requireWrite(const std::string &database, const std::string &doing);
 
 private:
     OpenPeriod(const std::string &database, bool tables, std::optional<int> period = std::nullopt,

@@ -138,6 +138,7 @@ int importPeriod(const Args &args)
         std::fwrite(warning.constData(), 1, size_t(warning.size()), stderr);
     }
     OpenPeriod db(args[0]);
+    db.requireWrite(args[0], "добавить период");
     const int masId = insertPeriod(db.attachment(), data);
     db.close();
     print(QByteArray::number(masId) + '\n');
@@ -147,12 +148,18 @@ int importPeriod(const Args &args)
 int exportPeriod(const Args &args)
 {
     int masId = 0;
-    if (args.size() != 2)
+    // --audit adds who made and who last saved the period; without it the
+    // text stays as before, and an import gives the same text back.
+    const bool audit = args.size() == 3 && args[2] == "--audit";
+    if (args.size() != 2 && !audit)
         return usage(command("export"));
     if (!parseMasId(args[1], masId))
         return usage(command("export"));
     OpenPeriod db(args[0]);
-    const QByteArray text = periodFileText(readPeriod(db.attachment(), masId));
+    PeriodData data = readPeriod(db.attachment(), masId);
+    if (!audit)
+        data.audit.clear();
+    const QByteArray text = periodFileText(data);
     db.close();
     print(text);
     return 0;

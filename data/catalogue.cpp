@@ -484,12 +484,25 @@ const std::vector<Table> &addedTables()
             {"OKFS", ColumnType::Text, 2, ColumnKind::Entered, "Форма собственности (ОКФС)"},
             {"ORIGIN", ColumnType::Text, 20, ColumnKind::Entered, "Источник данных"},
         };
-        return std::vector<Table>{std::move(t)};
+        Table a{"BASIS_AUDIT", "D_BASIS_AUDIT", "Кто создал и кто сохранил строки периода", ColumnSet::Audit, true, {}};
+        a.columns = {
+            masId(),
+            {"TABLE_NAME", ColumnType::Text, 31, ColumnKind::Key, "Таблица"},
+            {"CREATED_BY", ColumnType::Text, 63, ColumnKind::Recorded, "Создал"},
+            {"CREATED_AT", ColumnType::Timestamp, 0, ColumnKind::Recorded, "Создано"},
+            {"SAVED_BY", ColumnType::Text, 63, ColumnKind::Recorded, "Сохранил"},
+            {"SAVED_AT", ColumnType::Timestamp, 0, ColumnKind::Recorded, "Сохранено"},
+        };
+        std::vector<Table> out;
+        out.push_back(std::move(t));
+        out.push_back(std::move(a));
+        return out;
     }();
     return added;
 }
 
 const Table &identityTable() { return addedTables().front(); }
+const Table &auditTable() { return addedTables()[1]; }
 
 const std::vector<Table> &tables()
 {

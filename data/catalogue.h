@@ -7,7 +7,7 @@
 
 namespace kesti {
 
-enum class ColumnType { Integer, Double, Date, Text };
+enum class ColumnType { Integer, Double, Date, Text, Timestamp };
 
 enum class ColumnKind {
     Key,            // MAS_ID
@@ -16,6 +16,7 @@ enum class ColumnKind {
     Computed,       // calculated on the client, no database column
     ComputedEmpty,  // calculated on the client; the database column exists and stays empty
     LeftEmpty,      // database column that nothing offers or fills
+    Recorded,       // stored, written by the database's own triggers only, never posted
 };
 
 // Columns that exist in the database table.
@@ -30,7 +31,7 @@ constexpr bool isCalculated(ColumnKind k)
     return k == ColumnKind::Computed || k == ColumnKind::ComputedEmpty;
 }
 
-enum class ColumnSet { Basis, Balance, Form2, Form3, Form4, Form5_1, Form5_2, Form5_3, Form5_4, Form5_6, Identity };
+enum class ColumnSet { Basis, Balance, Form2, Form3, Form4, Form5_1, Form5_2, Form5_3, Form5_4, Form5_6, Identity, Audit };
 
 struct Column {
     std::string_view name;      // "A110", "MAS_ID", "FIRM_NAME"
@@ -66,6 +67,10 @@ const Table &table(std::string_view name);        // throws std::out_of_range
 const std::vector<Table> &addedTables();
 // The firm's identity and where the period came from (one row per period).
 const Table &identityTable();
+// Who made and who last saved each table's row of a period: one row per
+// period and table (BASIS included), keyed by MAS_ID and TABLE_NAME,
+// written by the database's triggers alone.
+const Table &auditTable();
 
 // What ORIGIN of the identity table says: typed, a period file, or an
 // e-filing file of a format version ("efiling 5.09").

@@ -9,6 +9,9 @@ struct ConnectParams {
     QString database;   // a bare path (embedded engine) or "host:path" (server)
     QString user;
     QString password;
+    // The SQL role to take (KESTI_ANALYST, KESTI_READER); empty for none.
+    // Never stored: the connection finds the role the user holds.
+    QString role{};
 };
 
 // Creates an empty database with the schema; throws Error when the path is

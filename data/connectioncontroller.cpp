@@ -1,5 +1,6 @@
 #include "data/connectioncontroller.h"
 
+#include "data/access.h"
 #include "data/fb.h"
 #include "data/schema.h"
 #include "data/tdb.h"
@@ -30,6 +31,8 @@ struct AttachResult {
     fb::Attachment att;
     std::exception_ptr error;
     std::optional<RegisterKeys> keys;   // read on the attachment before it is opened
+    ConnectParams params;               // as attached: with the role taken
+    access::Session session;
 };
 
 } // namespace
@@ -93,8 +96,8 @@ std::shared_ptr<AttachAhead> beginAttach(const ConnectParams &params, bool withK
     a->params = params;
     a->pending = launch([result = a->result, params, withKeys] {
         try {
-            result->att = fb::Attachment::attach(params);
-            schema::upgradeWherePermitted(result->att);
+            result->params = params;
+            result->att = access::attach(result->params, result->session);
             if (withKeys)
                 result->keys = TDB::readRegisterKeys(result->att);
         } catch (...) {
@@ -150,6 +153,9 @@ void ConnectionController::announce()
 
 QString ConnectionController::connectFailureText(const ConnectionOutcome &o)
 {
+    // A user without rights reached a sound database: the fixed line would mislead.
+    if (o.kind == Failure::Permission && !o.message.isEmpty())
+        return o.message;
     return o.message.isEmpty() ? kBadDatabase : kBadDatabase + QStringLiteral("\n") + o.message;
 }
 
@@ -262,7 +268,8 @@ ConnectionOutcome ConnectionController::finishAttach(AttachAhead &a)
     try {
         if (a.result->error)
             std::rethrow_exception(a.result->error);
-        db_.openAttached(a.params, std::move(a.result->att), std::move(a.result->keys));
+        db_.setSession(a.result->session);
+        db_.openAttached(a.result->params, std::move(a.result->att), std::move(a.result->keys));
     } catch (const std::exception &e) {
         return failed(e);
     }

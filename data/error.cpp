@@ -14,6 +14,7 @@ const char *failureReason(Failure kind)
     case Failure::ServerUnreachable: return "Сервер базы данных не отвечает";
     case Failure::Lost: return "Соединение с базой данных потеряно";
     case Failure::Conflict: return "Запись изменена или заблокирована другим пользователем";
+    case Failure::Permission: return "Недостаточно прав на базу данных";
     }
     return "";
 }

@@ -18,6 +18,7 @@ enum class Failure {
     ServerUnreachable,  // no server answers at the host, or it did not answer in time
     Lost,               // the connection went away during the session
     Conflict,           // a row held or changed by another connection (nowait)
+    Permission,         // the user's rights in the database do not allow it
 };
 
 class Error : public std::runtime_error {

@@ -119,6 +119,8 @@ void fillDpb(Builder &dpb, const ConnectParams &p, bool remote)
         dpb->insertString(st, isc_dpb_user_name, user.c_str());
     if (!password.empty())
         dpb->insertString(st, isc_dpb_password, password.c_str());
+    if (!p.role.isEmpty())
+        dpb->insertString(st, isc_dpb_sql_role_name, p.role.toUtf8().constData());
     dpb->insertString(st, isc_dpb_lc_ctype, "WIN1251");
     dpb->insertInt(st, isc_dpb_sql_dialect, 3);
     // The name alone decides the provider: a bare path never reaches a
@@ -355,6 +357,40 @@ const char *operationText(const char *op)
     return "обработать";
 }
 
+// "no permission for SELECT access to TABLE BASIS" in Russian; empty when
+// the engine's words are not known.
+std::string permissionText(const char *privilege, const char *type, const char *object)
+{
+    static const struct {
+        const char *engine, *russian;
+    } privileges[] = {{"SELECT", "чтение"},       {"INSERT", "добавление строк"}, {"UPDATE", "изменение"},
+                      {"DELETE", "удаление строк"}, {"EXECUTE", "выполнение"},    {"USAGE", "использование"},
+                      {"REFERENCES", "ссылки"},   {"CREATE", "создание"},         {"ALTER", "изменение структуры"},
+                      {"DROP", "удаление"}},
+      types[] = {{"TABLE", "таблицы"},  {"VIEW", "представления"},   {"PROCEDURE", "процедуры"},
+                 {"GENERATOR", "генератора"}, {"SEQUENCE", "генератора"}, {"DATABASE", "базы данных"},
+                 {"ROLE", "роли"},       {"COLUMN", "столбца"},        {"FUNCTION", "функции"}};
+    auto find = [](const auto &list, const char *word) -> const char * {
+        for (const auto &w : list)
+            if (word && std::strcmp(word, w.engine) == 0)
+                return w.russian;
+        return nullptr;
+    };
+    const char *what = find(privileges, privilege);
+    if (!what)
+        return {};
+    std::string out = std::string("Недостаточно прав: пользователю не разрешено ") + what + " (" + privilege + ")";
+    if (const char *of = find(types, type))
+        out += std::string(" ") + of;
+    else if (type && *type)
+        out += std::string(" ") + type;
+    if (object && *object)
+        out += std::string(" ") + cp1251::decodeMessage(object).toStdString();
+    if (type && std::strcmp(type, "DATABASE") == 0)
+        return out + ". Право создавать базы данных на сервере дает его администратор.";
+    return out + ". Права на базу данных дает ее владелец (Файл › База данных КЕСТИ › Пользователи…).";
+}
+
 // A Russian sentence for a failure whose kind alone does not say it: a
 // file the engine could not use for a reason of the system (no right to
 // it, a full disk), and a server that could not check the login, as a
@@ -365,6 +401,21 @@ std::string explain(const intptr_t *const v0)
     const char *op = nullptr, *file = nullptr;
     int code = 0;
     bool loginError = false;
+    for (const intptr_t *p = v0; p && *p != isc_arg_end; p += 2) {
+        if (p[0] == isc_arg_gds && p[1] == isc_adm_task_denied)
+            return "Недостаточно прав: это делает только владелец базы данных или администратор сервера.";
+        if (p[0] != isc_arg_gds || p[1] != isc_no_priv)
+            continue;
+        // Its three words follow: the privilege, the kind of object, its name.
+        const char *words[3] = {nullptr, nullptr, nullptr};
+        const intptr_t *w = p + 2;
+        for (int k = 0; k < 3 && *w == isc_arg_string; ++k, w += 2)
+            words[k] = reinterpret_cast<const char *>(w[1]);
+        const std::string text = permissionText(words[0], words[1], words[2]);
+        if (!text.empty())
+            return text;
+        break;
+    }
     for (; v && *v != isc_arg_end; v += 2) {
         const intptr_t type = v[0], value = v[1];
         if (type == isc_arg_gds && value == isc_io_error) {
@@ -414,6 +465,8 @@ Failure classify(const intptr_t *v, bool attached)
             case isc_login: return Failure::Authentication;
             case isc_bad_db_format: return Failure::NotADatabase;
             case isc_already_opened: return Failure::InUse;
+            case isc_no_priv:
+            case isc_adm_task_denied: return Failure::Permission;
             case isc_read_only_database:
             case isc_read_only_trans:
             case isc_read_only: return Failure::ReadOnly;
@@ -650,6 +703,13 @@ void Transaction::start(Attachment &att, TransactionKind kind)
             return;
         }
         Builder tpb(IXpbBuilder::TPB);
+        if (kind == TransactionKind::ReadOnly) {
+            tpb->insertTag(status(), isc_tpb_read_committed);
+            tpb->insertTag(status(), isc_tpb_rec_version);
+            tpb->insertTag(status(), isc_tpb_read);
+            tra_ = att.get()->startTransaction(status(), tpb.length(), tpb.buffer());
+            return;
+        }
         tpb->insertTag(status(), isc_tpb_concurrency);
         tpb->insertTag(status(), isc_tpb_nowait);
         tpb->insertTag(status(), isc_tpb_write);
@@ -826,6 +886,17 @@ int Message::asJulianDay(int i) const
     if (fields_[size_t(i)].type != SQL_TYPE_DATE)
         throw Error("column " + std::to_string(i) + " is not a date");
     return load<int32_t>(at(i)) + kJulianOfIscZero;
+}
+
+QDateTime Message::asDateTime(int i) const
+{
+    if (isNull(i))
+        return {};
+    if (fields_[size_t(i)].type != SQL_TIMESTAMP)
+        throw Error("column " + std::to_string(i) + " is not a timestamp");
+    const QDate day = QDate::fromJulianDay(load<int32_t>(at(i)) + kJulianOfIscZero);
+    const uint32_t tenths = load<uint32_t>(at(i) + 4);   // ten-thousandths of a second
+    return QDateTime(day, QTime::fromMSecsSinceStartOfDay(int(tenths / 10)));
 }
 
 std::string_view Message::asBytes(int i) const

@@ -6,6 +6,7 @@
 
 #include <firebird/Interface.h>
 
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -78,6 +79,7 @@ inline constexpr int kEmbeddedCachePages = 512;
 enum class TransactionKind {
     Snapshot,   // concurrency, nowait, read/write: the main transaction
     Default,    // the server's defaults
+    ReadOnly,   // read committed, read only: a look at the system tables, nothing to commit
 };
 
 class Attachment {
@@ -152,6 +154,7 @@ public:
     double asDouble(int i) const;          // any number column; null reads 0
     int64_t asInt(int i) const;
     int asJulianDay(int i) const;          // DATE; null reads 0
+    QDateTime asDateTime(int i) const;     // TIMESTAMP, the server's local time; null reads invalid
     std::string_view asBytes(int i) const; // CHAR/VARCHAR, in the column's bytes
     ISC_QUAD asBlobId(int i) const;        // BLOB
 

@@ -1,11 +1,13 @@
 #include "data/periodfile.h"
 
 #include "data/codec.h"
+#include "data/access.h"
 #include "data/fb.h"
 #include "data/schema.h"
 #include "data/tdb.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -22,6 +24,9 @@ std::string utf8(const QString &s) { return s.toStdString(); }
 
 // A line that import may give: stored and written by a post.
 bool importable(const Column &c) { return c.kind == ColumnKind::Entered || c.kind == ColumnKind::NotOffered; }
+// A field of the "audit" section: what the database recorded.
+bool recorded(const Column &c) { return c.kind == ColumnKind::Recorded; }
+constexpr const char *kStampFormat = "yyyy-MM-ddTHH:mm:ss";
 
 double number(const QJsonValue &v, const std::string &where)
 {
@@ -60,6 +65,12 @@ QVariant basisValue(const Column &c, const QJsonValue &v, const char *section = 
         if (int(bytes.size()) > c.length)
             throw Error(where + ": текст длиннее " + std::to_string(c.length) + " символов");
         return s;
+    }
+    case ColumnType::Timestamp: {
+        const QDateTime t = QDateTime::fromString(v.toString(), QLatin1String(kStampFormat));
+        if (!v.isString() || !t.isValid())
+            throw Error(where + ": время должно быть в виде ГГГГ-ММ-ДДTЧЧ:ММ:СС");
+        return t;
     }
     }
     return {};
@@ -139,14 +150,14 @@ PeriodData parsePeriodFile(const QByteArray &json)
     const QJsonObject root = doc.object();
     for (auto it = root.begin(); it != root.end(); ++it)
         if (it.key() != QLatin1String("period") && it.key() != QLatin1String("tables")
-            && it.key() != QLatin1String("identity"))
+            && it.key() != QLatin1String("identity") && it.key() != QLatin1String("audit"))
             throw Error("неизвестный раздел: " + utf8(it.key()));
 
     PeriodData out;
     // A section of fields of one row: "period" of BASIS, "identity" of the
     // identity table; a null field is left out.
     const auto readFields = [&root](const char *section, const Table &t, const char *unknown,
-                                    std::vector<std::pair<int, QVariant>> &into) {
+                                    std::vector<std::pair<int, QVariant>> &into, bool (*takes)(const Column &) = importable) {
         const QLatin1String name(section);
         if (!root.contains(name))
             return;
@@ -156,7 +167,7 @@ PeriodData parsePeriodFile(const QByteArray &json)
         for (auto it = fields.begin(); it != fields.end(); ++it) {
             const std::string key = utf8(it.key());
             const int col = t.indexOf(key);
-            if (col < 0 || !importable(t.columns[size_t(col)]))
+            if (col < 0 || !takes(t.columns[size_t(col)]))
                 throw Error(std::string(section) + "." + key + ": " + unknown);
             if (it.value().isNull())
                 continue;
@@ -196,6 +207,7 @@ PeriodData parsePeriodFile(const QByteArray &json)
         }
     }
     readFields("identity", identityTable(), "неизвестное поле", out.identity);
+    readFields("audit", auditTable(), "неизвестное поле", out.audit, recorded);
     const QVariant origin = identityValue(out, "ORIGIN");
     if (!origin.isNull() && !validOrigin(origin.toString()))
         throw Error("identity.ORIGIN: неизвестный источник «" + utf8(origin.toString()) + "»");
@@ -224,6 +236,7 @@ QByteArray periodFileText(const PeriodData &data)
         case ColumnType::Integer: period.insert(key, v.toInt()); break;
         case ColumnType::Double: period.insert(key, v.toDouble()); break;
         case ColumnType::Text: period.insert(key, v.toString()); break;
+        case ColumnType::Timestamp: break;   // none in BASIS
         }
     }
     QJsonObject tables;
@@ -245,6 +258,16 @@ QByteArray periodFileText(const PeriodData &data)
             identity.insert(QString::fromLatin1(n.data(), qsizetype(n.size())), v.toString());
         }
         root.insert(QStringLiteral("identity"), identity);
+    }
+    if (!data.audit.empty()) {
+        QJsonObject audit;
+        for (const auto &[col, v] : data.audit) {
+            const Column &c = auditTable().columns[size_t(col)];
+            const QString key = QString::fromLatin1(c.name.data(), qsizetype(c.name.size()));
+            audit.insert(key, c.type == ColumnType::Timestamp ? v.toDateTime().toString(QLatin1String(kStampFormat))
+                                                             : v.toString());
+        }
+        root.insert(QStringLiteral("audit"), audit);
     }
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
@@ -273,6 +296,7 @@ void bindRow(fb::Message &m, const Table &t, int masId, bool withMasId,
             case ColumnType::Integer: m.setInt(field, v.toInt()); break;
             case ColumnType::Date: m.setJulianDay(field, int(v.toDate().toJulianDay())); break;
             case ColumnType::Text: m.setBytes(field, cp1251::encode(v.toString())); break;
+            case ColumnType::Timestamp: break;   // the database's own
             }
         }
     }
@@ -282,8 +306,9 @@ void bindRow(fb::Message &m, const Table &t, int masId, bool withMasId,
 
 int insertPeriod(const ConnectParams &params, const PeriodData &data)
 {
-    fb::Attachment att = fb::Attachment::attach(params);
-    schema::upgradeWherePermitted(att);
+    ConnectParams p = params;
+    access::Session session;
+    fb::Attachment att = access::attach(p, session);
     const int masId = insertPeriod(att, data);
     att.detach();
     return masId;
@@ -291,8 +316,9 @@ int insertPeriod(const ConnectParams &params, const PeriodData &data)
 
 PeriodData readPeriod(const ConnectParams &params, int masId)
 {
-    fb::Attachment att = fb::Attachment::attach(params);
-    schema::upgradeWherePermitted(att);
+    ConnectParams p = params;
+    access::Session session;
+    fb::Attachment att = access::attach(p, session);
     PeriodData out = readPeriod(att, masId);
     att.detach();
     return out;
@@ -331,6 +357,45 @@ int insertPeriod(fb::Attachment &att, const PeriodData &data)
     return masId;
 }
 
+std::vector<std::pair<int, QVariant>> readAudit(fb::Attachment &att, fb::Transaction &tra, int masId)
+{
+    const Table &a = auditTable();
+    fb::Statement st;
+    st.prepare(att, tra,
+               "select " + fb::quoteName("TABLE_NAME") + ", " + fb::quoteName("CREATED_BY") + ", " +
+                   fb::quoteName("CREATED_AT") + ", " + fb::quoteName("SAVED_BY") + ", " + fb::quoteName("SAVED_AT") +
+                   " from " + fb::quoteName(a.name) + " where " + fb::quoteName("MAS_ID") + " = ?");
+    st.in().setInt(0, masId);
+    st.open(tra);
+    QString createdBy, savedBy;
+    QDateTime createdAt, savedAt;
+    while (st.fetch()) {
+        const fb::Message &m = st.out();
+        // The period was made with its BASIS row; saved last by the latest
+        // save of any of its rows.
+        if (m.asBytes(0) == "BASIS" && !m.isNull(2)) {
+            createdBy = cp1251::decode(m.asBytes(1)).trimmed();
+            createdAt = m.asDateTime(2);
+        }
+        const QDateTime at = m.asDateTime(4);
+        if (at.isValid() && (!savedAt.isValid() || at > savedAt)) {
+            savedAt = at;
+            savedBy = cp1251::decode(m.asBytes(3)).trimmed();
+        }
+    }
+    st.free();
+    std::vector<std::pair<int, QVariant>> out;
+    if (createdAt.isValid()) {
+        out.emplace_back(a.indexOf("CREATED_BY"), createdBy);
+        out.emplace_back(a.indexOf("CREATED_AT"), createdAt);
+    }
+    if (savedAt.isValid()) {
+        out.emplace_back(a.indexOf("SAVED_BY"), savedBy);
+        out.emplace_back(a.indexOf("SAVED_AT"), savedAt);
+    }
+    return out;
+}
+
 PeriodData readPeriod(fb::Attachment &att, int masId)
 {
     fb::Transaction tra;
@@ -362,6 +427,7 @@ PeriodData readPeriod(fb::Attachment &att, int masId)
             case ColumnType::Integer: into.emplace_back(col, int(m.asInt(f))); break;
             case ColumnType::Date: into.emplace_back(col, QDate::fromJulianDay(m.asJulianDay(f))); break;
             case ColumnType::Text: into.emplace_back(col, cp1251::decode(m.asBytes(f))); break;
+            case ColumnType::Timestamp: into.emplace_back(col, m.asDateTime(f)); break;
             }
         };
     };
@@ -375,6 +441,15 @@ PeriodData readPeriod(fb::Attachment &att, int masId)
     }
     if (schema::hasTable(att, identityTable()))
         readRow(identityTable(), readText(out.identity));
+    if (schema::hasTable(att, auditTable())) {
+        try {
+            out.audit = readAudit(att, tra, masId);
+        } catch (const Error &e) {
+            // Rights granted table by table may leave the audit out.
+            if (e.kind() != Failure::Permission)
+                throw;
+        }
+    }
     tra.commit();
     return out;
 }

@@ -4,9 +4,12 @@
 //               "INDEX_INFL": 1.1, "RABOT": 50, "DECIMAL": 0, "R_K": 2, "R_P": 2},
 //    "tables": {"BALANS": {"A111": 1.5, …}, …},
 //    "identity": {"INN": "…", "KPP": …, "OKVED": …, "OKPO": …, "OKFS": …,
-//                 "ORIGIN": "typed" | "file" | "efiling 5.09"}}
+//                 "ORIGIN": "typed" | "file" | "efiling 5.09"},
+//    "audit": {"CREATED_BY": "…", "CREATED_AT": "YYYY-MM-DDTHH:MM:SS",
+//              "SAVED_BY": "…", "SAVED_AT": …}}
 // "identity" may be left out (files of older versions); a file that names
-// no ORIGIN is a period file's period.
+// no ORIGIN is a period file's period. "audit" may be left out, and is
+// checked but never stored by an import.
 // Only stored lines that a post writes appear; a table given as {} is a row
 // without figures; null stands for an empty value. Parsing reads the
 // catalogue and needs no database.
@@ -24,6 +27,7 @@ namespace kesti {
 struct ConnectParams;
 namespace fb {
 class Attachment;
+class Transaction;
 }
 
 struct PeriodData {
@@ -38,7 +42,16 @@ struct PeriodData {
     // Columns of identityTable() with their texts; MAS_ID never appears.
     // Empty: the period has no identity row.
     std::vector<std::pair<int, QVariant>> identity;
+    // Columns of auditTable() for the period as a whole: who made it and
+    // when (its BASIS row), who saved any of its rows last and when. Read
+    // and written by the file, never stored from it: the database records
+    // who imports.
+    std::vector<std::pair<int, QVariant>> audit;
 };
+
+// The period's audit (the columns above) in the transaction `tra`; empty
+// when nothing is recorded.
+std::vector<std::pair<int, QVariant>> readAudit(fb::Attachment &att, fb::Transaction &tra, int masId);
 
 // A value of an identity column (catalogue name), null when not given.
 QVariant identityValue(const PeriodData &data, std::string_view column);

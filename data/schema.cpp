@@ -1,5 +1,6 @@
 #include "data/schema.h"
 
+#include "data/access.h"
 #include "data/fb.h"
 #include "data/connection.h"
 #include "shared/replacefile.h"
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
@@ -29,6 +32,7 @@ std::string sqlType(const Column &c)
     case ColumnType::Double: return "DOUBLE PRECISION";
     case ColumnType::Date: return "DATE";
     case ColumnType::Text: return "VARCHAR(" + std::to_string(c.length) + ")";
+    case ColumnType::Timestamp: return "TIMESTAMP";
     }
     return {};
 }
@@ -81,26 +85,97 @@ std::string createTable(const Table &t)
         if (c.kind == ColumnKind::Key && t.masIdRequired)
             sql += " NOT NULL";
     }
-    // One row per period: a key where MAS_ID is mandatory, a unique
-    // constraint (several empty MAS_ID allowed) where it is not. No
-    // foreign key on a statement table: its rows outlive the period.
+    // One row per period (per period and table of the audit): a key where
+    // MAS_ID is mandatory, a unique constraint (several empty MAS_ID
+    // allowed) where it is not. No foreign key on a statement table: its
+    // rows outlive the period.
+    std::string keys;
+    for (const Column &c : t.columns)
+        if (c.kind == ColumnKind::Key)
+            keys += (keys.empty() ? "" : ", ") + quoteName(c.name);
     const std::string constraint = std::string(t.masIdRequired ? "PK_" : "UQ_") + std::string(t.name);
-    sql += ", CONSTRAINT " + quoteName(constraint) + (t.masIdRequired ? " PRIMARY KEY (" : " UNIQUE (") +
-           quoteName("MAS_ID") + ")";
+    sql += ", CONSTRAINT " + quoteName(constraint) + (t.masIdRequired ? " PRIMARY KEY (" : " UNIQUE (") + keys + ")";
     // An added table's row goes with its period, whichever copy of the
     // program deletes it (an older one knows nothing of the table).
-    if (t.set == ColumnSet::Identity)
+    if (t.set == ColumnSet::Identity || t.set == ColumnSet::Audit)
         sql += ", CONSTRAINT " + quoteName("FK_" + std::string(t.name)) + " FOREIGN KEY (" + quoteName("MAS_ID") +
                ") REFERENCES " + quoteName("BASIS") + " (" + quoteName("MAS_ID") + ") ON DELETE CASCADE";
     return sql + ")";
 }
 
-// The added tables the database lacks, read in a transaction of its own.
-std::vector<const Table *> missingTables(fb::Attachment &att)
+// The period made last in the transaction (one variable, whatever the
+// number of periods a transaction makes).
+constexpr std::string_view kCreatedHere = "KESTI_PERIOD_MADE";
+
+std::string auditTriggerName(const Table &t) { return std::string(t.name) + "_AUDIT"; }
+
+// The trigger that keeps a table's row of BASIS_AUDIT: who saved the
+// period's row of that table last and when, and who made it, by the
+// server's CURRENT_USER and clock, whichever program writes. A row made
+// before the audit existed has no known maker.
+std::string auditTrigger(const Table &t)
+{
+    const Table &a = auditTable();
+    const std::string audit = quoteName(a.name), masId = quoteName("MAS_ID"), name = "'" + std::string(t.name) + "'";
+    const bool basis = t.set == ColumnSet::Basis;
+    std::string sql = "CREATE TRIGGER " + quoteName(auditTriggerName(t)) + " FOR " + quoteName(t.name) +
+                      (basis ? " ACTIVE AFTER INSERT OR UPDATE" : " ACTIVE AFTER INSERT OR UPDATE OR DELETE") +
+                      " POSITION 10 AS DECLARE M INTEGER; BEGIN ";
+    sql += basis ? "M = NEW." + masId + "; "
+                 : "IF (DELETING) THEN M = OLD." + masId + "; ELSE M = NEW." + masId + "; ";
+    sql += "IF (M IS NULL) THEN EXIT; ";
+    if (!basis) {
+        // The rows of a period made in this transaction (an import) are
+        // told by its BASIS row, made and saved by the same user at once:
+        // one audit row for the import rather than one for each table.
+        sql += "IF (RDB$GET_CONTEXT('USER_TRANSACTION', '" + std::string(kCreatedHere) +
+               "') = CAST(M AS VARCHAR(12))) THEN EXIT; ";
+        // A statement row outlives its period; the audit row does not.
+        sql += "IF (NOT EXISTS(SELECT 1 FROM " + quoteName("BASIS") + " WHERE " + masId + " = :M)) THEN EXIT; ";
+    }
+    sql += "UPDATE " + audit + " SET " + quoteName("SAVED_BY") + " = CURRENT_USER, " + quoteName("SAVED_AT") +
+           " = CURRENT_TIMESTAMP WHERE " + masId + " = :M AND " + quoteName("TABLE_NAME") + " = " + name + "; ";
+    sql += "IF (ROW_COUNT = 0) THEN INSERT INTO " + audit + " (" + masId + ", " + quoteName("TABLE_NAME") + ", " +
+           quoteName("CREATED_BY") + ", " + quoteName("CREATED_AT") + ", " + quoteName("SAVED_BY") + ", " +
+           quoteName("SAVED_AT") + ") VALUES (:M, " + name +
+           ", IIF(INSERTING, CURRENT_USER, NULL), IIF(INSERTING, CURRENT_TIMESTAMP, NULL), CURRENT_USER, "
+           "CURRENT_TIMESTAMP); ";
+    if (basis)
+        sql += "IF (INSERTING) THEN RDB$SET_CONTEXT('USER_TRANSACTION', '" + std::string(kCreatedHere) + "', M); ";
+    return sql + "END";
+}
+
+// The trigger itself writes the audit: the users may only read it, so
+// that nobody but the database sets who saved what.
+std::vector<std::string> auditTriggerStatements(const Table &t)
+{
+    const std::string trigger = quoteName(auditTriggerName(t));
+    return {auditTrigger(t),
+            "GRANT SELECT, INSERT, UPDATE ON " + quoteName(auditTable().name) + " TO TRIGGER " + trigger,
+            "GRANT SELECT ON " + quoteName("BASIS") + " TO TRIGGER " + trigger};
+}
+
+// The tables whose audit trigger the database lacks (one query).
+std::vector<const Table *> missingTriggers(fb::Attachment &att, fb::Transaction &tra)
+{
+    fb::Statement st;
+    st.prepare(att, tra, "select trim(RDB$TRIGGER_NAME) from RDB$TRIGGERS where coalesce(RDB$SYSTEM_FLAG, 0) = 0");
+    st.open(tra);
+    std::vector<std::string> have;
+    while (st.fetch())
+        have.emplace_back(st.out().asBytes(0));
+    st.free();
+    std::vector<const Table *> out;
+    for (const Table &t : tables())
+        if (std::find(have.begin(), have.end(), auditTriggerName(t)) == have.end())
+            out.push_back(&t);
+    return out;
+}
+
+// The added tables the database lacks.
+std::vector<const Table *> missingTables(fb::Attachment &att, fb::Transaction &tra)
 {
     std::vector<const Table *> out;
-    fb::Transaction tra;
-    tra.start(att, fb::TransactionKind::Default);
     fb::Statement st;
     st.prepare(att, tra, "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = cast(? as varchar(63))");
     for (const Table &t : addedTables()) {
@@ -111,8 +186,25 @@ std::vector<const Table *> missingTables(fb::Attachment &att)
         st.close();
     }
     st.free();
-    tra.commit();
     return out;
+}
+
+// What the database lacks, seen in one transaction of its own.
+struct Missing {
+    std::vector<const Table *> tables, triggers;
+    bool roles = false;   // the roles or some of their grants
+};
+
+Missing missing(fb::Attachment &att)
+{
+    fb::Transaction tra;
+    tra.start(att, fb::TransactionKind::ReadOnly);
+    Missing m;
+    m.tables = missingTables(att, tra);
+    m.triggers = missingTriggers(att, tra);
+    m.roles = !access::rolesComplete(att, tra);
+    tra.commit();
+    return m;
 }
 
 } // namespace
@@ -136,33 +228,60 @@ std::vector<std::string> createStatements()
     }
     for (const Table &t : addedTables())
         out.push_back(createTable(t));
+    for (const Table &t : tables())
+        for (std::string &sql : auditTriggerStatements(t))
+            out.push_back(std::move(sql));
+    std::vector<std::string> names;
+    for (const Table &t : tables())
+        names.emplace_back(t.name);
+    for (const Table &t : addedTables())
+        names.emplace_back(t.name);
+    for (std::string &sql : access::grantStatements(names, {"GEN_BASIS_MAS_ID"}, {}, true))
+        out.push_back(std::move(sql));
     return out;
 }
 
 std::vector<std::string> upgrade(fb::Attachment &att)
 {
-    const std::vector<const Table *> missing = missingTables(att);
-    if (missing.empty())
-        return {};
+    const Missing lacking = missing(att);
+    if (lacking.tables.empty() && lacking.triggers.empty() && !lacking.roles)
+        return {};   // the usual case: one look, nothing to do
+    const std::vector<const Table *> &absent = lacking.tables;
     std::vector<std::string> sql, names;
-    for (const Table *t : missing) {
+    for (const Table *t : absent) {
         sql.push_back(createTable(*t));
         names.emplace_back(t->name);
     }
+    // The audit's triggers come with its table, or where a table came alone.
+    const bool auditMissing = std::find(absent.begin(), absent.end(), &auditTable()) != absent.end();
+    std::vector<const Table *> untraced;
+    if (auditMissing)
+        for (const Table &t : tables())
+            untraced.push_back(&t);
+    else
+        untraced = lacking.triggers;
+    for (const Table *t : untraced)
+        for (std::string &s : auditTriggerStatements(*t))
+            sql.push_back(std::move(s));
+    for (std::string &s : access::roleStatements(att, names))
+        sql.push_back(std::move(s));
+    if (sql.empty())
+        return {};
     try {
-        att.executeScript(sql);   // one transaction: all of them or none
+        att.executeScript(sql);   // one transaction: all of it or nothing
     } catch (const Error &e) {
         if (e.kind() == Failure::Lost)
             throw;
         // Another program may have brought it up to date meanwhile.
-        if (missingTables(att).empty())
+        const Missing now = missing(att);
+        if (now.tables.empty() && now.triggers.empty() && !now.roles)
             return {};
-        throw Error("Не удалось дополнить структуру базы данных (таблицы " + [&] {
-            std::string s;
-            for (const std::string &n : names)
-                s += (s.empty() ? "" : ", ") + n;
-            return s;
-        }() + "): " + e.what(), e.kind());
+        std::string what;
+        for (const std::string &n : names)
+            what += (what.empty() ? "" : ", ") + n;
+        throw Error("Не удалось дополнить структуру базы данных (" +
+                        (what.empty() ? std::string("роли и права пользователей") : "таблицы " + what) + "): " + e.what(),
+                    e.kind());
     }
     return names;
 }

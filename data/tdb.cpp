@@ -92,6 +92,7 @@ QVariant fieldValue(const TableObj &t, const Row *r, int column)
     case ColumnType::Integer: return int(v);
     case ColumnType::Date: return QDate::fromJulianDay(qint64(v));
     case ColumnType::Text: return r->text[size_t(column)];
+    case ColumnType::Timestamp: break;   // not in the tables of TDB
     }
     return {};
 }
@@ -157,6 +158,7 @@ QString TTable::asText(std::string_view column) const
     case ColumnType::Date: return QLocale().toString(v.toDate(), QLocale::ShortFormat);
     case ColumnType::Integer: return QString::number(v.toInt());
     case ColumnType::Double: return QLocale().toString(v.toDouble(), 'g', 15);
+    case ColumnType::Timestamp: break;
     }
     return QString("");
 }
@@ -202,6 +204,7 @@ void TTable::setValue(int column, const QVariant &value)
         case ColumnType::Text:
             r.text[c] = value.toString().left(col.length);
             break;
+        case ColumnType::Timestamp: ok = false; break;   // not in the tables of TDB
         }
         if (!ok)
             throw Error("Недопустимое значение поля " + std::string(col.name) + ": " +
@@ -333,8 +336,7 @@ void TDB::openAttached(const ConnectParams &params, fb::Attachment &&attached, s
         if (attached) {
             d->att = std::move(attached);   // brought up to date by whoever attached it
         } else {
-            d->att = fb::Attachment::attach(params);
-            schema::upgradeWherePermitted(d->att);
+            d->att = access::attach(d->params, d->session);
         }
         ++d->serial;
         emit afterConnect();
@@ -465,6 +467,8 @@ int TDB::connectionSerial() const { return d->serial; }
 bool TDB::connected() const { return bool(d->att) && !d->att.lost(); }
 QString TDB::databaseName() const { return d->params.database; }
 const ConnectParams &TDB::connectParams() const { return d->params; }
+const access::Session &TDB::session() const { return d->session; }
+void TDB::setSession(const access::Session &session) { d->session = session; }
 bool TDB::hasUncommittedChanges() const { return connected() && d->written; }
 
 TTable &TDB::BASIS() { return *d->basis; }

@@ -1,6 +1,7 @@
 #pragma once
 // Table objects of the main data module TDB: BASIS and the 36 statement
 // tables, each a detail of BASIS by MAS_ID, all in one transaction TRANS.
+#include "data/access.h"
 #include "data/catalogue.h"
 #include "data/connection.h"
 #include "data/error.h"
@@ -148,6 +149,11 @@ public:
     QString databaseName() const;
     // The parameters of the last connection made (a backup of it uses them).
     const ConnectParams &connectParams() const;
+    // Who is connected and with what part (the reader writes nothing).
+    // Set by whoever attached, before openAttached; open sets it itself.
+    const access::Session &session() const;
+    void setSession(const access::Session &session);
+    bool mayWrite() const { return access::mayWrite(session().part); }
     // True while TRANS holds posted rows or deletions that no commit has
     // made permanent yet: another connection (a backup) does not see them.
     bool hasUncommittedChanges() const;

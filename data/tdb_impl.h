@@ -118,6 +118,7 @@ public:
 struct TDB::Impl {
     TDB *q;
     ConnectParams params;
+    access::Session session;
     fb::Attachment att;
     fb::Transaction trans;   // TRANS
     std::vector<std::unique_ptr<TableObj>> owned;

@@ -51,6 +51,7 @@ void TQuery::openForPeriod(int masId)
         case ColumnType::Integer: num_[k] = double(m.asInt(f)); break;
         case ColumnType::Date: num_[k] = m.asJulianDay(f); break;
         case ColumnType::Text: text_[k] = cp1251::decode(m.asBytes(f)); break;
+        case ColumnType::Timestamp: break;   // not in the tables queried
         }
     }
     stmt_.close();
@@ -78,6 +79,7 @@ QVariant TQuery::value(int field) const
     case ColumnType::Integer: return int(num_[k]);
     case ColumnType::Date: return QDate::fromJulianDay(qint64(num_[k]));
     case ColumnType::Text: return text_[k];
+    case ColumnType::Timestamp: break;
     }
     return {};
 }

@@ -142,6 +142,7 @@ void TableObj::readRow(Row &r, fb::Message &m, int first)
         case ColumnType::Integer: r.num[c] = double(m.asInt(f)); break;
         case ColumnType::Date: r.num[c] = m.asJulianDay(f); break;
         case ColumnType::Text: r.text[c] = cp1251::decode(m.asBytes(f)); break;
+        case ColumnType::Timestamp: break;   // not in the tables of TDB
         }
     }
     // Calculated lines start empty; the hook fills them.
@@ -164,6 +165,7 @@ void TableObj::bindPosted(const Row &r, fb::Message &m)
         case ColumnType::Integer: m.setInt(f, int64_t(r.num[c])); break;
         case ColumnType::Date: m.setJulianDay(f, int(r.num[c])); break;
         case ColumnType::Text: m.setBytes(f, cp1251::encode(r.text[c])); break;
+        case ColumnType::Timestamp: break;
         }
     }
 }

@@ -434,7 +434,8 @@ EntryCell entryCell(const EntryRow &row, const EntryColumn &column)
     case ColumnKind::ComputedEmpty: cell.kind = CellKind::Calculated; break;
     case ColumnKind::NotOffered: cell.kind = CellKind::Cross; return cell;
     case ColumnKind::Key:
-    case ColumnKind::LeftEmpty: return cell;
+    case ColumnKind::LeftEmpty:
+    case ColumnKind::Recorded: return cell;
     }
     cell.table = &def;
     cell.column = col;

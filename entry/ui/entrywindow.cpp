@@ -161,6 +161,7 @@ public:
                 disconnect(c);
             g->links.clear();
             g->table = db ? &db->table(g->def->name) : nullptr;
+            g->fields->setWritable(!db || db->mayWrite());
             g->fields->setTable(g->table);
             Group *gp = g.get();
             if (g->table && (!g->calculated.empty() || shown_)) {
@@ -813,7 +814,21 @@ bool TEntryWindow::open()
     }
     show();
     cells_->attach(db_);   // bound only while shown
-    for (std::string_view name : layout_.openOrder) {
+    // A user who reads only sees the stored rows; nothing goes into editing.
+    const bool writable = db_->mayWrite();
+    if (Save)
+        Save->setEnabled(writable);
+    if (Calc)
+        Calc->setEnabled(writable);
+    const QString readOnly = QStringLiteral("Только чтение: у пользователя «%1» нет прав на запись в базу данных")
+                                 .arg(db_->session().user);
+    if (Save)
+        Save->setToolTip(writable ? QString() : readOnly);
+    if (Calc)
+        Calc->setToolTip(writable ? QString() : readOnly);
+    setWindowTitle(writable ? u8(layout_.caption) : u8(layout_.caption) + QStringLiteral(" — только чтение"));
+    const std::vector<std::string_view> none;
+    for (std::string_view name : writable ? layout_.openOrder : none) {
         try {
             db_->table(name).edit();
         } catch (const std::exception &e) {
@@ -989,7 +1004,7 @@ void TEntryWindow::ExitExecute()
         if (offerReconnect(kLost + QStringLiteral("\n«Нет» закроет окно без них.")))
             return;   // connected: the figures are back, to be saved
         db_->dropKeptEdits();
-    } else if (db_ && db_->connected() && !SaveExecute()) {
+    } else if (db_ && db_->connected() && db_->mayWrite() && !SaveExecute()) {
         return;   // the figures stay pending and visible
     }
     if (main_)

@@ -59,6 +59,8 @@ QString fieldText(const Column &c, const QVariant &v, NumberStyle style, bool ed
         return v.toDate().toString(kDateFormat);
     case ColumnType::Text:
         return v.toString();
+    case ColumnType::Timestamp:
+        return v.toDateTime().toString(kDateFormat + QStringLiteral(" HH:mm"));
     }
     return {};
 }
@@ -94,6 +96,7 @@ std::optional<QVariant> fieldValue(const Column &c, const QString &typed, QStrin
             value = QVariant(d);
         break;
     }
+    case ColumnType::Timestamp: break;   // never typed
     }
     if (!value && reason)
         *reason = notAValue(c, typed);
@@ -153,19 +156,19 @@ void FieldBinding::load(bool force)
     loading_ = true;
     if (date_) {
         date_->setDate(!v.isNull() && v.toDate().isValid() ? v.toDate() : emptyDate_);
-        date_->setReadOnly(!open || readOnly_);
+        date_->setReadOnly(!open || readOnly_ || !owner_.writable());
     } else {
         const bool editing = editor_->hasFocus();
         const QString text = fieldText(*column_, v, style_, editing);
         if (combo_ && !line_) {
             combo_->setCurrentIndex(combo_->findText(text));
-            combo_->setEnabled(open && !readOnly_);
+            combo_->setEnabled(open && !readOnly_ && owner_.writable());
         } else {
             if (combo_)
                 combo_->setEditText(text);
             else if (line_->text() != text)
                 line_->setText(text);
-            line_->setReadOnly(!open || readOnly_);
+            line_->setReadOnly(!open || readOnly_ || !owner_.writable());
         }
     }
     loading_ = false;
@@ -190,7 +193,7 @@ bool FieldBinding::write(const QVariant &value, QString *error)
 
 void FieldBinding::userChanged()
 {
-    if (loading_ || readOnly_)
+    if (loading_ || readOnly_ || !owner_.writable())
         return;
     edited_ = true;
     emit edited();
@@ -223,7 +226,7 @@ QString FieldBinding::flush()
     TTable *t = owner_.table();
     // Only what the user changed: a shown value (money with fewer decimals
     // than stored, a grouped figure) is never written back.
-    if (!t || !t->isOpen() || !editor_ || readOnly_ || !edited_)
+    if (!t || !t->isOpen() || !editor_ || readOnly_ || !edited_ || !owner_.writable())
         return {};
     QString reason;
     const std::optional<QVariant> value = fieldValue(*column_, editorText(), &reason);
@@ -272,6 +275,14 @@ FieldBindings::~FieldBindings()
 {
     for (const QMetaObject::Connection &c : tableLinks_)
         disconnect(c);
+}
+
+void FieldBindings::setWritable(bool writable)
+{
+    if (writable_ == writable)
+        return;
+    writable_ = writable;
+    loadAll(true);
 }
 
 void FieldBindings::setTable(TTable *table)

@@ -155,6 +155,9 @@ public:
     // is reloaded from it.
     void setTable(TTable *table);
     TTable *table() const { return table_; }
+    // False shows every value and takes no typing (a user who reads only).
+    void setWritable(bool writable);
+    bool writable() const { return writable_; }
     // Puts the table into editing; false when it could not (having said
     // why). Without one, the table's own edit() is not
     // called and edits are refused while the table is browsing.
@@ -189,6 +192,7 @@ private:
     void columnChanged(int column);
 
     TTable *table_ = nullptr;
+    bool writable_ = true;
     const Table *def_ = nullptr;
     std::function<bool()> beginEdit_;
     std::function<void(const QString &, QWidget *)> error_;

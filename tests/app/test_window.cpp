@@ -64,6 +64,7 @@ TEST(MainWindow, EveryActionHasItsNameCaptionShortcutCategoryAndEnabling)
         {"DBChange", "База данных", "Выбрать", "", true},
         {"DBBackup", "База данных", "Резервная копия…", "", false},
         {"DBRestore", "База данных", "Восстановить из копии…", "", false},
+        {"DBUsers", "База данных", "Пользователи…", "", false},
         {"Add", "BASIS", "Добавить", "Ins", true},
         {"Save", "BASIS", "Сохранить", "Ctrl+S", false},
         {"Clear", "BASIS", "Очистить", "Ctrl+Space", false},
@@ -94,9 +95,9 @@ TEST(MainWindow, EveryActionHasItsNameCaptionShortcutCategoryAndEnabling)
         EXPECT_EQ(a->property("category").toString(), QString::fromUtf8(c.category));
         EXPECT_EQ(a->isEnabled(), c.enabled);
     }
-    // 44 analyses, each waiting for its handler, backup and restore, the two imports and the table across
-    // firms: 68 actions in all.
-    EXPECT_EQ(actionDefs().size(), 68u);
+    // 44 analyses, each waiting for its handler, backup and restore, the two imports, the table across firms
+    // and the users' dialog: 69 actions in all.
+    EXPECT_EQ(actionDefs().size(), 69u);
 
     // A handler enables an action, the further analyses as well.
     int runs = 0;
@@ -120,7 +121,7 @@ TEST(MainWindow, MenusHoldTheirEntriesInOrderAndThePopupMirrorsThem)
               (QStringList{"База данных КЕСТИ>", "DBIndex", "-", "Save", "-", "Exit"}));
     EXPECT_EQ(entries(w.findChild<QMenu *>("MenuDatabase")),
               (QStringList{"DBChange", "-", "DBConnect", "DBDisconnect", "-", "DBIndex", "-", "DBBackup",
-                           "DBRestore"}));
+                           "DBRestore", "-", "DBUsers"}));
     EXPECT_EQ(entries(w.findChild<QMenu *>("MenuEdit")), (QStringList{"Add", "Clear", "-", "Delete", "Cancel"}));
     auto *input = w.findChild<QMenu *>("MenuInput");
     EXPECT_EQ(entries(input), (QStringList{"Balans_Show", "-", "Form2_Show", "Form3_Show", "Form4_Show",
