@@ -182,7 +182,7 @@ void importPlans(TMAIN &main, TImportPreview &preview, std::vector<ImportItem> c
         if (chosen.size() > 1)
             report += QStringLiteral("=== %1\n").arg(shownName(c));
         if (c.plan) {
-            report += import::planReport(*c.plan);
+            report += import::planPreview(*c.plan);
             ++importable;
         } else {
             report += QStringLiteral("Отказ: %1\n").arg(c.refusal);
@@ -249,7 +249,9 @@ void importPlans(TMAIN &main, TImportPreview &preview, std::vector<ImportItem> c
 
 void ImportEfilingExecute(TMAIN &main, TImportPreview &preview)
 {
-    QFileDialog dialog(&main, kTitle);
+    // The working folder, where the settings file is: not wherever another
+    // dialog was last left.
+    QFileDialog dialog(&main, kTitle, QFileInfo(main.settingsFile()).absolutePath());
     dialog.setObjectName(QStringLiteral("ImportFileDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
