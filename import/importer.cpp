@@ -362,9 +362,10 @@ bool periodExists(fb::Attachment &att, const ImportPlan &plan)
     fb::Transaction tra;
     tra.start(att, fb::TransactionKind::Default);
     fb::Statement st;
+    // The first such period is enough; the dates, cheap to compare, first.
     st.prepare(att, tra,
-               "select count(*) from BASIS where upper(trim(FIRM_NAME)) = upper(trim(cast(? as varchar(100)))) "
-               "and \"START\" = ? and \"END\" = ?");
+               "select 1 from RDB$DATABASE where exists (select 1 from BASIS where \"START\" = ? and \"END\" = ? "
+               "and upper(trim(FIRM_NAME)) = upper(trim(cast(? as varchar(100)))))");
     QString firm;
     QDate start, end;
     const Table &basis = table("BASIS");
@@ -377,11 +378,11 @@ bool periodExists(fb::Attachment &att, const ImportPlan &plan)
         else if (n == "END")
             end = v.toDate();
     }
-    st.in().setBytes(0, cp1251::encode(firm.trimmed()));
-    st.in().setJulianDay(1, int(start.toJulianDay()));
-    st.in().setJulianDay(2, int(end.toJulianDay()));
+    st.in().setJulianDay(0, int(start.toJulianDay()));
+    st.in().setJulianDay(1, int(end.toJulianDay()));
+    st.in().setBytes(2, cp1251::encode(firm.trimmed()));
     st.open(tra);
-    const bool found = st.fetch() && st.out().asInt(0) > 0;
+    const bool found = st.fetch();
     st.free();
     tra.commit();
     return found;
