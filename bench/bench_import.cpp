@@ -19,6 +19,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <chrono>
@@ -220,11 +221,18 @@ void runOrFail(benchmark::State &state, const QString &program, const QStringLis
 
 // The three in turn, each run on a database of its own, so that a change
 // of the machine's load falls on all of them alike: the time is the
-// folder's; the counters give each mean and the two ratios.
+// folder's; the counters give each mean and the two ratios. Argument 0:
+// the databases on the disk of the temporary folder (forced writes wait for
+// it); 1: in memory (/dev/shm), where the processor's work alone counts.
 void BM_Thousand_FolderZipAndIsqlFloor(benchmark::State &state)
 {
     const Thousand &t = thousand();
-    QTemporaryDir dir;
+    const bool memory = state.range(0) == 1;
+    if (memory && !QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
+        state.SkipWithError("no /dev/shm");
+        return;
+    }
+    QTemporaryDir dir((memory ? QStringLiteral("/dev/shm") : QDir::tempPath()) + QStringLiteral("/kesti-bench-XXXXXX"));
     int run = 0;
     double folder = 0, zip = 0, floor = 0;
     const auto timed = [&](const QString &program, const QStringList &args, int periods) {
@@ -256,7 +264,7 @@ void BM_Thousand_FolderZipAndIsqlFloor(benchmark::State &state)
     state.counters["folder_per_floor"] = folder / floor;   // at most 2
     state.counters["zip_per_folder"] = zip / folder;       // at most 1.1
 }
-BENCHMARK(BM_Thousand_FolderZipAndIsqlFloor)->Unit(benchmark::kMillisecond)->Iterations(4)->UseManualTime();
+BENCHMARK(BM_Thousand_FolderZipAndIsqlFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4)->UseManualTime();
 
 } // namespace
 
