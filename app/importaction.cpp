@@ -182,7 +182,7 @@ void importPlans(TMAIN &main, TImportPreview &preview, std::vector<ImportItem> c
         if (chosen.size() > 1)
             report += QStringLiteral("=== %1\n").arg(shownName(c));
         if (c.plan) {
-            report += import::planReport(*c.plan);
+            report += import::planPreview(*c.plan);
             ++importable;
         } else {
             report += QStringLiteral("Отказ: %1\n").arg(c.refusal);
@@ -249,7 +249,9 @@ void importPlans(TMAIN &main, TImportPreview &preview, std::vector<ImportItem> c
 
 void ImportEfilingExecute(TMAIN &main, TImportPreview &preview)
 {
-    QFileDialog dialog(&main, kTitle);
+    // The working folder, where the settings file is: not wherever another
+    // dialog was last left.
+    QFileDialog dialog(&main, kTitle, QFileInfo(main.settingsFile()).absolutePath());
     dialog.setObjectName(QStringLiteral("ImportFileDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -260,26 +262,34 @@ void ImportEfilingExecute(TMAIN &main, TImportPreview &preview)
     importFiles(main, preview, dialog.selectedFiles());
 }
 
-void installImportAction(Program &program)
+void installImportHandler(Program &program, const QString &action, const QString &unavailable,
+                          const std::function<void()> &check, std::function<void(TMAIN &, TImportPreview &)> run)
 {
     TMAIN *main = program.MAIN.get();
-    // The maps and the mapping are checked against the catalogue now: a
-    // broken table keeps the import off instead of failing on some file.
     try {
         import::efilingMaps();
         import::oldMapping();
+        if (check)
+            check();
     } catch (const std::exception &e) {
-        showMessage(main, MessageKind::Error,
-                    QStringLiteral("Импорт отчетности недоступен: %1").arg(QString::fromUtf8(e.what())));
+        showMessage(main, MessageKind::Error, QStringLiteral("%1: %2").arg(unavailable, QString::fromUtf8(e.what())));
         return;
     }
-    auto *preview = new TImportPreview(main);
-    main->setHandler(QStringLiteral("ImportEfiling"), [main, preview] { ImportEfilingExecute(*main, *preview); });
+    auto *preview = main->findChild<TImportPreview *>(QStringLiteral("ImportPreview"));
+    if (!preview)
+        preview = new TImportPreview(main);
+    main->setHandler(action, [main, preview, run = std::move(run)] { run(*main, *preview); });
     // Enabled exactly while connected, as the refresh is.
-    QAction *import = main->action(QStringLiteral("ImportEfiling"));
+    QAction *a = main->action(action);
     QAction *refresh = main->action(QStringLiteral("DBIndex"));
-    import->setEnabled(refresh->isEnabled());
-    QObject::connect(refresh, &QAction::changed, import, [import, refresh] { import->setEnabled(refresh->isEnabled()); });
+    a->setEnabled(refresh->isEnabled());
+    QObject::connect(refresh, &QAction::changed, a, [a, refresh] { a->setEnabled(refresh->isEnabled()); });
+}
+
+void installImportAction(Program &program)
+{
+    installImportHandler(program, QStringLiteral("ImportEfiling"), QStringLiteral("Импорт отчетности недоступен"), {},
+                         [](TMAIN &main, TImportPreview &preview) { ImportEfilingExecute(main, preview); });
 }
 
 } // namespace kesti::app

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,14 @@ public:
 // Gives the ImportEfiling action its work; it is enabled while a database
 // is connected.
 void installImportAction(Program &program);
+// What every import action has: the maps, the mapping and what `check`
+// loads besides checked against the catalogue now (a broken table keeps the
+// action off, said as «`unavailable`: why», instead of failing on some
+// file), the one preview window of the import actions, the handler, and the
+// action enabled exactly while connected.
+void installImportHandler(Program &program, const QString &action, const QString &unavailable,
+                          const std::function<void()> &check,
+                          std::function<void(TMAIN &, TImportPreview &)> run);
 
 // ImportEfilingExecute: the file dialog (several files), the preview, the
 // duplicate question per file, then each file a period of its own in its

@@ -29,7 +29,7 @@ Role parseRole(const std::string &text, const std::string &where)
     static const std::pair<const char *, Role> roles[] = {
         {"statement", Role::Statement}, {"unmapped", Role::Unmapped}, {"group", Role::Group},
         {"line", Role::Line}, {"total", Role::Total}, {"extra", Role::Extra}, {"fill-in", Role::FillIn},
-        {"detail", Role::Detail}, {"skip", Role::Skip},
+        {"detail", Role::Detail}, {"skip", Role::Skip}, {"ignored", Role::Ignored},
     };
     for (const auto &[name, role] : roles)
         if (text == name)
@@ -171,6 +171,7 @@ private:
         case Role::Statement:
         case Role::Unmapped:
         case Role::Group:
+        case Role::Ignored:
             statement(n, path);
             return;
         case Role::Skip:
@@ -773,6 +774,11 @@ EfilingFile readEfiling(const QByteArray &bytes, const QString &fileName)
         if (row->second.role == Role::Unmapped) {
             out.warnings << QStringLiteral("Отчет «%1» (ОКУД %2) не импортируется")
                                 .arg(QString::fromStdString(name), QString::fromStdString(row->second.form));
+            // A report whose elements the map lists is read for what is
+            // not among them: a figure there is refused, not lost unseen.
+            const auto below = map.rows.lower_bound(name + "/");
+            if (below != map.rows.end() && below->first.rfind(name + "/", 0) == 0)
+                walk.statement(c, name);
             continue;
         }
         if (row->second.role != Role::Statement)

@@ -16,7 +16,7 @@
 namespace kesti::import {
 
 struct EfilingMap {
-    enum class Role { Statement, Unmapped, Group, Line, Total, Extra, FillIn, Detail, Skip };
+    enum class Role { Statement, Unmapped, Group, Line, Total, Extra, FillIn, Detail, Skip, Ignored };
     struct Row {
         std::string path;
         int code = 0;           // modern line; 0 for none

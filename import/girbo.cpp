@@ -92,6 +92,50 @@ QString unitOf(const QString &okei)
     return {};
 }
 
+// A record may leave out the lines a filer wrote in: a section whose lines
+// fall short of its total gets the difference in the section's written-in
+// line, which goes with the section's other lines; a surplus is left for the
+// checks to refuse. Only a total with exactly one written-in line among its
+// parts is settled so (the sections of the full balance).
+void settleShortfalls(ModernStatements &s, int year, QStringList &warnings)
+{
+    constexpr int kWrittenIn = 90000;   // the codes of the lines written in (modern-lines.tsv)
+    const bool simplified = s.simplified();
+    for (const ModernLine &total : modernLines()) {
+        const std::vector<ModernLine::Term> &parts = total.sumIn(simplified);
+        const ModernLine::Term *writtenIn = nullptr;
+        int count = 0;
+        for (const ModernLine::Term &t : parts)
+            if (t.code > kWrittenIn) {
+                writtenIn = &t;
+                ++count;
+            }
+        if (count != 1 || writtenIn->negative)
+            continue;
+        for (const ModernColumn c : {ModernColumn::Y0, ModernColumn::Y1, ModernColumn::Y2}) {
+            const std::optional<Amount> own = s.checked(total.code, c);
+            if (!own)
+                continue;
+            Amount sum, gap;
+            bool fits = true;
+            for (const ModernLine::Term &t : parts)
+                if (const std::optional<Amount> v = s.checked(t.code, c))
+                    fits = fits && (t.negative ? Amount::trySub(sum, *v, sum) : Amount::tryAdd(sum, *v, sum));
+            if (!fits || !Amount::trySub(*own, sum, gap) || gap.count() <= 0)
+                continue;
+            s.add(writtenIn->code, c, gap);
+            const ModernLine *line = modernLine(writtenIn->code);
+            warnings << QStringLiteral("Строки записи не складываются в итог «%1» (строка %2, %3): разница %4 отнесена к "
+                                       "строке %5 «%6»")
+                            .arg(total.nameIn(simplified))
+                            .arg(total.code)
+                            .arg(columnText(total, c, year), amountText(gap))
+                            .arg(writtenIn->code)
+                            .arg(line ? line->nameIn(simplified) : QString());
+        }
+    }
+}
+
 } // namespace
 
 EfilingFile readGirbo(const QByteArray &bytes, const QString &fileName, const GirboGiven &given)
@@ -257,6 +301,7 @@ EfilingFile readGirbo(const QByteArray &bytes, const QString &fileName, const Gi
     }
     if (!isNull(filing.value(QLatin1String("auditReport"))))
         out.warnings << QStringLiteral("Аудиторское заключение из записи ГИР БО не импортируется");
+    settleShortfalls(out.statements, h.year, out.warnings);
     if (!out.forms.count("0710001") || !out.statements.value(1600, ModernColumn::Y0)
         || !out.statements.value(1700, ModernColumn::Y0))
         throw Refusal(8, QStringLiteral("В записи нет бухгалтерского баланса (строки 1600 и 1700 отчетного года); "

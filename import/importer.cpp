@@ -5,6 +5,7 @@
 #include "data/schema.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QVariant>
 
 namespace kesti::import {
@@ -48,6 +49,7 @@ ImportPlan planStatements(const StatementsHeader &header, const ModernStatements
     checkStatements(s, header.year);
     MappedTables mapped = mapStatements(s);
     plan.merges = mapped.merges;
+    plan.written = mapped.written;
     plan.warnings << mapped.warnings;
 
     if (header.simplified)
@@ -146,6 +148,7 @@ ImportPlan planStatements(const StatementsHeader &header, const ModernStatements
         if (!left.isEmpty())
             plan.emptyTables << left.join(QStringLiteral(", ")) + QStringLiteral(": ") + e.meaning;
     }
+    plan.statements = std::move(s);
     return plan;
 }
 
@@ -221,14 +224,148 @@ QString planReport(const ImportPlan &plan)
     return text;
 }
 
+namespace {
+
+// "12345678,5" → "12 345 678,5" (no-break spaces), as the forms print it.
+QString grouped(Amount a)
+{
+    QString text = amountText(a);
+    const qsizetype sign = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    qsizetype end = text.indexOf(QLatin1Char(','));
+    if (end < 0)
+        end = text.size();
+    for (qsizetype i = end - 3; i > sign; i -= 3)
+        text.insert(i, QChar(0x00A0));
+    return text;
+}
+
+QString captionOf(const Table &t) { return QString::fromUtf8(t.caption.data(), qsizetype(t.caption.size())); }
+
+// Table names in a text meant for kesti-cli as the forms' names, their
+// line names as line numbers: "таблица BALANS_OLD" → "таблица «Бухгалтерский
+// баланс … на начало отчетного периода»", "FORMA4 S120 и S250" → "«…», стр.
+// 120 и 250"; the mapping's expressions in words.
+QString spoken(const QString &text, bool simplified)
+{
+    // The mapping's expressions first ("5501.NG-|5501.RN|"); a bare code stays.
+    static const QRegularExpression expression(QStringLiteral(
+        "(?<![\\d.,])(?:[+-]?(?:pos\\(|neg\\()?\\|?\\d{4,5}(?:\\.[A-Z]{2})?\\|?\\)?)+"));
+    QString said;
+    qsizetype from = 0;
+    for (const QRegularExpressionMatch &m : expression.globalMatch(text)) {
+        const QString e = m.captured();
+        bool digits = true;   // a number, signed or not, is no expression
+        for (const QChar c : QStringView(e).mid(e.startsWith(u'-') || e.startsWith(u'+') ? 1 : 0))
+            digits = digits && c.isDigit();
+        const QString phrase = digits ? QString() : expressionPhrase(e.toStdString(), simplified);
+        if (phrase.isEmpty())
+            continue;
+        said += text.mid(from, m.capturedStart() - from) + phrase;
+        from = m.capturedEnd();
+    }
+    said += text.mid(from);
+
+    static const QRegularExpression names(QStringLiteral(
+        "\\b([A-Z][A-Z0-9]*(?:_[A-Z0-9]+)*)\\b((?:\\s+[A-Z]\\d{3}\\w*)(?:(?:,\\s*|\\s+и\\s+)[A-Z]\\d{3}\\w*)*)?"));
+    static const QRegularExpression line(QStringLiteral("\\b[A-Z](\\d{3}\\w*)"));
+    QString out;
+    qsizetype at = 0;
+    for (const QRegularExpressionMatch &m : names.globalMatch(said)) {
+        const Table *t = findTable(m.captured(1).toStdString());
+        if (!t)
+            continue;
+        out += said.mid(at, m.capturedStart() - at);
+        out += QStringLiteral("«%1»").arg(captionOf(*t));
+        if (m.hasCaptured(2) && !m.captured(2).isEmpty())
+            out += QStringLiteral(", стр. ") + m.captured(2).trimmed().replace(line, QStringLiteral("\\1"));
+        at = m.capturedEnd();
+    }
+    return out + said.mid(at);
+}
+
+QString lineCount(qsizetype n)
+{
+    const qsizetype last = n % 10, two = n % 100;
+    const char *word = two >= 11 && two <= 14 ? "строк" : last == 1 ? "строка" : last >= 2 && last <= 4 ? "строки" : "строк";
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(word));
+}
+
+} // namespace
+
+QString planPreview(const ImportPlan &plan)
+{
+    const StatementsHeader &h = plan.header;
+    QString text;
+    text += QStringLiteral("Организация: %1\n").arg(h.firm);
+    text += QStringLiteral("ИНН: %1%2\n").arg(h.inn, h.kpp.isEmpty() ? QString() : QStringLiteral(", КПП ") + h.kpp);
+    text += QStringLiteral("Период: 01.01.%1 – 31.12.%1\n").arg(h.year);
+    text += QStringLiteral("Единица измерения: %1%2\n")
+                .arg(h.unit, h.okei.isEmpty() ? QString() : QStringLiteral(" (код по ОКЕИ %1)").arg(h.okei));
+    if (!h.version.isEmpty())
+        text += QStringLiteral("Версия формата: %1%2\n")
+                    .arg(h.version, h.simplified ? QStringLiteral(" (упрощенная отчетность, КНД 0710096)") : QString());
+    if (!h.approval.isEmpty())
+        text += QStringLiteral("Утверждению отчетность %1\n").arg(h.approval);
+
+    // The totals an accountant checks a statement by, where the file has them.
+    const ModernStatements &s = plan.statements;
+    QStringList totals;
+    for (const int code : {1600, 1300, 2110, 2200, 2400, 4400, 4500}) {
+        const ModernLine *line = modernLine(code);
+        if (!line)
+            continue;
+        QStringList columns;
+        for (const ModernColumn c : {ModernColumn::Y0, ModernColumn::Y1})
+            if (const std::optional<Amount> v = s.value(code, c))
+                columns << QStringLiteral("%1 — %2").arg(columnText(*line, c, h.year), grouped(*v));
+        if (!columns.isEmpty())
+            totals << QStringLiteral("%1 «%2»: %3").arg(code).arg(line->nameIn(s.simplified()), columns.join(QStringLiteral("; ")));
+    }
+    auto section = [&](const QString &title, const QStringList &lines) {
+        if (lines.isEmpty())
+            return;
+        text += QLatin1Char('\n') + title + QLatin1Char('\n');
+        for (const QString &l : lines)
+            text += QStringLiteral("  %1\n").arg(l);
+    };
+    section(QStringLiteral("Основные показатели, %1:").arg(h.unit), totals);
+    QStringList forms;
+    for (const PeriodData::Row &r : plan.data.rows)
+        forms << QStringLiteral("%1 — %2").arg(captionOf(*r.table), lineCount(qsizetype(r.lines.size())));
+    section(QStringLiteral("Будут заполнены:"), forms);
+    QStringList warnings;
+    for (const QString &w : plan.warnings)
+        warnings << spoken(w, s.simplified());
+    section(QStringLiteral("Предупреждения:"), warnings);
+    QStringList merges;
+    for (const Merge &m : plan.written)
+        merges << mergeSentence(m, s.simplified());
+    section(QStringLiteral("Как строки новых форм переносятся в формы программы:"), merges);
+    QStringList empty;
+    for (const QString &e : plan.emptyTables) {
+        const qsizetype colon = e.indexOf(QStringLiteral(": "));
+        QString meaning = colon < 0 ? e : e.mid(colon + 2);
+        if (!meaning.isEmpty())
+            meaning[0] = meaning[0].toUpper();
+        empty << meaning;
+    }
+    section(QStringLiteral("Остаются пустыми:"), empty);
+    QStringList notes;
+    for (const QString &n : plan.notes)
+        notes << spoken(n, s.simplified());
+    section(QStringLiteral("Не считаны:"), notes);
+    return text;
+}
+
 bool periodExists(fb::Attachment &att, const ImportPlan &plan)
 {
     fb::Transaction tra;
     tra.start(att, fb::TransactionKind::Default);
     fb::Statement st;
+    // The first such period is enough; the dates, cheap to compare, first.
     st.prepare(att, tra,
-               "select count(*) from BASIS where upper(trim(FIRM_NAME)) = upper(trim(cast(? as varchar(100)))) "
-               "and \"START\" = ? and \"END\" = ?");
+               "select 1 from RDB$DATABASE where exists (select 1 from BASIS where \"START\" = ? and \"END\" = ? "
+               "and upper(trim(FIRM_NAME)) = upper(trim(cast(? as varchar(100)))))");
     QString firm;
     QDate start, end;
     const Table &basis = table("BASIS");
@@ -241,11 +378,11 @@ bool periodExists(fb::Attachment &att, const ImportPlan &plan)
         else if (n == "END")
             end = v.toDate();
     }
-    st.in().setBytes(0, cp1251::encode(firm.trimmed()));
-    st.in().setJulianDay(1, int(start.toJulianDay()));
-    st.in().setJulianDay(2, int(end.toJulianDay()));
+    st.in().setJulianDay(0, int(start.toJulianDay()));
+    st.in().setJulianDay(1, int(end.toJulianDay()));
+    st.in().setBytes(2, cp1251::encode(firm.trimmed()));
     st.open(tra);
-    const bool found = st.fetch() && st.out().asInt(0) > 0;
+    const bool found = st.fetch();
     st.free();
     tra.commit();
     return found;

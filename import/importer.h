@@ -25,6 +25,8 @@ struct ImportPlan {
     PeriodData data;                // BASIS and the statement rows to insert
     QStringList warnings;
     QStringList merges;
+    std::vector<Merge> written;     // the same merges, for the preview's sentences
+    ModernStatements statements;    // the modern lines as checked
     QStringList notes;              // lines not read
     QStringList emptyTables;        // "BALANS_04, …: what that means"
 };
@@ -43,6 +45,10 @@ ImportPlan planStatements(const StatementsHeader &header, const ModernStatements
 // What the preview and kesti-cli show: the firm, the period, the warnings,
 // the merges, the tables left empty.
 QString planReport(const ImportPlan &plan);
+// What the import window shows an accountant: the same in the forms' own
+// words (each form by its name, the main totals with their amounts and
+// unit, the merges as sentences), no table or column names.
+QString planPreview(const ImportPlan &plan);
 // "TABLE LINE VALUE", one per stored value, BASIS first.
 QStringList planValues(const ImportPlan &plan);
 

@@ -4,6 +4,8 @@
 
 #include "entry/calculated_lines.h"
 
+#include <QRegularExpression>
+
 #include <array>
 #include <cstdlib>
 #include <set>
@@ -329,6 +331,7 @@ MappedTables mapStatements(const ModernStatements &s, const OldMapping &m)
         if (const auto f = m.forms.find(rule.group); f != m.forms.end() && f->second != s.simplified())
             continue;
         QStringList written;
+        Merge merge{{}, rule};
         for (const OldMapping::Target &t : m.groups.at(rule.group)) {
             if (!holds(rule.group, t))
                 continue;
@@ -338,14 +341,16 @@ MappedTables mapStatements(const ModernStatements &s, const OldMapping &m)
                 continue;
             out.rows[t.table][t.table->indexOf(rule.line)] = *v;
             written << name;
+            merge.tables.push_back(t.table);
         }
         if (written.isEmpty())
             continue;
-        QString merge = written.join(QStringLiteral(", ")) + QLatin1Char(' ') + QString::fromStdString(rule.line) +
-                        QStringLiteral(" ← ") + QString::fromStdString(rule.expression);
+        QString text = written.join(QStringLiteral(", ")) + QLatin1Char(' ') + QString::fromStdString(rule.line) +
+                       QStringLiteral(" ← ") + QString::fromStdString(rule.expression);
         if (!rule.note.isEmpty())
-            merge += QStringLiteral(": ") + rule.note;
-        out.merges << merge;
+            text += QStringLiteral(": ") + rule.note;
+        out.merges << text;
+        out.written.push_back(std::move(merge));
     }
     for (const auto &[target, sources] : m.sums) {
         for (const Table *source : sources) {
@@ -416,6 +421,149 @@ MappedTables mapStatements(const ModernStatements &s, const OldMapping &m)
             throw Refusal(17, QStringLiteral("Отчет об изменениях капитала не сходится по графе «%1».").arg(c.name));
     }
     return out;
+}
+
+namespace {
+
+QString utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// The heading of a modern column as the forms print it.
+QString columnHeading(ModernColumn c)
+{
+    switch (c) {
+    case ModernColumn::Y0: return QStringLiteral("за отчетный период");
+    case ModernColumn::Y1: return QStringLiteral("за предыдущий период");
+    case ModernColumn::Y2: return QStringLiteral("за позапрошлый период");
+    case ModernColumn::UK: return QStringLiteral("Уставный капитал");
+    case ModernColumn::SA: return QStringLiteral("Собственные акции, выкупленные у акционеров");
+    case ModernColumn::DK: return QStringLiteral("Добавочный капитал");
+    case ModernColumn::RK: return QStringLiteral("Резервный капитал");
+    case ModernColumn::NP: return QStringLiteral("Нераспределенная прибыль (непокрытый убыток)");
+    case ModernColumn::IT: return QStringLiteral("Итого");
+    case ModernColumn::Q1: return QStringLiteral("за 3 месяца");
+    case ModernColumn::Q2: return QStringLiteral("за 6 месяцев");
+    case ModernColumn::Q3: return QStringLiteral("за 9 месяцев");
+    case ModernColumn::NG: return QStringLiteral("на начало года");
+    case ModernColumn::PT: return QStringLiteral("поступило (возникло)");
+    case ModernColumn::PG: return QStringLiteral("погашено (выбыло)");
+    case ModernColumn::SP: return QStringLiteral("списано");
+    case ModernColumn::PD: return QStringLiteral("переведено из долгосрочной в краткосрочную");
+    case ModernColumn::KG: return QStringLiteral("на конец года");
+    case ModernColumn::RN: return QStringLiteral("резерв сомнительных долгов на начало года");
+    case ModernColumn::RE: return QStringLiteral("резерв сомнительных долгов на конец года");
+    case ModernColumn::AN: return QStringLiteral("накопленная амортизация на начало года");
+    case ModernColumn::AK: return QStringLiteral("накопленная амортизация на конец года");
+    }
+    return {};
+}
+
+// "строка 1120 «Результаты исследований и разработок»", the name only at
+// the first mention of a code in the sentence.
+QString linePhrase(int code, std::optional<ModernColumn> column, bool simplified, std::set<int> &named)
+{
+    QString text = QStringLiteral("строка %1").arg(code);
+    if (named.insert(code).second)
+        if (const ModernLine *l = modernLine(code))
+            text += QStringLiteral(" «%1»").arg(l->nameIn(simplified));
+    if (column)
+        text += QStringLiteral(" (графа «%1»)").arg(columnHeading(*column));
+    return text;
+}
+
+QString termsPhrase(const std::vector<Term> &terms, bool simplified, std::set<int> &named);
+
+QString termPhrase(const Term &t, bool simplified, std::set<int> &named)
+{
+    const bool inner = !t.inner.empty();
+    const QString what = inner ? QStringLiteral("(%1)").arg(termsPhrase(t.inner, simplified, named))
+                               : linePhrase(t.code, t.column, simplified, named);
+    switch (t.kind) {
+    case Term::Kind::Value: return what;
+    case Term::Kind::Magnitude: return what + QStringLiteral(" без знака");
+    case Term::Kind::Positive:
+        return inner ? QStringLiteral("разность %1, если она больше нуля").arg(what)
+                     : what + QStringLiteral(", если она больше нуля");
+    case Term::Kind::Negative:
+        return inner ? QStringLiteral("разность %1 без знака, если она меньше нуля").arg(what)
+                     : what + QStringLiteral(" без знака, если она меньше нуля");
+    }
+    return what;
+}
+
+QString termsPhrase(const std::vector<Term> &terms, bool simplified, std::set<int> &named)
+{
+    QString text;
+    for (size_t i = 0; i < terms.size(); ++i) {
+        if (i > 0)
+            text += terms[i].negative ? QStringLiteral(" минус ") : QStringLiteral(" плюс ");
+        else if (terms[i].negative)
+            text += QStringLiteral("минус ");
+        text += termPhrase(terms[i], simplified, named);
+    }
+    return text;
+}
+
+// The tables' captions, what they share said once: "Бухгалтерский баланс
+// (форма №1) на конец отчетного периода и на начало отчетного периода".
+QString formsPhrase(const std::vector<const Table *> &tables)
+{
+    std::vector<QStringList> words;
+    for (const Table *t : tables)
+        words.push_back(utf8(t->caption).split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    if (words.empty())
+        return {};
+    qsizetype shared = words.front().size();
+    for (const QStringList &w : words) {
+        qsizetype n = 0;
+        while (n < shared && n < w.size() && w[n] == words.front()[n])
+            ++n;
+        shared = n;
+    }
+    for (const QStringList &w : words)
+        if (w.size() == shared)
+            shared = 0;   // one caption is another's beginning: each said whole
+    QStringList parts;
+    for (const QStringList &w : words)
+        parts << w.mid(shared).join(QLatin1Char(' '));
+    QString list = parts.size() == 1 ? parts.front()
+                                     : parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")) +
+                                           QStringLiteral(" и ") + parts.back();
+    return shared ? words.front().mid(0, shared).join(QLatin1Char(' ')) + QLatin1Char(' ') + list : list;
+}
+
+} // namespace
+
+QString expressionPhrase(const std::string &expression, bool simplified)
+{
+    try {
+        std::set<int> named;
+        return termsPhrase(parseExpression(expression, "expression"), simplified, named);
+    } catch (const Error &) {
+        return {};
+    }
+}
+
+QString mergeSentence(const Merge &merge, bool simplified)
+{
+    const std::string &line = merge.rule.line;
+    size_t digits = 0;
+    while (digits < line.size() && !std::isdigit(static_cast<unsigned char>(line[digits])))
+        ++digits;
+    QString text = QStringLiteral("Стр. %1").arg(QString::fromStdString(line.substr(digits)));
+    if (!merge.tables.empty()) {
+        const Table &t = *merge.tables.front();
+        if (const int c = t.indexOf(line); c >= 0 && !t.columns[size_t(c)].caption.empty())
+            text += QStringLiteral(" «%1»").arg(utf8(t.columns[size_t(c)].caption));
+        text += QStringLiteral(" (%1)").arg(formsPhrase(merge.tables));
+    }
+    std::set<int> named;
+    text += QStringLiteral(" — это ") + termsPhrase(merge.rule.terms, simplified, named);
+    if (!merge.rule.note.isEmpty()) {
+        // A note names the program's other lines by column ("S012"): by number here.
+        static const QRegularExpression line(QStringLiteral("\\b[A-Z](\\d{3})\\b"));
+        text += QStringLiteral("; ") + QString(merge.rule.note).replace(line, QStringLiteral("стр. \\1"));
+    }
+    return text + QLatin1Char('.');
 }
 
 } // namespace kesti::import

@@ -84,10 +84,25 @@ const OldMapping &oldMapping();
 // the explanations, a line a summed table takes from its parts) has none.
 std::map<std::pair<const Table *, std::string>, int> singleCodes(const OldMapping &m = oldMapping());
 
+// One old line written from the modern lines, in the tables it was written in.
+struct Merge {
+    std::vector<const Table *> tables;
+    OldMapping::Rule rule;
+};
+
+// A merge in an accountant's words: the old line by its number and name,
+// the forms it goes to, the modern lines it takes by code and name, the
+// rule's note ("Стр. 150 «Прочие внеоборотные активы» (…) — это строка 1120 … плюс …").
+QString mergeSentence(const Merge &merge, bool simplified);
+// An expression of the mapping in words ("1310-|1320|" → "строка 1310 «…»
+// минус строка 1320 «…» без знака"); "" when the text is none.
+QString expressionPhrase(const std::string &expression, bool simplified);
+
 struct MappedTables {
     // Per table, its lines by catalogue column: only tables with a value.
     std::map<const Table *, std::map<int, Amount>> rows;
     QStringList merges;   // "BALANS, BALANS_OLD A150 ← 1120+…+1190: …" for lines written
+    std::vector<Merge> written;   // the same, one a merge
     QStringList warnings; // splits dropped
 };
 

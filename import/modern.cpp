@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 #include <stdexcept>
 
 namespace kesti::import {
@@ -146,10 +147,15 @@ const std::vector<ModernLine> &modernLines()
 
 const ModernLine *modernLine(int code)
 {
-    for (const ModernLine &l : modernLines())
-        if (l.code == code)
-            return &l;
-    return nullptr;
+    // Asked for every value of every file: an index, not a search.
+    static const std::unordered_map<int, const ModernLine *> byCode = [] {
+        std::unordered_map<int, const ModernLine *> m;
+        for (const ModernLine &l : modernLines())
+            m.emplace(l.code, &l);
+        return m;
+    }();
+    const auto it = byCode.find(code);
+    return it == byCode.end() ? nullptr : it->second;
 }
 
 void ModernStatements::add(int code, ModernColumn column, Amount value)

@@ -1,5 +1,9 @@
 #include "import/modernentry.h"
 
+#include "entry/numbertext.h"
+
+#include <QLocale>
+
 #include <cstdlib>
 
 namespace kesti::import {
@@ -82,6 +86,54 @@ ModernStatements withTotals(const ModernStatements &typed)
         }
     }
     return out;
+}
+
+QString amountProblem(const QString &typed)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return {};
+    QString letters, other;
+    for (const QChar c : text) {
+        if (c.isLetter())
+            letters += c;
+        else if (!c.isDigit() && !QStringLiteral(",.+- \u00a0\u202f\u2212").contains(c) && other.isEmpty())
+            other = c;
+    }
+    if (!letters.isEmpty())
+        return QStringLiteral("это не число: в нем %1 «%2»")
+            .arg(letters.size() == 1 ? QStringLiteral("буква") : QStringLiteral("буквы"), letters);
+    if (!other.isEmpty())
+        return QStringLiteral("это не число: знак «%1» в сумме не пишется").arg(other);
+    // Significant digits, and those after the separator: a double holds 15
+    // exactly, an amount four decimals.
+    int significant = 0, decimals = 0;
+    bool after = false, leading = true;
+    for (const QChar c : text) {
+        if (c == u',' || c == u'.') {
+            after = true;
+        } else if (c.isDigit()) {
+            leading = leading && c == u'0';
+            significant += leading ? 0 : 1;
+            decimals += after ? 1 : 0;
+        }
+    }
+    const std::optional<double> v = parseUserNumber(text);
+    if (!v) {
+        const QChar group = QLocale().groupSeparator().isEmpty() ? QChar() : QLocale().groupSeparator().front();
+        const qsizetype point = text.indexOf(group);
+        if ((group == u'.' || group == u',') && point > 0 && text.count(group) == 1 && text.size() - point - 1 == 3)
+            return QStringLiteral("это не число: «%1» можно прочесть и как целое, и как дробь").arg(text);
+        return QStringLiteral("это не число");
+    }
+    if (significant > 15)
+        return QStringLiteral("слишком много цифр: в сумме не больше 15 значащих цифр, здесь %1").arg(significant);
+    Amount a;
+    if (!Amount::tryFromDouble(*v, a))
+        return QStringLiteral("слишком много цифр: сумма ") + QString::fromUtf8(Amount::kRangeText);
+    if (decimals > 4)
+        return QStringLiteral("больше четырех знаков после запятой");
+    return {};
 }
 
 } // namespace kesti::import

@@ -28,4 +28,9 @@ std::optional<Amount> computedTotal(const ModernLine &total, ModernColumn column
 // The typed lines with every total computed, in the order of the lines.
 ModernStatements withTotals(const ModernStatements &typed);
 
+// Why a typed text is no amount, in words for the user ("это не число: в нем
+// буквы «а»", "слишком много цифр: …", "больше четырех знаков после
+// запятой"); "" when it is one or is empty.
+QString amountProblem(const QString &text);
+
 } // namespace kesti::import

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 
 using namespace kesti;
@@ -83,9 +84,19 @@ TEST_F(ImportAction, PreviewThenTheNewPeriodIsCurrent)
     EXPECT_TRUE(messages_.texts.isEmpty()) << messages_.texts.join(" | ").toStdString();
     for (const char *part : {"Организация: ООО «Ромашка»", "ИНН: 7701234567, КПП 770101001", "Период: 01.01.2024 – 31.12.2024",
                              "Единица измерения: тыс. руб. (код по ОКЕИ 384)", "Контрольное число ИНН 7701234567 не сходится",
-                             "BALANS, BALANS_OLD A150 ← 1120+1130+1140+1180+1190", "BALANS, BALANS_OLD P410 ← 1310-|1320|",
-                             "FORMA3, FORMA3_OLD, FORMA3_POST, FORMA3_ISPOL: нет отчета об изменениях капитала"})
+                             "Основные показатели, тыс. руб.:\n  1600 «БАЛАНС (актив)»: на 31.12.2024 — 12 300; на 31.12.2023 — 10 900\n  1300 «Итого по разделу III»",
+                             "2110 «Выручка»: за 2024 год — 18 000; за 2023 год — 15 500\n  2200",
+                             "Бухгалтерский баланс (форма №1) на конец отчетного периода — ",
+                             "Стр. 150 «Прочие внеоборотные активы» (Бухгалтерский баланс (форма №1) на конец отчетного "
+                             "периода и начало отчетного периода) — это строка 1120 «",
+                             "Стр. 410 «Уставный капитал» (", "строка 1320 «Собственные акции, выкупленные у акционеров» без знака",
+                             "Нет отчета об изменениях капитала: движение капитала (анализ 4.01) покажет нули"})
         EXPECT_TRUE(report.contains(QString::fromUtf8(part))) << part << "\n" << report.toStdString();
+    // No internal names: neither the program's tables nor the mapping's notation.
+    for (const char *internal : {"BALANS", "FORMA", "|1320|", "neg(", "pos(", "←", ".KG"})
+        EXPECT_FALSE(report.contains(QString::fromUtf8(internal))) << internal << "\n" << report.toStdString();
+    const QRegularExpressionMatch column = QRegularExpression(QStringLiteral("\\b[A-Z]\\d{3}")).match(report);
+    EXPECT_FALSE(column.hasMatch()) << column.captured().toStdString();
 
     TTable &b = p_->DB->BASIS();
     EXPECT_EQ(periods(), 1);
@@ -102,6 +113,22 @@ TEST_F(ImportAction, PreviewThenTheNewPeriodIsCurrent)
     ASSERT_EQ(messages_.texts.size(), 1);
     EXPECT_EQ(messages_.texts[0], "Период 01.01.2024 – 31.12.2024 для «ООО «Ромашка»» уже есть. Создать еще один?");
     EXPECT_EQ(periods(), 1);
+}
+
+// The file dialog opens in the working folder, wherever a file was last
+// chosen from.
+TEST_F(ImportAction, TheFileDialogOpensInTheWorkingFolder)
+{
+    choose({test::samplePath(2)});
+    answerPreview(false);
+    action()->trigger();
+    QString opened;
+    answerModal<QFileDialog>([&opened](QFileDialog *d) {
+        opened = d->directory().absolutePath();
+        QMetaObject::invokeMethod(d, "reject");
+    });
+    action()->trigger();
+    EXPECT_EQ(opened.toStdString(), QDir::current().absolutePath().toStdString());
 }
 
 TEST_F(ImportAction, CancelStoresNothingAndARefusedFileIsShown)

@@ -13,7 +13,12 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTabBar>
+#include <QTest>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -124,7 +129,8 @@ TEST_F(ModernEntry, ANonNumberIsRefusedAndTheWindowComesBack)
         2);
     main_->action("ImportModernLines")->trigger();
     ASSERT_EQ(messages_.texts.size(), 1);
-    EXPECT_EQ(messages_.texts[0], "Значение «48OO» в строке 1150 не является числом.");
+    EXPECT_EQ(messages_.texts[0], "Значение «48OO» («Баланс», строка 1150, графа «На 31 декабря отчетного года») не "
+                                  "принято: это не число: в нем буквы «OO».");
     EXPECT_EQ(kept, "120");
     EXPECT_EQ(test::Raw(db_).count("BASIS"), 0);
 }
@@ -175,6 +181,141 @@ TEST_F(ModernEntry, ExplanationsAndTheInflationIndexReachTheirTables)
     for (const auto &[table, line, value] : want)
         EXPECT_EQ(db.table(table).asDouble(line), value) << table << "." << line;
     EXPECT_TRUE(db.table("FORMA2_07").isEmpty());
+}
+
+// A cell that holds no number is marked as it is typed and when it is
+// left, and the line under the grid says what is wrong; a number takes the
+// mark away.
+TEST_F(ModernEntry, ACellThatHoldsNoNumberIsMarkedWithWhatIsWrong)
+{
+    TModernEntry e(main_);
+    e.show();
+    QTableWidgetItem *cell = e.cell(1150, import::ModernColumn::Y0);
+    const QString place = QStringLiteral("«Баланс», строка 1150, графа «На 31 декабря отчетного года»: ");
+    struct Case {
+        const char *text, *problem;
+    };
+    for (const Case &c : std::initializer_list<Case>{
+             {"12а", "это не число: в нем буква «а»"},
+             {"4800 руб", "это не число: в нем буквы «руб»"},
+             {"12%", "это не число: знак «%» в сумме не пишется"},
+             {"1,2,3", "это не число"},
+             {"12345678901234567", "слишком много цифр: в сумме не больше 15 значащих цифр, здесь 17"},
+             {"999999999999999", "слишком много цифр: сумма выходит за пределы допустимого диапазона (±922 337 203 685 477,5807)"},
+             {"0,00001", "больше четырех знаков после запятой"},
+             {"-1 234,5678", ""},
+             {"", ""}}) {
+        cell->setText(QString::fromUtf8(c.text));
+        const QString problem = QString::fromUtf8(c.problem);
+        EXPECT_EQ(e.Problem->text(), problem.isEmpty() ? QString() : place + problem + QLatin1Char('.')) << c.text;
+        EXPECT_EQ(cell->toolTip().toLower(), problem) << c.text;
+        EXPECT_EQ(cell->background().style() != Qt::NoBrush, !problem.isEmpty()) << c.text;
+    }
+
+    // Another cell still wrong stays said when this one is mended; its
+    // statement is marked in the list.
+    e.cell(2110, import::ModernColumn::Y0)->setText(QStringLiteral("O"));
+    cell->setText(QStringLiteral("x"));
+    cell->setText(QStringLiteral("100"));
+    EXPECT_TRUE(e.Problem->text().startsWith(QStringLiteral("«Финансовые результаты», строка 2110"))) << e.Problem->text().toStdString();
+    EXPECT_NE(e.Sections->item(1)->background().style(), Qt::NoBrush);
+    EXPECT_EQ(e.Sections->item(0)->background().style(), Qt::NoBrush);
+
+    // As typed, before the cell is left: the editor itself is marked.
+    auto *grid = qobject_cast<QTableWidget *>(e.Pages->widget(0));   // the balance
+    grid->setCurrentItem(cell);
+    grid->editItem(cell);
+    auto *editor = grid->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_5);
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("б"));
+    QApplication::sendEvent(editor, &letter);
+    EXPECT_EQ(editor->toolTip(), QStringLiteral("Это не число: в нем буква «б»"));
+    EXPECT_EQ(e.Problem->text(), place + QStringLiteral("это не число: в нем буква «б»."));
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    EXPECT_EQ(editor->toolTip(), QString());
+}
+
+// Delete clears the chosen figure cells, not the totals, and the totals follow.
+TEST_F(ModernEntry, DeleteClearsTheChosenCells)
+{
+    TModernEntry e(main_);
+    e.show();
+    auto *grid = qobject_cast<QTableWidget *>(e.Pages->widget(0));   // the balance
+    QTableWidgetItem *a = e.cell(1110, import::ModernColumn::Y0), *b = e.cell(1150, import::ModernColumn::Y0);
+    a->setText(QStringLiteral("100"));
+    b->setText(QStringLiteral("20"));
+    e.cell(1150, import::ModernColumn::Y1)->setText(QStringLiteral("7"));
+    QTableWidgetItem *total = e.cell(1100, import::ModernColumn::Y0);
+    ASSERT_EQ(total->text(), "120");
+    grid->setFocus();
+    grid->clearSelection();
+    a->setSelected(true);
+    b->setSelected(true);
+    total->setSelected(true);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    EXPECT_EQ(a->text(), QString());
+    EXPECT_EQ(b->text(), QString());
+    EXPECT_EQ(total->text(), QString());
+    EXPECT_EQ(e.cell(1150, import::ModernColumn::Y1)->text(), "7");
+    EXPECT_EQ(e.cell(1100, import::ModernColumn::Y1)->text(), "7");
+}
+
+// Escape asks before typed figures go; "Нет" keeps the window and them.
+// An empty window closes without a question, and so does "Отмена".
+TEST_F(ModernEntry, EscapeAsksBeforeTypedFiguresAreDropped)
+{
+    TModernEntry e(main_);
+    e.show();
+    QTest::keyClick(&e, Qt::Key_Escape);
+    EXPECT_FALSE(e.isVisible());
+    EXPECT_TRUE(messages_.texts.isEmpty());
+
+    e.show();
+    e.cell(1110, import::ModernColumn::Y0)->setText(QStringLiteral("100"));
+    messages_.answer = QMessageBox::No;
+    QTest::keyClick(&e, Qt::Key_Escape);
+    ASSERT_EQ(messages_.texts.size(), 1);
+    EXPECT_EQ(messages_.texts[0], "Закрыть окно без импорта? Введенные суммы пропадут.\n«Нет» вернет к вводу.");
+    EXPECT_TRUE(e.isVisible());
+    EXPECT_EQ(e.cell(1110, import::ModernColumn::Y0)->text(), "100");
+
+    messages_.answer = QMessageBox::Yes;
+    QTest::keyClick(&e, Qt::Key_Escape);
+    EXPECT_EQ(messages_.texts.size(), 2);
+    EXPECT_FALSE(e.isVisible());
+
+    e.show();
+    e.CancelButton->click();
+    EXPECT_EQ(messages_.texts.size(), 2);
+    EXPECT_FALSE(e.isVisible());
+}
+
+// Every statement of the window is named whole, the last as the first:
+// none is cut at the window's edge.
+TEST_F(ModernEntry, EveryStatementIsNamedWhole)
+{
+    TModernEntry e(main_);
+    e.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(e.Pages->tabBar()->isVisible());
+    ASSERT_EQ(e.Sections->count(), int(import::modernEntryTabs().size()));
+    const QRect room = e.Sections->viewport()->rect();
+    for (int i = 0; i < e.Sections->count(); ++i) {
+        QListWidgetItem *item = e.Sections->item(i);
+        EXPECT_EQ(item->text(), import::modernEntryTabs()[size_t(i)].caption);
+        const QRect r = e.Sections->visualItemRect(item);
+        EXPECT_TRUE(room.contains(r)) << item->text().toStdString();
+        const QRect text = e.Sections->fontMetrics().boundingRect(r, Qt::TextWordWrap, item->text());
+        EXPECT_LE(text.width(), r.width()) << item->text().toStdString();
+        EXPECT_LE(text.height(), r.height()) << item->text().toStdString();
+    }
+    // The list chooses the page, the page the list.
+    e.Sections->setCurrentRow(e.Sections->count() - 1);
+    EXPECT_EQ(e.Pages->currentIndex(), e.Sections->count() - 1);
+    e.Pages->setCurrentIndex(2);
+    EXPECT_EQ(e.Sections->currentRow(), 2);
 }
 
 } // namespace

@@ -56,6 +56,24 @@ TEST_F(ArchiveImport, EveryXmlInsideIsAPeriodOfItsOwn)
         EXPECT_EQ(test::Raw(params()).count("BALANS", "MAS_ID = " + line.section('\t', 1).toStdString()), 1);
 }
 
+// Names as archivers write them: CP866 without the UTF-8 flag (the archiver
+// of Russian Windows), UTF-8 with the flag; ASCII alike.
+TEST(Archive, EntryNamesInTheirEncodings)
+{
+    QTemporaryDir dir;
+    // "Отчет-2024.xml" in CP866.
+    const QByteArray cp866("\x8e\xe2\xe7\xa5\xe2-2024.xml");
+    const QString zip = writeZip(dir, QStringLiteral("names.zip"),
+                                 {{{}, "-", false, cp866},
+                                  {QStringLiteral("Баланс ё.xml"), "-"},
+                                  {QStringLiteral("plain.xml"), "-"}});
+    const import::ZipArchive archive(zip, QStringLiteral(".xml"));
+    QStringList names;
+    for (const import::ArchiveEntry &e : archive.entries())
+        names << e.name;
+    EXPECT_EQ(names.join(QStringLiteral(" | ")).toStdString(), "Отчет-2024.xml | Баланс ё.xml | plain.xml");
+}
+
 // A zip in a folder is read like one named by itself.
 TEST_F(ArchiveImport, AZipInAFolderIsRead)
 {

@@ -125,6 +125,47 @@ TEST(Girbo, ExponentsExactlyAndTheUnitOfTheBalance)
     EXPECT_EQ(import::readGirbo(millions, QStringLiteral("r.json"), {2024, {}}).header.unit, QStringLiteral("млн. руб."));
 }
 
+// The lines of a section that fall short of its total (a record need not
+// give the lines written in): the difference goes to the section's other
+// lines, with a warning; lines above their total are refused.
+TEST(Girbo, ASectionsShortfallGoesToItsOtherLines)
+{
+    // 1210 + 1230 + 1250 = 1200 - 7 on the reporting date.
+    const QByteArray gap = changed([](QJsonObject &f) { setLine(f, "balance", "current1230", 243.0); });
+    const import::EfilingFile read = import::readGirbo(gap, QStringLiteral("r.json"), {2024, {}});
+    const import::ImportPlan plan = import::planStatements(read.header, read.statements);
+    double a270 = -1, a246 = -1, old270 = -1;
+    for (const PeriodData::Row &r : plan.data.rows)
+        for (const auto &[col, v] : r.lines) {
+            const std::string_view name = r.table->columns[size_t(col)].name;
+            if (r.table->name == "BALANS" && name == "A270")
+                a270 = v;
+            if (r.table->name == "BALANS" && name == "A246")
+                a246 = v;
+            if (r.table->name == "BALANS_OLD" && name == "A270")
+                old270 = v;
+        }
+    EXPECT_EQ(a270, 7);
+    EXPECT_EQ(a246, 243);
+    EXPECT_EQ(old270, -1) << "the previous date adds up: nothing added";
+    EXPECT_TRUE(read.warnings.contains(QStringLiteral(
+        "Строки записи не складываются в итог «Итого по разделу II» (строка 1200, на 31.12.2024): разница 7 отнесена "
+        "к строке 91200 «Вписываемые показатели раздела II»")))
+        << read.warnings.join(" | ").toStdString();
+
+    // A surplus is no line left out: refused.
+    const QByteArray surplus = changed([](QJsonObject &f) { setLine(f, "balance", "current1230", 257.0); });
+    try {
+        const import::EfilingFile f = import::readGirbo(surplus, QStringLiteral("r.json"), {2024, {}});
+        import::planStatements(f.header, f.statements);
+        ADD_FAILURE() << "imported";
+    } catch (const import::Refusal &r) {
+        EXPECT_EQ(r.rule(), 12);
+        EXPECT_TRUE(QString::fromUtf8(r.what()).contains(QStringLiteral("равна 500, а сумма составляющих её строк — 507")))
+            << r.what();
+    }
+}
+
 // Each malformed record refused by its rule, with a Russian reason.
 TEST(Girbo, MalformedRecordsAreRefused)
 {

@@ -309,6 +309,15 @@ TEST_F(ImportWrite, TypedExplanationsSplitBalanceLinesAndFillForm5)
         "BALANS_OLD (5501.NG-|5501.RN|+5510.NG-|5510.RN| = 2900, а 1230 = 2800): пояснения о дебиторской "
         "задолженности не совпадают с балансом, строка 1230 не разделена")))
         << plan.warnings.join(" | ").toStdString();
+    // The preview says the same in the forms' words.
+    const QString preview = import::planPreview(plan);
+    EXPECT_TRUE(preview.contains(QStringLiteral(
+        "«Бухгалтерский баланс (форма №1) на начало отчетного периода» (строка 5501 «Долгосрочная дебиторская "
+        "задолженность – всего» (графа «на начало года») минус строка 5501 (графа «резерв сомнительных долгов на "
+        "начало года») без знака плюс строка 5510 «")))
+        << preview.toStdString();
+    EXPECT_TRUE(preview.contains(QStringLiteral(" = 2900, а 1230 = 2800): пояснения"))) << preview.toStdString();
+    EXPECT_FALSE(preview.contains(QLatin1Char('|'))) << preview.toStdString();
 
     fb::Attachment att = fb::Attachment::attach(params());
     Stored got = stored(readPeriod(att, import::writePlan(att, plan)));
@@ -370,4 +379,42 @@ TEST(ImportMapping, SingleCodesOfTheOldLines)
                                                      {"FORMA4", "S020", 0},    // its parts' sum too
                                                      {"FORMA4_OSN", "S020", 4110}})
         EXPECT_EQ(codeOf(c.table, c.line), c.code) << c.table << " " << c.line;
+}
+
+// The preview says each merge in words: magnitudes, the parts above or
+// below 0, a net change of two columns, a column named by its heading.
+TEST(ImportMapping, MergesAsSentences)
+{
+    const import::OldMapping &m = import::oldMapping();
+    const auto sentence = [&](const char *group, const char *line) {
+        for (const import::OldMapping::Rule &r : m.rules)
+            if (r.group == group && r.line == line) {
+                import::Merge merge{{}, r};
+                // As a yearly file writes them: the tables of the two years.
+                for (const import::OldMapping::Target &t : m.groups.at(r.group))
+                    if (merge.tables.size() < 2)
+                        merge.tables.push_back(t.table);
+                return import::mergeSentence(merge, false);
+            }
+        return QString();
+    };
+    struct Case {
+        const char *group, *line, *expected;
+    };
+    for (const Case &c : std::initializer_list<Case>{
+             {"balance", "P410",
+              "Стр. 410 «Уставный капитал» (Бухгалтерский баланс (форма №1) на конец отчетного периода и начало "
+              "отчетного периода) — это строка 1310 «Уставный капитал (складочный "
+              "капитал, уставный фонд, вклады товарищей)» минус строка 1320 «Собственные акции, выкупленные у "
+              "акционеров» без знака; собственные акции, выкупленные у акционеров, вычтены из уставного капитала."},
+             {"cash", "S120",
+              "Стр. 120 «3. Направлено денежных средств - всего» (Отчет о движении денежных средств (форма №4), сумма) "
+              "— это строка 4490 «Величина влияния изменений курса иностранной валюты по отношению к рублю» без знака, "
+              "если она меньше нуля; влияние изменения курса."},
+             {"debts-vozn", "S250", "— это разность (строка 5800 «"},
+             {"debts-vozn", "S250", "(графа «на конец года») минус строка 5800 (графа «на начало года»)), если она больше нуля"},
+             {"balance", "A111", "(стр. 112 не выделяется; стр. 113 только из гудвила формата 5.10)."}}) {
+        const QString s = sentence(c.group, c.line);
+        EXPECT_TRUE(s.contains(QString::fromUtf8(c.expected))) << c.group << " " << c.line << "\n" << s.toStdString();
+    }
 }

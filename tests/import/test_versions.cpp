@@ -14,6 +14,8 @@
 
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -226,6 +228,29 @@ TEST_P(SimplifiedFiles, StoreEveryExpectedValueAndNothingElse)
 INSTANTIATE_TEST_SUITE_P(Versions, SimplifiedFiles, ::testing::ValuesIn(versionSamples()),
                          [](const ::testing::TestParamInfo<std::string> &i) { return "file" + std::to_string(i.index + 1); });
 
+// The small firm's file with every figure 0: imported, each line it gives
+// stored as 0 (not left out), the balance closing at 0.
+TEST(Simplified504, EveryFigureZero)
+{
+    const QString name = QStringLiteral("NO_BOUPR_7707_7707_7707083893770701001_20260320_6F9619FF-8B86-D011-B42D-00C04FC964FF.xml");
+    const QString path = versionsDir() + QLatin1Char('/') + name;
+    QString text = cp1251::decode(test::readAll(path).toStdString());
+    text.replace(QRegularExpression(QStringLiteral("(Сум(?:Отч|Прдщ|Прдшв|Пред)|УстКапитал|СобВыкупАкц|НакопДооц|"
+                                                   "ДобКапитал|РезКапитал|НераспПриб|Итог)=\"-?\\d+\"")),
+                 QStringLiteral("\\1=\"0\""));
+    QTemporaryDir dir;
+    const import::ImportPlan plan = import::planFile(test::writeFile(dir, name, test::windows1251(text)));
+    const Tables zero = planned(plan), figures = planned(import::planFile(path));
+    ASSERT_TRUE(zero.count("BALANS"));
+    EXPECT_EQ(zero.at("BALANS").size(), figures.at("BALANS").size());
+    for (const auto &[line, v] : zero.at("BALANS"))
+        EXPECT_EQ(v, 0) << line;
+    for (const auto &[table, lines] : zero)
+        for (const auto &[line, v] : lines)
+            EXPECT_EQ(v, 0) << table << "." << line;
+    EXPECT_TRUE(zero.count("FORMA2")) << "the results' zero lines are stored too";
+}
+
 // One-change variants of the small firm's simplified file.
 TEST(Simplified504, VariantsOfTheSmallFirmsFile)
 {
@@ -288,6 +313,10 @@ TEST(Simplified504, VariantsOfTheSmallFirmsFile)
                           "<ВписПоказ6320 НаимВпсПкз=\"Связь\" СумОтч=\"0\"/><ВписПоказ6320 НаимВпсПкз=\"Охрана\" СумОтч=\"0\"/>"
                           "</Использовано><ОстатКонОтч СумОтч=\"0\"/></ЦелИсп><Пояснения "}},
          0, "BALANS", "A122", 900, "Отчет «ЦелИсп» (ОКУД 0710003) не импортируется"},
+        {"the target-use report with the usual spelling the schema does not have",
+         {{"<Пояснения ", "<ЦелИсп ОКУД=\"0710003\"><ОстатНачОтч СумОтч=\"0\"/><Использовано СумОтч=\"5\"><СодержОрг СумОтч=\"5\"/>"
+                          "</Использовано><ОстатКонОтч СумОтч=\"0\"/></ЦелИсп><Пояснения "}},
+         13, "", "", 0, "«СодержОрг»"},
     };
     for (const auto &c : cases) {
         QString text = sample;

@@ -15,6 +15,9 @@ struct Member {
     QString name;
     QByteArray bytes;
     bool encrypted = false;
+    // Written as these bytes without the flag that says UTF-8 (a DOS code
+    // page, as the archiver of Russian Windows writes); `name` unused.
+    QByteArray rawName = {};
 };
 
 // Writes an archive of the members; libzip writes no archive without one,
@@ -31,7 +34,8 @@ inline QString writeZip(const QTemporaryDir &dir, const QString &name, const std
     for (const Member &m : members) {
         keep.push_back(m.bytes);
         zip_source_t *src = zip_source_buffer(z, keep.back().constData(), zip_uint64_t(keep.back().size()), 0);
-        const zip_int64_t i = zip_file_add(z, m.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t i = m.rawName.isEmpty() ? zip_file_add(z, m.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8)
+                                                  : zip_file_add(z, m.rawName.constData(), src, ZIP_FL_ENC_CP437);
         EXPECT_GE(i, 0) << zip_strerror(z);
         if (m.encrypted)
             EXPECT_EQ(zip_file_set_encryption(z, zip_uint64_t(i), ZIP_EM_AES_256, "secret"), 0) << zip_strerror(z);
