@@ -22,6 +22,8 @@ namespace kesti {
 struct AttachAhead;
 class ConnectionController;
 struct ConnectionOutcome;
+class FirmIdentityStore;
+struct FirmCodes;
 class TDB;
 class TTable;
 } // namespace kesti
@@ -140,6 +142,13 @@ private:
     void keyringTrouble(const QString &error);
 
     void loadFields();
+    // The firm's codes of the current period into their fields, when
+    // another period is current or `force`.
+    void loadIdentity(bool force = false);
+    // The codes typed, written for the period just posted; false when that
+    // failed (said so). Warns of an INN whose check digits disagree.
+    bool saveIdentity(const FirmCodes &codes);
+    FirmCodes typedCodes() const;
     bool flushFields();
     bool beginEdit();
     void gridRowChosen(int row);
@@ -159,6 +168,10 @@ private:
     std::vector<QPushButton *> registerButtons_;
     ui::FieldBindings *fields_ = nullptr;
     BasisModel *model_ = nullptr;
+    std::vector<QLineEdit *> codeEdits_;   // INN, KPP, OKVED, OKPO, OKFS
+    QLineEdit *findEdit_ = nullptr;
+    FirmIdentityStore *identity_ = nullptr;
+    int identityFor_ = -1;   // the period whose codes the fields show (0: a new one)
     QLabel *status_ = nullptr;
     bool loadingDates_ = false;
     bool syncingGrid_ = false;
