@@ -59,6 +59,7 @@ void BasisModel::startLoad()
             load->list = RegisterList::read(att, tra, 0, &load->stop);
             tra.commit();
             att.detach();
+            load->list.rank();   // the first sort then only orders numbers
         } catch (const std::exception &) {
             load->failed = true;   // read on the window's connection instead
         }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 namespace kesti {
 
@@ -77,6 +78,8 @@ int RegisterList::unitOf(std::string_view bytes)
 void RegisterList::push(int masId, int start, int end, std::string_view firm, std::string_view unit,
                         std::string_view inn, double inflation, bool hasInflation)
 {
+    firmRank_.clear();
+    firmOrder_.clear();
     masId_.push_back(masId);
     start_.push_back(start);
     end_.push_back(end);
@@ -93,20 +96,23 @@ RegisterList RegisterList::read(fb::Attachment &att, fb::Transaction &tra, int l
 {
     const bool identity = schema::hasTable(att, identityTable());
     const std::string q = fb::quoteName("MAS_ID");
+    const std::string firmTable = fb::quoteName(std::string(identityTable().name));
     std::string sql = "select ";
     if (limit > 0)
         sql += "first " + std::to_string(limit) + " ";
     sql += "B." + q + ", B." + fb::quoteName("START") + ", B." + fb::quoteName("END") + ", B." +
-           fb::quoteName("FIRM_NAME") + ", B." + fb::quoteName("ED_IZM") + ", B." + fb::quoteName("INDEX_INFL") + ", " +
-           (identity ? "F." + fb::quoteName("INN") : std::string("cast(null as varchar(12))")) + " from " +
-           fb::quoteName("BASIS") + " B";
-    // The left join keeps the register's own scan as the outer stream: the
-    // natural order the table objects list it in.
-    if (identity)
-        sql += " left join " + fb::quoteName(std::string(identityTable().name)) + " F on F." + q + " = B." + q;
+           fb::quoteName("FIRM_NAME") + ", B." + fb::quoteName("ED_IZM") + ", B." + fb::quoteName("INDEX_INFL");
+    // The first screen takes each period's INN by its key; the whole
+    // register reads the identity table apart, in one pass of its own: an
+    // index lookup per period costs ten times the register's own scan.
+    const bool joined = identity && limit > 0;
+    sql += joined ? ", F." + fb::quoteName("INN") : std::string(", cast(null as varchar(12))");
+    sql += " from " + fb::quoteName("BASIS") + " B";
+    if (joined)   // the register's scan stays the outer stream: its natural order
+        sql += " left join " + firmTable + " F on F." + q + " = B." + q;
+    RegisterList out;
     fb::Statement st;
     st.prepare(att, tra, sql);
-    RegisterList out;
     st.open(tra);
     while (st.fetch()) {
         const fb::Message &m = st.out();
@@ -118,6 +124,42 @@ RegisterList RegisterList::read(fb::Attachment &att, fb::Transaction &tra, int l
     }
     st.close();
     st.free();
+    if (identity && !joined && !out.empty()) {
+        // Positions by MAS_ID: the identifiers are dense as the sequence
+        // gives them; a hash where they are not.
+        const auto [lo, hi] = std::minmax_element(out.masId_.begin(), out.masId_.end());
+        const int64_t span = int64_t(*hi) - int64_t(*lo) + 1;
+        std::vector<int> at;
+        std::unordered_map<int, int> sparse;
+        if (span <= int64_t(out.size()) * 4) {
+            at.assign(size_t(span), -1);
+            for (int i = 0; i < out.size(); ++i)
+                at[size_t(out.masId_[size_t(i)] - *lo)] = i;
+        } else {
+            for (int i = 0; i < out.size(); ++i)
+                sparse.emplace(out.masId_[size_t(i)], i);
+        }
+        const int base = *lo;
+        st.prepare(att, tra, "select " + q + ", " + fb::quoteName("INN") + " from " + firmTable + " where " +
+                                 fb::quoteName("INN") + " is not null");
+        st.open(tra);
+        while (st.fetch() && !(stop && stop->load(std::memory_order_relaxed))) {
+            const int id = int(st.out().asInt(0));
+            int i = -1;
+            if (!at.empty()) {
+                if (id >= base && int64_t(id) - base < span)
+                    i = at[size_t(id - base)];
+            } else if (const auto it = sparse.find(id); it != sparse.end()) {
+                i = it->second;
+            }
+            if (i >= 0)
+                out.inn_[size_t(i)] = add(out.inns_, st.out().asBytes(1));
+        }
+        st.close();
+        st.free();
+    }
+    for (std::string *pool : {&out.firms_, &out.keys_, &out.inns_})
+        pool->shrink_to_fit();
     return out;
 }
 
@@ -170,6 +212,8 @@ void RegisterList::append(const Period &p)
 
 void RegisterList::update(int i, const Period &p)
 {
+    firmRank_.clear();
+    firmOrder_.clear();
     const size_t at = size_t(i);
     const std::string firm = cp1251::encode(p.firm), key = foldBytes(firm);
     masId_[at] = p.masId;
@@ -185,6 +229,8 @@ void RegisterList::update(int i, const Period &p)
 
 void RegisterList::erase(int i)
 {
+    firmRank_.clear();
+    firmOrder_.clear();
     const auto drop = [i](auto &v) { v.erase(v.begin() + i); };
     drop(masId_);
     drop(start_);
@@ -219,67 +265,117 @@ std::vector<int> RegisterList::matching(const QString &text) const
     return out;
 }
 
+void RegisterList::rank() const
+{
+    if (firmRank_.size() == size_t(size()))
+        return;
+    // The key's first 16 bytes compared as two numbers; the rest only
+    // where they agree.
+    struct Key {
+        uint64_t h0, h1;
+        int pos;
+    };
+    std::vector<Key> keys(static_cast<size_t>(size()));
+    for (int i = 0; i < size(); ++i) {
+        const std::string_view k = keyBytes(i);
+        keys[size_t(i)] = {keyHead_[size_t(i)], k.size() > 8 ? headOf(k.substr(8)) : 0, i};
+    }
+    std::sort(keys.begin(), keys.end(), [this](const Key &a, const Key &b) {
+        if (a.h0 != b.h0)
+            return a.h0 < b.h0;
+        if (a.h1 != b.h1)
+            return a.h1 < b.h1;
+        const std::string_view ka = keyBytes(a.pos), kb = keyBytes(b.pos);
+        if (ka.size() > 16 || kb.size() > 16) {
+            const int c = ka.substr(std::min<size_t>(16, ka.size())).compare(kb.substr(std::min<size_t>(16, kb.size())));
+            if (c != 0)
+                return c < 0;
+        }
+        if (start_[size_t(a.pos)] != start_[size_t(b.pos)])
+            return start_[size_t(a.pos)] < start_[size_t(b.pos)];
+        return a.pos < b.pos;
+    });
+    firmOrder_.resize(keys.size());
+    firmRank_.resize(keys.size());
+    for (size_t r = 0; r < keys.size(); ++r) {
+        firmOrder_[r] = keys[r].pos;
+        firmRank_[size_t(keys[r].pos)] = uint32_t(r);
+    }
+}
+
 void RegisterList::sort(std::vector<int> &positions, Column column, bool descending) const
 {
-    // The units' order once, not per comparison.
-    std::vector<int> unitRank;
-    if (column == Column::Unit) {
-        std::vector<int> u(units_.size());
-        for (size_t i = 0; i < u.size(); ++i)
-            u[i] = int(i);
-        std::sort(u.begin(), u.end(), [&](int a, int b) { return foldBytes(units_[size_t(a)]) < foldBytes(units_[size_t(b)]); });
-        unitRank.resize(u.size());
-        for (size_t r = 0; r < u.size(); ++r)
-            unitRank[size_t(u[r])] = int(r);
+    rank();
+    if (column == Column::Firm) {
+        if (positions.size() == firmOrder_.size())
+            positions = firmOrder_;
+        else
+            std::sort(positions.begin(), positions.end(),
+                      [this](int a, int b) { return firmRank_[size_t(a)] < firmRank_[size_t(b)]; });
+    } else {
+        // Each period's value as a number in the column's order, its rank by
+        // firm beside it for the ties.
+        std::vector<int> unitRank;
+        if (column == Column::Unit) {
+            std::vector<int> u(units_.size());
+            for (size_t i = 0; i < u.size(); ++i)
+                u[i] = int(i);
+            std::sort(u.begin(), u.end(),
+                      [&](int a, int b) { return foldBytes(units_[size_t(a)]) < foldBytes(units_[size_t(b)]); });
+            unitRank.resize(u.size());
+            for (size_t r = 0; r < u.size(); ++r)
+                unitRank[size_t(u[r])] = int(r);
+        }
+        auto valueOf = [&](int i) -> uint64_t {
+            switch (column) {
+            case Column::Start: return uint64_t(uint32_t(start_[size_t(i)]));
+            case Column::End: return uint64_t(uint32_t(end_[size_t(i)]));
+            case Column::Unit: return uint64_t(unitRank[unit_[size_t(i)]]);
+            case Column::Inflation: {
+                const double x = inflation_[size_t(i)];
+                if (std::isnan(x))
+                    return 0;   // no index before any index
+                uint64_t bits = 0;
+                std::memcpy(&bits, &x, sizeof bits);
+                return (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
+            }
+            case Column::Inn: {
+                // Up to 12 characters in base 12: a digit as itself and one,
+                // anything else after the digits, nothing before them.
+                const Span s = inn_[size_t(i)];
+                uint64_t v = 0;
+                for (uint32_t k = 0; k < 12; ++k) {
+                    const unsigned char c = k < s.size ? (unsigned char)inns_[s.at + k] : 0;
+                    v = v * 12 + (k >= s.size ? 0 : (c >= '0' && c <= '9') ? uint64_t(c - '0' + 1) : 11);
+                }
+                return v;
+            }
+            case Column::Firm: break;
+            }
+            return 0;
+        };
+        struct Entry {
+            uint64_t value;
+            uint32_t rank;
+        };
+        std::vector<Entry> e(positions.size());
+        for (size_t k = 0; k < positions.size(); ++k)
+            e[k] = {valueOf(positions[k]), firmRank_[size_t(positions[k])]};
+        std::sort(e.begin(), e.end(),
+                  [](const Entry &a, const Entry &b) { return a.value != b.value ? a.value < b.value : a.rank < b.rank; });
+        for (size_t k = 0; k < e.size(); ++k)
+            positions[k] = firmOrder_[e[k].rank];
     }
-    // -1, 0, 1 by the column alone.
-    auto byFirm = [this](int a, int b) {
-        const uint64_t ha = keyHead_[size_t(a)], hb = keyHead_[size_t(b)];
-        if (ha != hb)
-            return ha < hb ? -1 : 1;
-        const int c = keyBytes(a).compare(keyBytes(b));
-        return c < 0 ? -1 : c > 0 ? 1 : 0;
-    };
-    auto byColumn = [&](int a, int b) {
-        auto three = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
-        switch (column) {
-        case Column::Start: return three(start_[size_t(a)], start_[size_t(b)]);
-        case Column::End: return three(end_[size_t(a)], end_[size_t(b)]);
-        case Column::Firm: return byFirm(a, b);
-        case Column::Unit: return three(unitRank[unit_[size_t(a)]], unitRank[unit_[size_t(b)]]);
-        case Column::Inflation: {
-            // No index before any index.
-            const double x = inflation_[size_t(a)], y = inflation_[size_t(b)];
-            const bool nx = std::isnan(x), ny = std::isnan(y);
-            if (nx || ny)
-                return nx == ny ? 0 : nx ? -1 : 1;
-            return three(x, y);
-        }
-        case Column::Inn: {
-            const Span x = inn_[size_t(a)], y = inn_[size_t(b)];
-            const int c = std::string_view(inns_).substr(x.at, x.size).compare(std::string_view(inns_).substr(y.at, y.size));
-            return c < 0 ? -1 : c > 0 ? 1 : 0;
-        }
-        }
-        return 0;
-    };
-    std::sort(positions.begin(), positions.end(), [&](int a, int b) {
-        int c = byColumn(a, b);
-        if (descending)
-            c = -c;
-        if (c == 0 && column != Column::Firm)
-            c = byFirm(a, b);
-        if (c == 0 && column != Column::Start)
-            c = start_[size_t(a)] < start_[size_t(b)] ? -1 : start_[size_t(a)] > start_[size_t(b)] ? 1 : 0;
-        return c != 0 ? c < 0 : a < b;
-    });
+    if (descending)
+        std::reverse(positions.begin(), positions.end());
 }
 
 size_t RegisterList::memoryBytes() const
 {
     return masId_.capacity() * sizeof(int) * 3 + inflation_.capacity() * sizeof(double) + firms_.capacity() +
            keys_.capacity() + inns_.capacity() + (firm_.capacity() + key_.capacity() + inn_.capacity()) * sizeof(Span) +
-           keyHead_.capacity() * sizeof(uint64_t) + unit_.capacity() * sizeof(uint16_t);
+           keyHead_.capacity() * sizeof(uint64_t) + unit_.capacity() * sizeof(uint16_t) +
+           firmRank_.capacity() * sizeof(uint32_t) + firmOrder_.capacity() * sizeof(int);
 }
 
 } // namespace kesti

@@ -63,8 +63,11 @@ public:
     // ignored, in the natural order; every position for an empty text.
     std::vector<int> matching(const QString &text) const;
     // Sorts positions by a column (ties by firm, then start, then the
-    // natural order), ascending or descending.
+    // natural order), ascending, or descending as the exact reverse.
     void sort(std::vector<int> &positions, Column column, bool descending) const;
+    // The order by firm that every sort starts from; made by the first sort
+    // after a reading or a change, or ahead of it (the reading thread).
+    void rank() const;
 
     // A text as the firm's names are folded for finding and sorting.
     static std::string folded(const QString &text);
@@ -89,6 +92,10 @@ private:
     std::vector<Span> firm_, key_, inn_;
     static Span add(std::string &pool, std::string_view bytes);
     std::vector<uint64_t> keyHead_;   // the key's first 8 bytes, for comparing at once
+    // Every period's place in the order by firm, start and natural order,
+    // and that order; empty until rank().
+    mutable std::vector<uint32_t> firmRank_;
+    mutable std::vector<int> firmOrder_;
     // The units: a few texts for the whole register.
     std::vector<std::string> units_;
     std::vector<uint16_t> unit_;

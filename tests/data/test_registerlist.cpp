@@ -82,7 +82,7 @@ TEST(RegisterList, SortsByEveryColumnBothWaysWithTiesByFirmStartAndOrder)
     } cases[] = {
         // No name first; the two periods of one firm by their start.
         {C::Firm, false, {5, 2, 4, 3, 1}},
-        {C::Firm, true, {3, 1, 4, 2, 5}},   // ties stay by their start
+        {C::Firm, true, {1, 3, 4, 2, 5}},   // the exact reverse
         {C::Start, false, {5, 3, 2, 1, 4}},
         {C::End, true, {4, 1, 2, 3, 5}},
         {C::Inn, false, {5, 2, 4, 3, 1}},   // no INN first (ties by firm)
