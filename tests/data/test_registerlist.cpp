@@ -130,6 +130,10 @@ TEST_F(RegisterListRead, ReadsEveryPeriodInTheTableObjectsOrderWithItsInn)
     raw.exec("delete from BASIS where MAS_ID in (10, 20, 30)");
     raw.exec(cp1251::encode(QStringLiteral("insert into BASIS (FIRM_NAME) values ('Последняя')")));
     raw.exec("insert into BASIS_FIRM (MAS_ID, INN, ORIGIN) values (5, '7725123450', 'typed')");
+    // Commas, quotes and an empty name are no delimiters; a day long ago counts.
+    raw.exec(cp1251::encode(QStringLiteral("update BASIS set FIRM_NAME = 'ООО \"А, Б\",', "
+                                           "INDEX_INFL = 1.0625 where MAS_ID = 7")));
+    raw.exec("update BASIS set FIRM_NAME = '', ED_IZM = null, \"START\" = '1800-02-03' where MAS_ID = 8");
 
     TDB db;
     db.open(params());
@@ -149,6 +153,10 @@ TEST_F(RegisterListRead, ReadsEveryPeriodInTheTableObjectsOrderWithItsInn)
     EXPECT_EQ(all.inn(five), QStringLiteral("7725123450"));
     EXPECT_EQ(all.unit(five), QStringLiteral("тыс. руб."));
     EXPECT_EQ(all.inn(all.find(6)), QString());
+    EXPECT_EQ(all.firm(all.find(7)), QStringLiteral("ООО \"А, Б\","));
+    EXPECT_EQ(all.inflation(all.find(7)), 1.0625);
+    EXPECT_EQ(all.start(all.find(8)), int(QDate(1800, 2, 3).toJulianDay()));
+    EXPECT_EQ(all.unit(all.find(8)), QString());
 
     // The first screen: the same periods as the whole list begins with.
     const RegisterList head = RegisterList::read(*db.attachment(), *db.transaction(), 64);
@@ -165,5 +173,18 @@ TEST_F(RegisterListRead, ReadsEveryPeriodInTheTableObjectsOrderWithItsInn)
     const RegisterList without = RegisterList::read(older, tra);
     EXPECT_EQ(without.size(), 148);
     EXPECT_EQ(without.inn(without.find(5)), QString());
+    // A register of one period without dates, and an empty one.
+    raw.exec("delete from BASIS where MAS_ID <> 8");
+    raw.exec("update BASIS set \"START\" = null, \"END\" = null, INDEX_INFL = null where MAS_ID = 8");
+    tra.commit();
+    tra.start(older, fb::TransactionKind::Snapshot);
+    const RegisterList one = RegisterList::read(older, tra);
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(one.start(0), 0);
+    EXPECT_FALSE(one.hasInflation(0));
+    raw.exec("delete from BASIS");
+    tra.commit();
+    tra.start(older, fb::TransactionKind::Snapshot);
+    EXPECT_EQ(RegisterList::read(older, tra).size(), 0);
     tra.commit();
 }
