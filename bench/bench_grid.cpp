@@ -95,6 +95,22 @@ void BM_FindToFirstScreen(benchmark::State &state)
     g.model.sort(-1);
 }
 
+// A sort after the register's own change (a period saved): the order by
+// firm made again on the window's thread, then the sort.
+void BM_SortAfterAChange(benchmark::State &state)
+{
+    Grid &g = grid(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        RegisterList l = g.model.list();
+        l.update(0, l.period(0));
+        std::vector<int> all = l.matching({});
+        state.ResumeTiming();
+        l.sort(all, RegisterList::Column(state.range(1)), false);
+        benchmark::DoNotOptimize(all.data());
+    }
+}
+
 // Floor: std::sort of as many strings, the firms' names folded.
 void BM_PlainSortOfTheNamesFloor(benchmark::State &state)
 {
@@ -147,6 +163,7 @@ void BM_ReadWholeRegister(benchmark::State &state)
 
 // Columns: 0 start, 2 firm, 3 unit, 5 INN.
 BENCHMARK(BM_SortToFirstScreen)->ArgsProduct({{100000, 300000}, {0, 2, 3, 5}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortAfterAChange)->ArgsProduct({{100000, 300000}, {0, 2}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindToFirstScreen)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSortOfTheNamesFloor)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnsortedFirstScreenFloor)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);

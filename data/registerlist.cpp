@@ -158,8 +158,16 @@ RegisterList RegisterList::read(fb::Attachment &att, fb::Transaction &tra, int l
         st.close();
         st.free();
     }
+    // The doubling of the reading gives back what it took beyond the register.
     for (std::string *pool : {&out.firms_, &out.keys_, &out.inns_})
         pool->shrink_to_fit();
+    for (auto *v : {&out.masId_, &out.start_, &out.end_})
+        v->shrink_to_fit();
+    for (auto *v : {&out.firm_, &out.key_, &out.inn_})
+        v->shrink_to_fit();
+    out.inflation_.shrink_to_fit();
+    out.keyHead_.shrink_to_fit();
+    out.unit_.shrink_to_fit();
     return out;
 }
 
