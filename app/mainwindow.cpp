@@ -261,7 +261,7 @@ void TMAIN::buildRegister()
     findEdit_ = named(new QLineEdit(central), QStringLiteral("FindEdit"));
     findEdit_->setPlaceholderText(QStringLiteral("Найти: фирма или ИНН"));
     findEdit_->setToolTip(QStringLiteral("Периоды фирм, в названии или ИНН которых есть этот текст "
-                                         "(без учета регистра и пробелов)"));
+                                         "(без учета регистра, пробелов и кавычек)"));
     findEdit_->setClearButtonEnabled(true);
     buttons->addWidget(findEdit_, 1);
     buttons->addSpacing(12);

@@ -17,7 +17,7 @@ namespace kesti {
 namespace {
 
 // windows-1251 folded for finding and sorting: Latin and Cyrillic letters
-// upper case, Ё as Е, blanks dropped (0).
+// upper case, Ё as Е, blanks and quotes dropped (0).
 const std::array<unsigned char, 256> &foldTable()
 {
     static const std::array<unsigned char, 256> t = [] {
@@ -30,6 +30,9 @@ const std::array<unsigned char, 256> &foldTable()
             f[size_t(c)] = (unsigned char)(c - 0x20);
         f[0xA8] = f[0xB8] = 0xC5;   // Ё, ё
         for (int c : {int(' '), int('\t'), int('\n'), int('\r'), int('\v'), int('\f'), 0xA0})
+            f[size_t(c)] = 0;
+        // Quotes too: «Ромашка», "Ромашка" and Ромашка are one firm to find.
+        for (int c : {int('"'), int('\''), 0xAB, 0xBB, 0x84, 0x93, 0x94, 0x91, 0x92})
             f[size_t(c)] = 0;
         return f;
     }();

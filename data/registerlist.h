@@ -4,7 +4,7 @@
 // register's natural order (the order of TDB's BASIS). Texts stay in the
 // database's bytes and become a QString only for the rows shown; sorting and
 // finding work on a folded copy of the firm's name (upper case, Ё as Е,
-// without blanks), so that a register of many firms sorts and finds without
+// without blanks and quotes), so that a register of many firms sorts and finds without
 // a QString or a row object per period.
 #include <QString>
 
@@ -59,8 +59,8 @@ public:
     void update(int i, const Period &p);
     void erase(int i);
 
-    // The positions whose firm or INN holds `text`, case and blanks
-    // ignored, in the natural order; every position for an empty text.
+    // The positions whose firm or INN holds `text`, case, blanks and
+    // quotes ignored, in the natural order; every position for an empty text.
     std::vector<int> matching(const QString &text) const;
     // Sorts positions by a column (ties by firm, then start, then the
     // natural order), ascending, or descending as the exact reverse.

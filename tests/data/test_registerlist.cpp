@@ -59,6 +59,8 @@ TEST(RegisterList, FindsByFirmOrInnWithCaseAndBlanksIgnored)
         {"ромашка", {1, 3}},
         {"ооо «РОМ", {1, 3}},
         {"оо о«ром", {1, 3}},      // blanks in the text count for nothing
+        {"ооо ромашка", {1, 3}},   // nor the quotes of the name
+        {"\"Ромашка\"", {1, 3}},
         {"АОВЕКТОР", {2}},         // nor blanks in the name
         {"елка", {4}},             // Ё as Е
         {"ЁЛ", {4}},
