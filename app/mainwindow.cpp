@@ -311,6 +311,9 @@ void TMAIN::buildRegister()
     connect(findEdit_, &QLineEdit::textChanged, this, [this](const QString &text) {
         model_->setFindText(text);
         syncGrid();
+        // The periods found from their first, where the current one is not among them.
+        if (!DBGrid1->selectionModel()->hasSelection())
+            DBGrid1->scrollToTop();
     });
     connect(model_, &BasisModel::registerRead, this, &TMAIN::syncGrid);
     // Tab runs row by row as the fields are shown, then the buttons, then
