@@ -32,6 +32,8 @@ void BasisModel::setDatabase(TDB *db)
     db_ = db;
     basis_ = db ? &db->BASIS() : nullptr;
     stale_ = true;
+    kept_ = RegisterList();
+    keptSerial_ = -1;
     lastState_ = basis_ ? int(basis_->state()) : 0;
     reload();
 }
@@ -140,13 +142,28 @@ void BasisModel::arrange()
 void BasisModel::reload()
 {
     const bool open = basis_ && basis_->isOpen() && db_->connected();
+    const bool arranged = sortColumn_ >= 0 || !find_.isEmpty();
     if (!open || stale_) {
         stopLoad();
         beginResetModel();
+        // A sorted or found register closed for a refresh is shown as it
+        // was, the register's own changes in it, until it is read anew:
+        // the saved period is there at once, and nothing waits for the rest.
+        if (!open && complete_ && arranged && !list_.empty() && db_) {
+            kept_ = std::move(list_);
+            keptSerial_ = db_->connectionSerial();
+        }
         list_ = RegisterList();
         complete_ = true;
         patches_.clear();
-        if (open) {
+        if (open && arranged && !kept_.empty() && keptSerial_ == db_->connectionSerial()) {
+            list_ = std::move(kept_);
+            kept_ = RegisterList();
+            complete_ = false;
+            stale_ = false;
+            startLoad();
+        } else if (open) {
+            kept_ = RegisterList();
             // The first screen now, in the window's own transaction; the
             // rest follows when there is more.
             list_ = RegisterList::read(*db_->attachment(), *db_->transaction(), kFirstScreen);

@@ -89,6 +89,8 @@ private:
     TDB *db_ = nullptr;
     TTable *basis_ = nullptr;
     RegisterList list_;
+    RegisterList kept_;             // while the register is closed for a refresh
+    int keptSerial_ = -1;           // the connection it was read on
     bool complete_ = true;
     bool stale_ = true;             // the register was closed since it was read
     std::vector<int> rows_;         // grid row -> list position

@@ -122,7 +122,9 @@ bool TMAIN::saveIdentity(const FirmCodes &codes)
     const QVariant id = db_->BASIS().value("MAS_ID");
     if (id.isNull() || !identity_)
         return true;
+    FirmCodes before;
     try {
+        before = identity_->read(id.toInt());
         identity_->write(id.toInt(), codes);
     } catch (const std::exception &e) {
         reportFailure(e);
@@ -130,8 +132,8 @@ bool TMAIN::saveIdentity(const FirmCodes &codes)
     }
     identityFor_ = -1;
     loadIdentity();
-    // Stored as typed, as the imports store it, and said.
-    if (!codes.inn.isEmpty() && !import::innValid(codes.inn))
+    // Stored as typed, as the imports store it, and said when it was typed.
+    if (codes.inn != before.inn && !codes.inn.isEmpty() && !import::innValid(codes.inn))
         showMessage(this, MessageKind::Warning, import::innWarning(codes.inn));
     return true;
 }

@@ -472,6 +472,11 @@ TEST_F(Register, TheFirmsCodesAreTypedBesideThePeriodAndAWrongInnIsToldAndKept)
     ASSERT_EQ(messages_.texts.size(), 1);
     EXPECT_EQ(messages_.texts[0], "Контрольное число ИНН 7725123451 не сходится");
     EXPECT_EQ(raw.bytes("select INN" + where), "7725123451");
+    // Said once, when it is typed, not at every save of the period.
+    type(code(main_, "OKPO"), "12345678");
+    main_->action("Save")->trigger();
+    EXPECT_EQ(messages_.texts.size(), 1);
+    EXPECT_EQ(raw.bytes("select OKPO" + where), "12345678");
 
     // A period from an e-filing file keeps saying so when its codes are typed.
     raw.exec(cp1251::encode(QStringLiteral("insert into BASIS (FIRM_NAME) values ('Вектор')")));
@@ -518,7 +523,8 @@ TEST_F(Register, SortAndFindSeeEveryPeriodOfALongRegisterAndTheGridFollowsTheCur
     ASSERT_TRUE(model);
     EXPECT_EQ(model->rowCount(), BasisModel::kFirstScreen);
     const QString first = cell(0, 2);
-    QTRY_COMPARE(model->rowCount(), n);   // the rest follows the first screen
+    // The rest follows the first screen.
+    ASSERT_TRUE(test::waitFor([&] { return model->rowCount() == n; })) << model->rowCount();
     EXPECT_EQ(cell(0, 2), first);
     EXPECT_EQ(cell(n - 1, 2), QStringLiteral("Фирма %1").arg(n - 1));
 
@@ -556,10 +562,20 @@ TEST_F(Register, SortAndFindSeeEveryPeriodOfALongRegisterAndTheGridFollowsTheCur
     find->clear();
     EXPECT_EQ(model->rowCount(), n);
     EXPECT_EQ(model->masIdAt(main_->DBGrid1->currentIndex().row()), id);
-    // An edit of the current period moves it in the sorted grid.
-    basis().edit();
-    basis().setValue("FIRM_NAME", QStringLiteral("Я последняя"));
-    basis().post();
+    // A period saved in the sorted grid moves in it and stays current; the
+    // refresh of the save shows the grid as it was, the saved period in it,
+    // at once, and what another program added once the register is read anew.
+    raw.exec(cp1251::encode(QStringLiteral("insert into BASIS (FIRM_NAME) values ('Фирма добавленная')")));
+    edit("FIRM_NAME")->selectAll();
+    type(edit("FIRM_NAME"), "Я последняя");
+    main_->action("Save")->trigger();
+    EXPECT_TRUE(messages_.texts.isEmpty()) << messages_.texts.join("\n").toStdString();
+    EXPECT_EQ(basis().asInt("MAS_ID"), id);
+    EXPECT_EQ(model->rowCount(), n);
     EXPECT_EQ(cell(n - 1, 2), "Я последняя");
     EXPECT_EQ(main_->DBGrid1->currentIndex().row(), n - 1);
+    ASSERT_TRUE(test::waitFor([&] { return model->rowCount() == n + 1; })) << model->rowCount();
+    EXPECT_EQ(cell(0, 2), "Фирма 0");
+    EXPECT_EQ(cell(n - 1 + 1, 2), "Я последняя");
+    EXPECT_EQ(model->rowOf(model->masIdAt(n)), n);
 }
