@@ -47,16 +47,13 @@ QString sessionText(const access::Session &s)
     return QStringLiteral("Пользователь: %1, роль %2 (%3)").arg(s.user, s.role, access::partName(s.part));
 }
 
-QString auditText(TDB &db, int row)
+QString auditText(TDB &db, int masId)
 {
     if (!db.connected() || !db.attachment() || !db.transaction())
         return {};
-    const QVariant masId = db.BASIS().valueAt(row, 0);
-    if (masId.isNull())
-        return {};
     std::vector<std::pair<int, QVariant>> audit;
     try {
-        audit = readAudit(*db.attachment(), *db.transaction(), masId.toInt());
+        audit = readAudit(*db.attachment(), *db.transaction(), masId);
     } catch (const std::exception &) {
         return {};   // no audit table, or no right to read it
     }
@@ -226,7 +223,7 @@ void installAccessActions(Program &program)
                                 : QStringLiteral("Права пользователей дает только владелец базы данных или "
                                                  "администратор сервера"));
     };
-    main->setRegisterToolTip([db](int row) { return auditText(*db, row); });
+    main->setRegisterToolTip([db](int masId) { return auditText(*db, masId); });
     QObject::connect(db, &TDB::afterConnect, main, follow);
     QObject::connect(db, &TDB::disconnected, main, follow);
     follow();

@@ -29,7 +29,7 @@ QString sessionText(const access::Session &session);
 
 // The register's tooltip of a row: who made the period and when, who
 // saved it last and when; empty where nothing is recorded.
-QString auditText(TDB &db, int row);
+QString auditText(TDB &db, int masId);
 
 class TUsersDialog : public QDialog {
     Q_OBJECT

@@ -6,6 +6,8 @@
 
 #include "data/connectioncontroller.h"
 
+#include <QEvent>
+#include <QTableView>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,30 @@
 namespace {
 // An attach given up may still wait in the database client.
 int finish(int rc) { return kesti::ConnectionController::finishProcess(rc); }
+
+// For the start-up benchmark (KESTI_FIRST_FRAME_EXIT=1): the register grid
+// is painted in the same pass as the rest of the window, which hands the
+// frame to the display before the event loop runs on; the first thing the
+// loop runs after that pass says "frame" on the standard output and ends.
+class FirstFrame : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            QTimer::singleShot(0, watched, [] {
+                std::fputs("frame\n", stdout);
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    bool seen_ = false;
+};
 } // namespace
 
 int main(int argc, char **argv)
@@ -40,6 +66,8 @@ int main(int argc, char **argv)
         program->MAIN->commitAtEnd(true);
         return finish(0);
     }
+    if (qEnvironmentVariableIntValue("KESTI_FIRST_FRAME_EXIT") == 1)
+        program->MAIN->DBGrid1->viewport()->installEventFilter(new FirstFrame(program->MAIN.get()));
     program->MAIN->show();
     centreOnScreen(program->MAIN.get());
     if (quitWhenIdle)

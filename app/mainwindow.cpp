@@ -10,6 +10,7 @@
 #include "app/setupdialog.h"
 #include "app/windowparts.h"
 #include "data/catalogue.h"
+#include "data/firmidentity.h"
 #include "data/connectioncontroller.h"
 #include "app/credentials.h"
 #include "data/error.h"
@@ -36,6 +37,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -81,10 +83,13 @@ TMAIN::TMAIN(QWidget *parent)
     showConnectedParts(false);
     NewMode();
     Change_Date();
-    // Client area 684 × 434 below the menu bar, wider where the desktop's
-    // font needs more room for the labels.
-    const int width = std::max(684, centralWidget()->minimumSizeHint().width());
-    setFixedSize(width, 434 + menuBar()->sizeHint().height());
+    // Client area 684 × 434 below the menu bar, and room beside it for the
+    // grid's INN column and below for the row of the firm's codes; wider or
+    // taller where the desktop's font needs more room for the labels.
+    const int width = std::max(684 + DBGrid1->columnWidth(BasisModel::kInnColumn),
+                               centralWidget()->minimumSizeHint().width());
+    const int height = std::max(434, centralWidget()->minimumSizeHint().height() + statusBar()->sizeHint().height());
+    setFixedSize(width, height + menuBar()->sizeHint().height());
 }
 
 TMAIN::~TMAIN() = default;
@@ -166,7 +171,35 @@ void TMAIN::buildRegister()
         });
     }
 
-    // Row 0: firm; row 1: dates and currency; row 2: head count, inflation, precision.
+    // The firm's codes, optional: kept in the identity table beside the period.
+    struct CodeDef {
+        const char *column;
+        const char *pattern;
+    };
+    static constexpr CodeDef kCodes[] = {{"INN", "\\d{0,12}"}, {"KPP", "[0-9A-Za-z]{0,9}"}, {"OKVED", "[0-9.]{0,8}"},
+                                         {"OKPO", "\\d{0,10}"}, {"OKFS", "\\d{0,2}"}};
+    auto *codes = new QHBoxLayout;
+    codes->setSpacing(6);
+    for (const CodeDef &c : kCodes) {
+        const Column &col = identityTable().column(c.column);
+        auto *line = named(new QLineEdit(central), QStringLiteral("FirmEdit_") + QLatin1String(c.column));
+        line->setMaxLength(col.length);
+        line->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(c.pattern)), line));
+        const QString caption = QString::fromUtf8(col.caption.data(), qsizetype(col.caption.size()));
+        auto *label = named(new QLabel(QString::fromLatin1(c.column) == QLatin1String("OKFS") ? QStringLiteral("ОКФС")
+                                                                                              : caption,
+                                       central),
+                            QStringLiteral("Label_") + QLatin1String(c.column));
+        label->setBuddy(line);
+        label->setToolTip(caption + QStringLiteral(" (необязательно)"));
+        line->setToolTip(label->toolTip());
+        connect(line, &QLineEdit::textEdited, this, [this] { beginEdit(); });
+        codes->addWidget(label);
+        codes->addWidget(line, std::string_view(c.column) == "OKFS" ? 1 : 3);
+        codeEdits_.push_back(line);
+    }
+
+    // Row 0: firm; row 1: dates and currency; row 2: head count, inflation, precision; row 3: the firm's codes.
     fields->addWidget(labels["FIRM_NAME"], 0, 0);
     fields->addWidget(editors["FIRM_NAME"], 0, 1, 1, 5);
     fields->addWidget(dateLabel, 1, 0);
@@ -183,6 +216,7 @@ void TMAIN::buildRegister()
     fields->addWidget(editors["INDEX_INFL"], 2, 3);
     fields->addWidget(labels["DECIMAL"], 2, 4);
     fields->addWidget(editors["DECIMAL"], 2, 5);
+    fields->addLayout(codes, 3, 0, 1, 6);
     fields->setColumnStretch(1, 1);
     fields->setColumnStretch(3, 1);
     // Labels keep their whole text; the fields give way.
@@ -223,7 +257,14 @@ void TMAIN::buildRegister()
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(makeButton("Add"));
     buttons->addWidget(makeButton("Delete"));
-    buttons->addStretch();
+    buttons->addSpacing(12);
+    findEdit_ = named(new QLineEdit(central), QStringLiteral("FindEdit"));
+    findEdit_->setPlaceholderText(QStringLiteral("Найти: фирма или ИНН"));
+    findEdit_->setToolTip(QStringLiteral("Периоды фирм, в названии или ИНН которых есть этот текст "
+                                         "(без учета регистра, пробелов и кавычек)"));
+    findEdit_->setClearButtonEnabled(true);
+    buttons->addWidget(findEdit_, 1);
+    buttons->addSpacing(12);
     buttons->addWidget(makeButton("Save"));
     buttons->addWidget(makeButton("Clear"));
     buttons->addWidget(makeButton("Cancel"));
@@ -237,7 +278,7 @@ void TMAIN::buildRegister()
     DBGrid1->setModel(model_);
     // A figure too wide for its column is drawn smaller or as "###", never cut.
     for (size_t c = 0; c < BasisModel::kColumns.size(); ++c)
-        if (table("BASIS").column(BasisModel::kColumns[c]).type == ColumnType::Double)
+        if (int(c) != BasisModel::kInnColumn && table("BASIS").column(BasisModel::kColumns[c]).type == ColumnType::Double)
             DBGrid1->setItemDelegateForColumn(int(c), new ui::FigureDelegate(DBGrid1));
     DBGrid1->setFixedHeight(198);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -250,18 +291,42 @@ void TMAIN::buildRegister()
     // Widths from the titles and a date, never from the rows: measuring
     // ten thousand periods would read every one of them.
     const QFontMetrics fm(DBGrid1->font());
-    for (int c : {0, 1, 3, 4}) {
+    for (int c : {0, 1, 3, 4, BasisModel::kInnColumn}) {
         const QString title = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        const int text = std::max(fm.horizontalAdvance(title), fm.horizontalAdvance(QStringLiteral("00.00.0000")));
+        const QString widest = c == BasisModel::kInnColumn ? QStringLiteral("000000000000") : QStringLiteral("00.00.0000");
+        const int text = std::max(fm.horizontalAdvance(title), fm.horizontalAdvance(widest));
         DBGrid1->setColumnWidth(c, text + 16);
     }
+    // A click on a column's title sorts by it, a second one the other way;
+    // the register's own order until then.
+    QHeaderView *header = DBGrid1->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setSortIndicatorShown(true);
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
+        WaitCursor wait;
+        model_->sort(column, order);
+        syncGrid();
+    });
+    connect(findEdit_, &QLineEdit::textChanged, this, [this](const QString &text) {
+        model_->setFindText(text);
+        syncGrid();
+        // The periods found from their first, where the current one is not among them.
+        if (!DBGrid1->selectionModel()->hasSelection())
+            DBGrid1->scrollToTop();
+    });
+    connect(model_, &BasisModel::registerRead, this, &TMAIN::syncGrid);
     // Tab runs row by row as the fields are shown, then the buttons, then
     // the grid, which it leaves again instead of walking its cells.
     DBGrid1->setTabKeyNavigation(false);
     std::vector<QWidget *> tabOrder{editors["FIRM_NAME"], DateTimePicker1, DateTimePicker2, editors["ED_IZM"],
-                                    editors["RABOT"], editors["INDEX_INFL"], editors["DECIMAL"],
-                                    editors["R_K"], editors["R_P"]};
-    tabOrder.insert(tabOrder.end(), registerButtons_.begin(), registerButtons_.end());
+                                    editors["RABOT"], editors["INDEX_INFL"], editors["DECIMAL"]};
+    tabOrder.insert(tabOrder.end(), codeEdits_.begin(), codeEdits_.end());
+    tabOrder.push_back(editors["R_K"]);
+    tabOrder.push_back(editors["R_P"]);
+    tabOrder.insert(tabOrder.end(), registerButtons_.begin(), registerButtons_.begin() + 2);
+    tabOrder.push_back(findEdit_);
+    tabOrder.insert(tabOrder.end(), registerButtons_.begin() + 2, registerButtons_.end());
     tabOrder.push_back(DBGrid1);
     chainTabOrder(tabOrder);
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -305,10 +370,14 @@ void TMAIN::setDatabase(TDB *db)
         conn_ = nullptr;
     }
     db_ = db;
-    model_->setTable(nullptr);
+    model_->setDatabase(nullptr);
     fields_->setTable(nullptr);
+    delete identity_;
+    identity_ = nullptr;
+    identityFor_ = -1;
     if (!db_)
         return;
+    identity_ = new FirmIdentityStore(*db_, this);
     setUpConnection();
     connect(db_, &TDB::afterConnect, this, &TMAIN::AddStatus);
     connect(db_, &TDB::calculationFailed, this, [this](const QString &message) {
@@ -318,17 +387,12 @@ void TMAIN::setDatabase(TDB *db)
     connect(&basis, &TTable::beforeEdit, this, &TMAIN::EditMode);
     connect(&basis, &TTable::afterScroll, this, &TMAIN::basisScrolled);
     connect(&basis, &TTable::stateChanged, this, [this] {
-        // A finished edit may have changed any row: read the grid anew.
-        const TTable::State st = db_->BASIS().state();
-        if (st == TTable::State::Browse || st == TTable::State::Inactive)
-            model_->reload();
-        else
-            model_->syncCount();
+        model_->stateChanged();
         loadFields();
         syncGrid();
     });
     connect(&basis, &TTable::fieldChanged, model_, &BasisModel::currentRowChanged);
-    model_->setTable(&basis);
+    model_->setDatabase(db_);
     fields_->setTable(&basis);
 }
 
@@ -355,7 +419,7 @@ void TMAIN::setRegisterWritable(bool writable)
             date->setReadOnly(!writable);
 }
 
-void TMAIN::setRegisterToolTip(std::function<QString(int row)> toolTip) { model_->setToolTip(std::move(toolTip)); }
+void TMAIN::setRegisterToolTip(std::function<QString(int masId)> toolTip) { model_->setToolTip(std::move(toolTip)); }
 
 void TMAIN::showConnectedParts(bool shown)
 {

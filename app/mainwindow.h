@@ -22,6 +22,8 @@ namespace kesti {
 struct AttachAhead;
 class ConnectionController;
 struct ConnectionOutcome;
+class FirmIdentityStore;
+struct FirmCodes;
 class TDB;
 class TTable;
 } // namespace kesti
@@ -73,7 +75,7 @@ public:
     // False: the register's fields show the period and take no typing.
     void setRegisterWritable(bool writable);
     // The tooltip of a row of the register grid.
-    void setRegisterToolTip(std::function<QString(int row)> toolTip);
+    void setRegisterToolTip(std::function<QString(int masId)> toolTip);
 
     // Register actions.
     void AddExecute();
@@ -144,6 +146,13 @@ private:
     void keyringTrouble(const QString &error);
 
     void loadFields();
+    // The firm's codes of the current period into their fields, when
+    // another period is current or `force`.
+    void loadIdentity(bool force = false);
+    // The codes typed, written for the period just posted; false when that
+    // failed (said so). Warns of an INN whose check digits disagree.
+    bool saveIdentity(const FirmCodes &codes);
+    FirmCodes typedCodes() const;
     bool flushFields();
     bool beginEdit();
     void gridRowChosen(int row);
@@ -163,6 +172,10 @@ private:
     std::vector<QPushButton *> registerButtons_;
     ui::FieldBindings *fields_ = nullptr;
     BasisModel *model_ = nullptr;
+    std::vector<QLineEdit *> codeEdits_;   // INN, KPP, OKVED, OKPO, OKFS
+    QLineEdit *findEdit_ = nullptr;
+    FirmIdentityStore *identity_ = nullptr;
+    int identityFor_ = -1;   // the period whose codes the fields show (0: a new one)
     QLabel *status_ = nullptr;
     bool loadingDates_ = false;
     bool syncingGrid_ = false;

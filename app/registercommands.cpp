@@ -8,12 +8,15 @@
 #include "entry/moneydisplay.h"
 #include "data/connectioncontroller.h"
 #include "data/error.h"
+#include "data/firmidentity.h"
+#include "import/efiling.h"
 #include "data/tdb.h"
 #include "entry/ui/fieldbinding.h"
 
 #include <QAction>
 #include <QDateEdit>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QTableView>
 
 namespace kesti::app {
@@ -81,7 +84,59 @@ bool TMAIN::beginEdit()
     return true;
 }
 
-void TMAIN::loadFields() { fields_->loadAll(); }
+void TMAIN::loadFields()
+{
+    fields_->loadAll();
+    loadIdentity();
+}
+
+void TMAIN::loadIdentity(bool force)
+{
+    const bool open = db_ && db_->BASIS().isOpen() && identity_;
+    const QVariant id = open ? db_->BASIS().value("MAS_ID") : QVariant();
+    const int masId = id.isNull() ? 0 : id.toInt();
+    if (!force && masId == identityFor_)
+        return;
+    identityFor_ = masId;
+    FirmCodes codes;
+    if (masId > 0) {
+        try {
+            codes = identity_->read(masId);
+        } catch (const std::exception &e) {
+            reportFailure(e);
+        }
+    }
+    const QString texts[] = {codes.inn, codes.kpp, codes.okved, codes.okpo, codes.okfs};
+    for (size_t i = 0; i < codeEdits_.size(); ++i)
+        codeEdits_[i]->setText(texts[i]);
+}
+
+FirmCodes TMAIN::typedCodes() const
+{
+    return {codeEdits_[0]->text().trimmed(), codeEdits_[1]->text().trimmed(), codeEdits_[2]->text().trimmed(),
+            codeEdits_[3]->text().trimmed(), codeEdits_[4]->text().trimmed()};
+}
+
+bool TMAIN::saveIdentity(const FirmCodes &codes)
+{
+    const QVariant id = db_->BASIS().value("MAS_ID");
+    if (id.isNull() || !identity_)
+        return true;
+    FirmCodes before;
+    try {
+        before = identity_->read(id.toInt());
+        identity_->write(id.toInt(), codes);
+    } catch (const std::exception &e) {
+        reportFailure(e);
+        return false;
+    }
+    identityFor_ = -1;
+    loadIdentity();
+    // Stored as typed, as the imports store it, and said when it was typed.
+    if (codes.inn != before.inn && !codes.inn.isEmpty() && !import::innValid(codes.inn))
+        showMessage(this, MessageKind::Warning, import::innWarning(codes.inn));
+    return true;
+}
 
 bool TMAIN::flushFields() { return !db_->BASIS().isOpen() || fields_->flushAll(); }
 
@@ -125,15 +180,19 @@ bool TMAIN::postRegister()
                              DateTimePicker2->date().toString(QStringLiteral("dd.MM.yyyy"))));
         return false;
     }
+    // Taken before the post: a new period's codes are read anew once it has its MAS_ID.
+    const FirmCodes codes = typedCodes();
     try {
         basis.setValue("START", DateTimePicker1->date());
         basis.setValue("END", DateTimePicker2->date());
+        model_->setCurrentInn(codes.inn);
         basis.post();
     } catch (const std::exception &e) {
+        model_->setCurrentInn(QString());
         reportFailure(e);
         return false;
     }
-    return true;
+    return saveIdentity(codes);
 }
 
 void TMAIN::SaveExecute()
@@ -203,6 +262,8 @@ void TMAIN::ClearExecute()
     } catch (const std::exception &e) {
         reportFailure(e);
     }
+    for (QLineEdit *e : codeEdits_)
+        e->clear();
     loadFields();
     Change_Date();
 }
@@ -218,6 +279,7 @@ void TMAIN::CancelExecute()
     }
     model_->reload();
     loadFields();
+    loadIdentity(true);
     basisScrolled();
     NewMode();
 }
@@ -228,8 +290,11 @@ void TMAIN::DeleteExecute()
         return;
     if (!db_)
         return;
+    const QVariant id = db_->BASIS().isOpen() ? db_->BASIS().value("MAS_ID") : QVariant();
     try {
         db_->BASIS().remove();
+        if (!id.isNull())
+            model_->periodRemoved(id.toInt());
     } catch (const std::exception &e) {
         reportFailure(e);
     }
@@ -245,30 +310,35 @@ void TMAIN::gridRowChosen(int row)
     TTable &basis = db_->BASIS();
     if (model_->inserting() && row == model_->rowCount() - 1)
         return;
-    if (row == basis.recNo() && !model_->inserting())
+    const int masId = model_->masIdAt(row);
+    if (masId < 0)
+        return;
+    const QVariant current = basis.value("MAS_ID");
+    if (!model_->inserting() && !current.isNull() && current.toInt() == masId)
         return;
     if (basis.isEditing()) {
         // Leaving a row stores its edits, as a data grid does.
+        const FirmCodes codes = typedCodes();
         try {
             if (!flushFields())
                 throw Error("");
+            model_->setCurrentInn(codes.inn);
             basis.post();
         } catch (const std::exception &e) {
+            model_->setCurrentInn(QString());
             if (*e.what())
                 reportFailure(e);
             basisScrolled();
             return;
         }
+        if (!saveIdentity(codes))
+            return;
     }
-    basis.moveTo(row);
+    basis.locate(masId);
 }
 
 void TMAIN::basisScrolled()
 {
-    // Rows may have come or gone without a change of state (a deletion).
-    if (db_ && db_->BASIS().state() == TTable::State::Browse
-        && model_->rowCount() != db_->BASIS().recordCount())
-        model_->reload();
     loadFields();
     Change_Date();
     syncGrid();
@@ -277,7 +347,11 @@ void TMAIN::basisScrolled()
 void TMAIN::syncGrid()
 {
     const bool open = db_ && db_->BASIS().isOpen();
-    const int r = !open ? -1 : model_->inserting() ? model_->rowCount() - 1 : db_->BASIS().recNo();
+    const QVariant id = open ? db_->BASIS().value("MAS_ID") : QVariant();
+    const int r = !open                ? -1
+                  : model_->inserting() ? model_->rowCount() - 1
+                  : id.isNull()         ? -1
+                                        : model_->rowOf(id.toInt());
     syncingGrid_ = true;
     if (r >= 0 && r < model_->rowCount())
         DBGrid1->selectionModel()->setCurrentIndex(model_->index(r, 0),

@@ -118,8 +118,9 @@ std::shared_ptr<AttachAhead> ConnectionController::attachAhead(const QString &se
     params.password = s->password;   // a local file needs no other
     if (params.database.trimmed().isEmpty() || fb::isRemote(params.database))
         return nullptr;
-    // The register's keys too, while the windows are still built.
-    return beginAttach(params, true);
+    // Nothing of the register: the window reads its first screen, and the
+    // rest after the first frame (a pass over the keys grows with it).
+    return beginAttach(params, false);
 }
 
 ConnectionController::ConnectionController(TDB &db, QObject *parent) : QObject(parent), db_(db)

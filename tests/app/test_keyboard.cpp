@@ -90,8 +90,9 @@ TEST_F(RegisterKeyboard, TabRunsThroughTheFieldsRowByRowThenTheButtonsAndTheGrid
     }
     // Save, Clear and Cancel are disabled while browsing and take no focus.
     EXPECT_EQ(order, (QStringList{"DBEdit_FIRM_NAME", "DateTimePicker1", "DateTimePicker2", "DBComboBox_ED_IZM",
-                                  "DBEdit_RABOT", "DBEdit_INDEX_INFL", "DBComboBox_DECIMAL", "DBEdit_R_K",
-                                  "DBEdit_R_P", "ButtonAdd", "ButtonDelete", "DBGrid1"}));
+                                  "DBEdit_RABOT", "DBEdit_INDEX_INFL", "DBComboBox_DECIMAL", "FirmEdit_INN",
+                                  "FirmEdit_KPP", "FirmEdit_OKVED", "FirmEdit_OKPO", "FirmEdit_OKFS", "DBEdit_R_K",
+                                  "DBEdit_R_P", "ButtonAdd", "ButtonDelete", "FindEdit", "DBGrid1"}));
 }
 
 TEST_F(RegisterKeyboard, RoundingCountsRefuseAMinusAsThePrecisionListDoes)

@@ -2,6 +2,7 @@
 // and the five actions, against a real database file.
 #include "support.h"
 
+#include "app/basismodel.h"
 #include "app/dialogs.h"
 #include "app/mainwindow.h"
 #include "entry/moneydisplay.h"
@@ -15,6 +16,7 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -428,4 +430,152 @@ TEST_F(Register, ALongInflationIndexIsShownWholeOrAsHashesInTheGridAndItsField)
         EXPECT_EQ(field->toolTip(), whole);
     else
         EXPECT_LE(QFontMetrics(field->font()).horizontalAdvance(whole), field->textRoom().width());
+}
+
+namespace {
+
+QLineEdit *code(TMAIN *main, const char *column)
+{
+    return main->findChild<QLineEdit *>(QStringLiteral("FirmEdit_") + column);
+}
+
+} // namespace
+
+TEST_F(Register, TheFirmsCodesAreTypedBesideThePeriodAndAWrongInnIsToldAndKept)
+{
+    main_->action("Add")->trigger();
+    type(edit("FIRM_NAME"), "Ромашка");
+    type(code(main_, "INN"), "7725123450");
+    type(code(main_, "KPP"), "77250100A");
+    type(code(main_, "OKFS"), "16");
+    main_->action("Save")->trigger();
+    EXPECT_TRUE(messages_.texts.isEmpty()) << messages_.texts.join("\n").toStdString();
+    const int id = basis().asInt("MAS_ID");
+    test::Raw raw(db_);
+    const std::string where = " from BASIS_FIRM where MAS_ID = " + std::to_string(id);
+    EXPECT_EQ(raw.bytes("select INN" + where), "7725123450");
+    EXPECT_EQ(raw.bytes("select KPP" + where), "77250100A");
+    EXPECT_EQ(raw.bytes("select OKFS" + where), "16");
+    EXPECT_EQ(raw.bytes("select ORIGIN" + where), "typed");
+    EXPECT_EQ(committed("select count(*)" + where + " and OKVED is null and OKPO is null"), 1.0);
+    EXPECT_EQ(cell(main_->DBGrid1->currentIndex().row(), 5), "7725123450");
+    // Letters have no place in an INN.
+    code(main_, "INN")->setFocus();
+    QTest::keyClick(code(main_, "INN"), Qt::Key_A);
+    EXPECT_EQ(code(main_, "INN")->text(), "7725123450");
+
+    // A check digit that disagrees is said, and the INN stored as typed.
+    code(main_, "INN")->selectAll();
+    type(code(main_, "INN"), "7725123451");
+    EXPECT_TRUE(editing());
+    main_->action("Save")->trigger();
+    ASSERT_EQ(messages_.texts.size(), 1);
+    EXPECT_EQ(messages_.texts[0], "Контрольное число ИНН 7725123451 не сходится");
+    EXPECT_EQ(raw.bytes("select INN" + where), "7725123451");
+    // Said once, when it is typed, not at every save of the period.
+    type(code(main_, "OKPO"), "12345678");
+    main_->action("Save")->trigger();
+    EXPECT_EQ(messages_.texts.size(), 1);
+    EXPECT_EQ(raw.bytes("select OKPO" + where), "12345678");
+
+    // A period from an e-filing file keeps saying so when its codes are typed.
+    raw.exec(cp1251::encode(QStringLiteral("insert into BASIS (FIRM_NAME) values ('Вектор')")));
+    const int filed = int(*committed("select max(MAS_ID) from BASIS"));
+    raw.exec("insert into BASIS_FIRM (MAS_ID, INN, ORIGIN) values (" + std::to_string(filed) +
+             ", '500100732259', 'efiling 5.09')");
+    main_->action("DBIndex")->trigger();
+    ASSERT_TRUE(basis().locate(filed));
+    EXPECT_EQ(code(main_, "INN")->text(), "500100732259");   // each period shows its own
+    EXPECT_EQ(code(main_, "KPP")->text(), "");
+    type(code(main_, "OKVED"), "62.01");
+    main_->action("Save")->trigger();
+    const std::string filedRow = " from BASIS_FIRM where MAS_ID = " + std::to_string(filed);
+    EXPECT_EQ(raw.bytes("select OKVED" + filedRow), "62.01");
+    EXPECT_EQ(raw.bytes("select ORIGIN" + filedRow), "efiling 5.09");
+    ASSERT_TRUE(basis().locate(id));
+    EXPECT_EQ(code(main_, "INN")->text(), "7725123451");
+
+    // Cancel brings back the codes stored; a period typed without codes
+    // gets no identity row.
+    code(main_, "INN")->selectAll();
+    type(code(main_, "INN"), "1");
+    main_->action("Cancel")->trigger();
+    EXPECT_EQ(code(main_, "INN")->text(), "7725123451");
+    addPeriod("Без кодов", QDate(2020, 1, 1), QDate(2020, 12, 31));
+    EXPECT_EQ(committed("select count(*) from BASIS_FIRM where MAS_ID = " + std::to_string(basis().asInt("MAS_ID"))),
+              0.0);
+    EXPECT_EQ(code(main_, "INN")->text(), "");
+}
+
+TEST_F(Register, SortAndFindSeeEveryPeriodOfALongRegisterAndTheGridFollowsTheCurrentOne)
+{
+    // More periods than the first screen: the rest is read after it.
+    const int n = BasisModel::kFirstScreen * 2 + 5;
+    test::Raw raw(db_);
+    raw.exec(cp1251::encode(QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < %1) do begin "
+        "insert into BASIS (\"START\", \"END\", FIRM_NAME, ED_IZM) values "
+        "(dateadd(:i day to date '2000-01-01'), date '2030-12-31', 'Фирма ' || :i, 'тыс. руб.'); "
+        "i = i + 1; end end").arg(n)));
+    raw.exec("insert into BASIS_FIRM (MAS_ID, INN, ORIGIN) select MAS_ID, '77' || MAS_ID, 'typed' from BASIS");
+    main_->action("DBIndex")->trigger();
+    auto *model = qobject_cast<BasisModel *>(main_->DBGrid1->model());
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->rowCount(), BasisModel::kFirstScreen);
+    const QString first = cell(0, 2);
+    // The rest follows the first screen.
+    ASSERT_TRUE(test::waitFor([&] { return model->rowCount() == n; })) << model->rowCount();
+    EXPECT_EQ(cell(0, 2), first);
+    EXPECT_EQ(cell(n - 1, 2), QStringLiteral("Фирма %1").arg(n - 1));
+
+    // Sorting at once after an opening still sees the whole register.
+    main_->action("DBIndex")->trigger();
+    QHeaderView *header = main_->DBGrid1->horizontalHeader();
+    header->setSortIndicator(0, Qt::DescendingOrder);
+    ASSERT_EQ(model->rowCount(), n);
+    EXPECT_EQ(cell(0, 0), QDate(2000, 1, 1).addDays(n - 1).toString("dd.MM.yyyy"));
+    // The current period keeps its place in the selection wherever it went.
+    const int current = basis().asInt("MAS_ID");
+    EXPECT_EQ(model->masIdAt(main_->DBGrid1->currentIndex().row()), current);
+    EXPECT_EQ(main_->DBGrid1->currentIndex().row(), n - 1);
+    // A click on a row of the sorted grid makes that period current.
+    main_->DBGrid1->setCurrentIndex(model->index(3, 2));
+    EXPECT_EQ(basis().asText("FIRM_NAME"), QStringLiteral("Фирма %1").arg(n - 4));
+    header->setSortIndicator(2, Qt::AscendingOrder);
+    EXPECT_EQ(cell(0, 2), "Фирма 0");
+    EXPECT_EQ(cell(1, 2), "Фирма 1");
+    EXPECT_EQ(cell(2, 2), "Фирма 10");
+
+    // Find by the name, blanks and case aside, or by the INN.
+    auto *find = main_->findChild<QLineEdit *>("FindEdit");
+    ASSERT_TRUE(find);
+    find->setText("ФИРМА1 2");
+    ASSERT_EQ(model->rowCount(), 1 + (n > 120 ? 10 : 0));
+    EXPECT_EQ(cell(0, 2), "Фирма 12");
+    const int id = basis().asInt("MAS_ID");
+    find->setText(QStringLiteral("77%1").arg(id));
+    ASSERT_GE(model->rowCount(), 1);
+    EXPECT_EQ(cell(0, 5), QStringLiteral("77%1").arg(id));
+    EXPECT_EQ(main_->DBGrid1->currentIndex().row(), 0);   // the current period is among them
+    find->setText("нет такой");
+    EXPECT_EQ(model->rowCount(), 0);
+    find->clear();
+    EXPECT_EQ(model->rowCount(), n);
+    EXPECT_EQ(model->masIdAt(main_->DBGrid1->currentIndex().row()), id);
+    // A period saved in the sorted grid moves in it and stays current; the
+    // refresh of the save shows the grid as it was, the saved period in it,
+    // at once, and what another program added once the register is read anew.
+    raw.exec(cp1251::encode(QStringLiteral("insert into BASIS (FIRM_NAME) values ('Фирма добавленная')")));
+    edit("FIRM_NAME")->selectAll();
+    type(edit("FIRM_NAME"), "Я последняя");
+    main_->action("Save")->trigger();
+    EXPECT_TRUE(messages_.texts.isEmpty()) << messages_.texts.join("\n").toStdString();
+    EXPECT_EQ(basis().asInt("MAS_ID"), id);
+    EXPECT_EQ(model->rowCount(), n);
+    EXPECT_EQ(cell(n - 1, 2), "Я последняя");
+    EXPECT_EQ(main_->DBGrid1->currentIndex().row(), n - 1);
+    ASSERT_TRUE(test::waitFor([&] { return model->rowCount() == n + 1; })) << model->rowCount();
+    EXPECT_EQ(cell(0, 2), "Фирма 0");
+    EXPECT_EQ(cell(n - 1 + 1, 2), "Я последняя");
+    EXPECT_EQ(model->rowOf(model->masIdAt(n)), n);
 }

@@ -163,9 +163,13 @@ TEST(MainWindow, MenusHoldTheirEntriesInOrderAndThePopupMirrorsThem)
     EXPECT_EQ(w.windowTitle(), "КЕСТИ");
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    EXPECT_EQ(w.centralWidget()->height() + w.statusBar()->height(), 434);
-    // 684 wide unless the labels need more room in the desktop's font.
-    EXPECT_EQ(w.width(), std::max(684, w.centralWidget()->minimumSizeHint().width()));
+    // 684 × 434 with room for the INN column and the row of the firm's
+    // codes, the whole grid shown; more where the desktop's font needs it.
+    EXPECT_GE(w.centralWidget()->height() + w.statusBar()->height(), 434);
+    EXPECT_LE(w.DBGrid1->geometry().bottom(), w.centralWidget()->height());
+    EXPECT_EQ(w.DBGrid1->height(), 198);
+    EXPECT_GE(w.width(), 684 + w.DBGrid1->columnWidth(5));
+    EXPECT_GE(w.width(), w.centralWidget()->minimumSizeHint().width());
     for (QLabel *l : w.centralWidget()->findChildren<QLabel *>())
         EXPECT_GE(l->width(), l->sizeHint().width()) << l->objectName().toStdString();
 }
