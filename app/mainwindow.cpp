@@ -417,6 +417,8 @@ void TMAIN::setRegisterWritable(bool writable)
     for (QDateEdit *date : {DateTimePicker1, DateTimePicker2})
         if (date)
             date->setReadOnly(!writable);
+    for (QLineEdit *code : codeEdits_)
+        code->setReadOnly(!writable);
 }
 
 void TMAIN::setRegisterToolTip(std::function<QString(int masId)> toolTip) { model_->setToolTip(std::move(toolTip)); }

@@ -125,6 +125,10 @@ bool TMAIN::saveIdentity(const FirmCodes &codes)
     FirmCodes before;
     try {
         before = identity_->read(id.toInt());
+        // Codes left as they were are not written: a reader may save
+        // nothing, and the row keeps its origin.
+        if (codes == before)
+            return true;
         identity_->write(id.toInt(), codes);
     } catch (const std::exception &e) {
         reportFailure(e);

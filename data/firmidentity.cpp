@@ -16,6 +16,7 @@ struct FirmIdentityStore::Impl {
     int serial = -1;        // the connection the statements belong to
     bool table = false;
     fb::Statement select, update, insert;
+    std::string updateSql, insertSql;
 
     explicit Impl(TDB &d) : db(d) {}
     void free()
@@ -48,10 +49,19 @@ struct FirmIdentityStore::Impl {
         }
         const std::string masId = fb::quoteName("MAS_ID");
         select.prepare(att, tra, "select " + list + " from " + name + " where " + masId + " = ?");
-        update.prepare(att, tra, "update " + name + " set " + set + " where " + masId + " = ?");
-        insert.prepare(att, tra, "insert into " + name + " (" + list + ", " + fb::quoteName("ORIGIN") + ", " + masId +
-                                     ") values (" + marks.substr(2) + ", ?, ?)");
+        updateSql = "update " + name + " set " + set + " where " + masId + " = ?";
+        insertSql = "insert into " + name + " (" + list + ", " + fb::quoteName("ORIGIN") + ", " + masId +
+                    ") values (" + marks.substr(2) + ", ?, ?)";
         return true;
+    }
+    // Prepared at the first write only: the engine checks the right to
+    // write at the prepare, and a reader reads the codes all the same.
+    void prepareWrites()
+    {
+        if (update.prepared())
+            return;
+        update.prepare(*db.attachment(), *db.transaction(), updateSql);
+        insert.prepare(*db.attachment(), *db.transaction(), insertSql);
     }
     QString *field(FirmCodes &c, int i)
     {
@@ -96,6 +106,7 @@ void FirmIdentityStore::write(int masId, const FirmCodes &typed)
     FirmCodes codes = typed;
     if (!exists && codes.empty())
         return;
+    d->prepareWrites();
     fb::Statement &st = exists ? d->update : d->insert;
     int f = 0;
     for (int i = 0; i < int(std::size(kCodes)); ++i, ++f) {

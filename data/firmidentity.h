@@ -17,6 +17,7 @@ struct FirmCodes {
     {
         return inn.isEmpty() && kpp.isEmpty() && okved.isEmpty() && okpo.isEmpty() && okfs.isEmpty();
     }
+    bool operator==(const FirmCodes &) const = default;
 };
 
 class FirmIdentityStore : public QObject {

@@ -118,6 +118,7 @@ TEST_F(Team, AReaderSeesTheProgramReadOnlyAndTheOwnerGivesParts)
     EXPECT_FALSE(main->action("Add")->isEnabled());
     EXPECT_FALSE(main->action("DBUsers")->isEnabled());
     EXPECT_TRUE(main->findChild<QLineEdit *>("DBEdit_FIRM_NAME")->isReadOnly());
+    EXPECT_TRUE(main->findChild<QLineEdit *>("FirmEdit_INN")->isReadOnly());
     EXPECT_TRUE(main->findChild<QDateEdit *>("DateTimePicker1")->isReadOnly());
 
     // The entry window shows the stored figures and takes no typing.
