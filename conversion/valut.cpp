@@ -2,6 +2,7 @@
 
 #include "data/catalogue.h"
 #include "data/codec.h"
+#include "data/firmidentity.h"
 #include "data/tdb.h"
 #include "data/tdbquery.h"
 #include "entry/amount.h"
@@ -216,6 +217,7 @@ int convertPeriod(TDB &db, TDBQuery &query, const ValutRequest &request, const s
     }
     at = nullptr;
     try {
+        copyFirmIdentity(db, sourceId, newId);
         db.commit();
     } catch (const std::exception &e) {
         throw undo(e);

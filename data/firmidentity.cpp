@@ -122,4 +122,25 @@ void FirmIdentityStore::write(int masId, const FirmCodes &typed)
     st.execute(*d->db.transaction());
 }
 
+void copyFirmIdentity(TDB &db, int fromMasId, int toMasId)
+{
+    fb::Attachment &att = *db.attachment();
+    const Table &t = identityTable();
+    if (!schema::hasTable(att, t))
+        return;
+    std::string list;
+    for (const Column &c : t.columns)
+        if (c.name != "MAS_ID")
+            list += ", " + fb::quoteName(std::string(c.name));
+    const std::string masId = fb::quoteName("MAS_ID");
+    fb::Statement copy;
+    copy.prepare(att, *db.transaction(),
+                 "insert into " + fb::quoteName(std::string(t.name)) + " (" + masId + list + ") select cast(? as integer)" +
+                     list + " from " + fb::quoteName(std::string(t.name)) + " where " + masId + " = ?");
+    copy.in().setInt(0, toMasId);
+    copy.in().setInt(1, fromMasId);
+    copy.execute(*db.transaction());
+    copy.free();
+}
+
 } // namespace kesti

@@ -40,4 +40,10 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// A period made from another (a conversion) is the same firm: its row of
+// the identity table, origin and all, is copied in the data module's open
+// transaction. Nothing where the source has no row or the table is
+// missing. Throws Error.
+void copyFirmIdentity(TDB &db, int fromMasId, int toMasId);
+
 } // namespace kesti

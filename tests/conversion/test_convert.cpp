@@ -112,6 +112,9 @@ TEST_F(Conversion, EveryTableIsDividedByItsOwnRateIntoANewCurrentPeriod)
     // Figures that another tool wrote into columns nothing converts.
     raw().exec("insert into FORMA3 (MAS_ID) values (" + std::to_string(source) + ")");
     raw().exec("update FORMA5_2 set S262 = 7, S210 = 9 where MAS_ID = " + std::to_string(source));
+    // The firm's codes and where the period came from.
+    raw().exec("insert into BASIS_FIRM (MAS_ID, INN, KPP, OKVED, ORIGIN) values (" + std::to_string(source) +
+               ", '7707083893', '773601001', '46.90', 'efiling 5.09')");
     db.refresh();
     ASSERT_TRUE(db.BASIS().locate(source));
 
@@ -136,6 +139,10 @@ TEST_F(Conversion, EveryTableIsDividedByItsOwnRateIntoANewCurrentPeriod)
     EXPECT_TRUE(b.isNull(b.def().indexOf("INDEX_INFL")));
     // Committed by the refresh before any statement was written.
     EXPECT_EQ(rows("BASIS", id), 1);
+    // The same firm, from the same kind of file.
+    EXPECT_EQ(raw().bytes("select INN || '|' || KPP || '|' || OKVED || '|' || coalesce(OKPO, '-') || '|' || ORIGIN "
+                          "from BASIS_FIRM where MAS_ID = " + std::to_string(id)),
+              "7707083893|773601001|46.90|-|efiling 5.09");
 
     db.refresh();   // commits the statement rows
     for (const auto &[name, rate] : kExpectedRate) {
@@ -192,6 +199,7 @@ TEST_F(Conversion, WithoutTheIntraYearBoxOnlyTheMainTablesAndMissingRowsGiveZero
     EXPECT_EQ(committed("BALANS", "A112", id), 33333.3333);
     for (const char *t : {"BALANS_04", "BALANS_07", "BALANS_10", "FORMA2_04", "FORMA2_07", "FORMA2_10"})
         EXPECT_EQ(rows(t, id), 0) << t;
+    EXPECT_EQ(rows("BASIS_FIRM", id), 0) << "no codes: none copied";
     // No source row: a row of zeros.
     ASSERT_EQ(rows("FORMA5_6", id), 1);
     for (const char *c : {"S610", "S620", "S630", "S640", "S650", "SPOST"})
