@@ -4,15 +4,15 @@
 #include "app/mainwindow.h"
 #include "app/program.h"
 
-#include "data/connectioncontroller.h"
+#include "data/engine.h"
 
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
 
 namespace {
-// An attach given up may still wait in the database client.
-int finish(int rc) { return kesti::ConnectionController::finishProcess(rc); }
+// The engine's end; an attach given up may still wait in the database client.
+int finish(int rc) { return kesti::engine::finish(rc); }
 } // namespace
 
 int main(int argc, char **argv)
