@@ -91,6 +91,10 @@ void prepareLockFolder()
 
 } // namespace
 
+namespace {
+void shutdown();
+} // namespace
+
 // --- Start ------------------------------------------------------------------
 
 void useUtf8FileNames()
@@ -111,8 +115,9 @@ Firebird::IMaster *master()
         useUtf8FileNames();
         prepareLockFolder();
         Firebird::IMaster *started = Firebird::fb_get_master_interface();
-        // Registered after the client library was loaded, so run before it
-        // unloads itself.
+        // For a process that ends without finish(): its lock folder at
+        // least (the engine's plugins end the engine from exit handlers of
+        // their own, which run before this one).
         std::atexit(shutdown);
         return started;
     }();
@@ -280,10 +285,15 @@ bool callsPending() { return g_pending.load() > 0; }
 // process (kesti-cli's backup, seen). fb_shutdown shuts every attachment
 // and service and joins the engine's threads, those of services included;
 // the lock folder can go only after it, while the engine holds no lock file
-// there any more. A thread still waiting in the client (PendingCall) would
+// there any more. It must come before the exit handlers: the engine's
+// plugins, loaded at the first attach, end the engine from handlers of
+// their own, which then crashed on what a failed restore had left (the
+// engine's character sets already unloaded); so finish() does it, and the
+// handler master() registers is a fallback for the lock folder. A thread still waiting in the client (PendingCall) would
 // keep fb_shutdown waiting for a server that never answers: the process
 // then leaves without it (leave()), and the next start removes its lock
 // folder.
+namespace {
 void shutdown()
 {
     static std::once_flag once;
@@ -296,6 +306,7 @@ void shutdown()
         }
     });
 }
+} // namespace
 
 int finish(int rc)
 {

@@ -77,13 +77,10 @@ bool callsPending();
 
 // --- End --------------------------------------------------------------------
 
-// The engine's orderly end: every attachment and service of the process
-// shut, the engine's threads joined, then the lock folder removed. Done by
-// itself at the process's normal exit; a call later starts nothing again.
-// Skipped, but for the lock folder, while a call is pending.
-void shutdown();
-// What a main returns: `rc` once the engine has ended in order; while a
-// call is pending, the process ends here at once with `rc` (leave()).
+// What a main returns, after the engine's orderly end: every attachment and
+// service of the process shut, the engine's threads joined, then the lock
+// folder removed (see engine.cpp). While a call is pending the process ends
+// here at once with `rc` instead (leave()).
 int finish(int rc);
 // Ends the process now with `rc`, its output flushed, without the orderly
 // end: for a thread still waiting in the client, whose stack or whose wait
