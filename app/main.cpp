@@ -4,7 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/program.h"
 
-#include "data/connectioncontroller.h"
+#include "data/engine.h"
 
 #include <QEvent>
 #include <QTableView>
@@ -13,8 +13,8 @@
 #include <cstring>
 
 namespace {
-// An attach given up may still wait in the database client.
-int finish(int rc) { return kesti::ConnectionController::finishProcess(rc); }
+// The engine's end; an attach given up may still wait in the database client.
+int finish(int rc) { return kesti::engine::finish(rc); }
 
 // For the start-up benchmark (KESTI_FIRST_FRAME_EXIT=1): the register grid
 // is painted in the same pass as the rest of the window, which hands the

@@ -13,7 +13,7 @@
 #include "app/importaction.h"
 #include "app/modernentry.h"
 #include "data/connectioncontroller.h"
-#include "data/fb.h"
+#include "data/engine.h"
 #include "data/resources.h"
 #include "data/settings.h"
 #include "data/tdb.h"
@@ -58,7 +58,7 @@ int installRussianTranslations(QCoreApplication *app)
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("kesti"));
-    fb::useUtf8FileNames();   // the application has just set the locale anew
+    engine::useUtf8FileNames();   // the application has just set the locale anew
     installRussianTranslations(this);
 }
 
@@ -148,7 +148,7 @@ void EndOfRun::catchSignals()
     // The database client would set its own handlers on these signals at
     // its first attach (they shut the connection down and leave the
     // program running); made now, that attach leaves the program's in place.
-    fb::startClient();
+    engine::startClient();
 }
 
 bool EndOfRun::signalWaiting()

@@ -7,6 +7,7 @@
 // The same run without the audit's triggers tells their share.
 // Needs the server on 127.0.0.1 and its SYSDBA password (KESTI_TEST_FB_*,
 // or /etc/firebird/3.0/SYSDBA.password).
+#include "data/engine.h"
 #include "data/access.h"
 #include "data/catalogue.h"
 #include "data/connection.h"
@@ -131,7 +132,7 @@ void TeamOnOneServer(benchmark::State &state)
     QDir work(QDir::temp().absoluteFilePath("kesti-bench-team-" + tag));
     work.mkpath("Temp/Images");
     try {
-        kesti::fb::startClient();
+        kesti::engine::startClient();
         kesti::createDatabase(sysdba);
         kesti::fb::Attachment owner = kesti::fb::Attachment::attach(sysdba);
         owner.executeScript({"CREATE USER " + user.toStdString() + " PASSWORD '" + password.toStdString() + "'"});

@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/open.h"
 #include "data/backup.h"
+#include "data/engine.h"
 
 #include <QString>
 #include <chrono>
@@ -12,20 +13,10 @@
 #include <functional>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 namespace kesti::cli {
 
 namespace {
-
-// The process ends right after the service and leaves without unloading
-// the engine: a thread of the engine's service may still be ending, and
-// the unloading crashed it. The service has detached from every database.
-[[noreturn]] void finish(int rc)
-{
-    std::fflush(nullptr);
-    ::_exit(rc);
-}
 
 // Runs the service on a thread of its own. A service that has said nothing
 // within the attach limit (a server that took the connection and never
@@ -45,7 +36,7 @@ void runWithin(const ConnectParams &database, const std::function<void(const Ser
             cv.notify_all();
         }
     };
-    std::thread worker([&] {
+    std::thread worker([&, call = engine::PendingCall()] {
         try {
             job(p);
         } catch (...) {
@@ -59,11 +50,12 @@ void runWithin(const ConnectParams &database, const std::function<void(const Ser
     const int limit = attachLimitSeconds();
     const auto answered = [&] { return spoke || done; };
     if (limit > 0 && !cv.wait_for(lock, std::chrono::seconds(limit), answered)) {
-        worker.detach();   // it waits in the client; the process ends now
+        // It waits in the client on this stack: the process ends now.
+        worker.detach();
         try {
             raiseNoAnswer(database);
         } catch (const std::exception &e) {
-            finish(fail(e));
+            engine::leave(fail(e));
         }
     }
     cv.wait(lock, [&] { return done; });
@@ -84,9 +76,9 @@ int backup(const Args &args)
     try {
         runWithin(database, [&](const ServiceProgress &p) { backupDatabase(database, file, p); });
     } catch (const std::exception &e) {
-        finish(fail(e, "не удалось сделать резервную копию базы данных " + args[0]));
+        return fail(e, "не удалось сделать резервную копию базы данных " + args[0]);
     }
-    finish(0);
+    return 0;
 }
 
 int restore(const Args &args)
@@ -98,9 +90,9 @@ int restore(const Args &args)
     try {
         runWithin(database, [&](const ServiceProgress &p) { restoreDatabase(file, database, p); });
     } catch (const std::exception &e) {
-        finish(fail(e, "не удалось восстановить базу данных " + args[1] + " из копии " + args[0]));
+        return fail(e, "не удалось восстановить базу данных " + args[1] + " из копии " + args[0]);
     }
-    finish(0);
+    return 0;
 }
 
 } // namespace kesti::cli

@@ -2,7 +2,7 @@
 // said, and a command run with its failures caught.
 #include "cli/commands.h"
 #include "cli/open.h"
-#include "data/connectioncontroller.h"
+#include "data/engine.h"
 #include "data/error.h"
 
 #include <cstdio>
@@ -48,8 +48,8 @@ int runCommand(int (*run)(const Args &args), const Args &args)
     } catch (const std::exception &e) {
         rc = fail(e);
     }
-    // A database that never answered may still hold a thread.
-    return ConnectionController::finishProcess(rc);
+    // The engine's end; a database that never answered may still hold a thread.
+    return engine::finish(rc);
 }
 
 } // namespace kesti::cli

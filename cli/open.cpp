@@ -1,6 +1,7 @@
 #include "cli/open.h"
 
 #include "data/connectioncontroller.h"
+#include "data/engine.h"
 #include "data/fb.h"
 #include "entry/calculated_lines.h"
 
@@ -24,7 +25,7 @@ constexpr int kDefaultLimit = 30;
 // command without a database (analyses) never loads the client.
 void limitWait(ConnectionController &c)
 {
-    fb::startClient();
+    engine::startClient();
     const int limit = attachLimitSeconds();
     if (limit > 0)
         c.setSlowAttach(std::chrono::seconds(limit), [] { return true; });

@@ -8,6 +8,7 @@
 #include "data/schema.h"
 #include "entry/calculated_lines.h"
 #include "import/efiling.h"
+#include "shared/readfile.h"
 #include "shared/systemerror.h"
 
 #include <QDate>
@@ -90,21 +91,11 @@ QByteArray readPeriodBytes(const std::string &name, std::string &why)
     } else {
         // The size may change meanwhile: never more than the limit is read.
         bytes.resize(qsizetype(kMaxPeriodFile) + 1);
-        qsizetype got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                why = "не удалось прочитать файл " + name + ": " + shared::reasonOf(errno);
-                break;
-            }
-            if (n == 0)
-                break;
-            got += n;
-        }
-        bytes.truncate(got);
-        if (why.empty() && got > kMaxPeriodFile)
+        size_t got = 0;
+        if (const int err = shared::readAtMost(fd, bytes.data(), size_t(bytes.size()), got))
+            why = "не удалось прочитать файл " + name + ": " + shared::reasonOf(err);
+        bytes.truncate(qsizetype(got));
+        if (why.empty() && qint64(got) > kMaxPeriodFile)
             why = name + ": файл больше 16 МБ, это не файл периода; ничего не записано";
     }
     ::close(fd);

@@ -1,6 +1,7 @@
 #include "data/backup.h"
 
 #include "data/catalogue.h"
+#include "data/engine.h"
 #include "data/fb.h"
 #include "shared/replacefile.h"
 
@@ -19,7 +20,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -75,7 +75,7 @@ Target targetOf(const ConnectParams &p)
 class Builder {
 public:
     explicit Builder(unsigned kind)
-        : b_(fb::master()->getUtilInterface()->getXpbBuilder(fb::status(), kind, nullptr, 0)) {}
+        : b_(engine::master()->getUtilInterface()->getXpbBuilder(fb::status(), kind, nullptr, 0)) {}
     ~Builder() { b_->dispose(); }
     Builder(const Builder &) = delete;
     Builder &operator=(const Builder &) = delete;
@@ -86,29 +86,6 @@ public:
 private:
     IXpbBuilder *b_;
 };
-
-// The threads of this process. The embedded engine's service thread still
-// runs for a moment after the service has reported its end and been
-// detached; a process that ends then has the engine unloaded under it and
-// crashes (seen with kesti-cli and at Firebird's own shutdown). So a
-// service's work returns only once the threads its start made have gone,
-// or after two seconds. The engine's own threads, made by the first
-// attach of the process, live on and are not waited for.
-std::set<QString> threadIds()
-{
-    const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    return {ids.begin(), ids.end()};
-}
-
-void awaitThreadsGone(const std::set<QString> &ids)
-{
-    for (int i = 0; i < 10000; ++i) {
-        const std::set<QString> now = threadIds();
-        if (std::none_of(ids.begin(), ids.end(), [&](const QString &id) { return now.count(id) > 0; }))
-            return;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-}
 
 // One service attachment; detaching it while the work runs stops the work.
 class Service {
@@ -124,7 +101,7 @@ public:
             spb->insertString(st, isc_spb_password, t.password.c_str());
         // The name decides the provider, as for an attach.
         spb->insertString(st, isc_spb_config, t.remote ? "Providers=Remote" : "Providers=Engine12");
-        Firebird::IProvider *prov = fb::master()->getDispatcher();
+        Firebird::IProvider *prov = engine::master()->getDispatcher();
         try {
             svc_ = prov->attachServiceManager(st, t.manager.c_str(), spb.length(), spb.buffer());
         } catch (const FbException &e) {
@@ -137,16 +114,26 @@ public:
     Service(const Service &) = delete;
     Service &operator=(const Service &) = delete;
 
-    void start(Builder &spb)
+    // Starts a backup or a restore (`action`) between the database and the
+    // backup file as the service names them; `options` when not 0; `verbose`
+    // asks for the lines of the work.
+    void start(unsigned char action, const std::string &database, const std::string &backupFile, bool verbose,
+               int options = 0)
     {
-        const std::set<QString> before = threadIds();
+        auto *st = fb::status();
+        Builder spb(IXpbBuilder::SPB_START);
+        spb->insertTag(st, action);
+        spb->insertString(st, isc_spb_dbname, database.c_str());
+        spb->insertString(st, isc_spb_bkp_file, backupFile.c_str());
+        if (options)
+            spb->insertInt(st, isc_spb_options, options);
+        if (verbose)
+            spb->insertTag(st, isc_spb_verbose);
         try {
-            svc_->start(fb::status(), spb.length(), spb.buffer());
+            svc_->start(st, spb.length(), spb.buffer());
         } catch (const FbException &e) {
-            startedThreads(before);
             fb::raise(e);
         }
-        startedThreads(before);
     }
 
     // What the service asks of its standard input, and what it is given.
@@ -255,50 +242,21 @@ public:
         return running || (input && input->wanted > 0);
     }
 
-    // Waits until the service says it has finished, so that its thread is
-    // not still ending when the program does (the engine crashed then).
-    void awaitFinish()
-    {
-        for (int i = 0; i < 5000; ++i) {
-            const unsigned char items[] = {isc_info_svc_running};
-            unsigned char buf[16] = {};
-            try {
-                svc_->query(fb::status(), 0, nullptr, sizeof items, items, sizeof buf, buf);
-            } catch (const FbException &) {
-                return;
-            }
-            // A flag: its first byte whether it is one byte or four.
-            if (buf[0] != isc_info_svc_running || buf[1] == 0)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
     void detach()
     {
         if (!svc_)
             return;
-        Firebird::IStatus *s = fb::master()->getStatus();
+        Firebird::IStatus *s = engine::master()->getStatus();
         Firebird::CheckStatusWrapper w(s);
         svc_->detach(&w);
         if (w.getState() & Firebird::IStatus::STATE_ERRORS)
             svc_->release();
         s->dispose();
         svc_ = nullptr;
-        awaitThreadsGone(threads_);
-        threads_.clear();
     }
 
 private:
-    void startedThreads(const std::set<QString> &before)
-    {
-        for (const QString &id : threadIds())
-            if (!before.count(id))
-                threads_.insert(id);
-    }
-
     Firebird::IService *svc_ = nullptr;
-    std::set<QString> threads_;   // the service's, made by its start
 };
 
 // What a verbose line of the service means to the user, in Russian; empty
@@ -406,10 +364,8 @@ void follow(Service &svc, const char *marker, const ServiceProgress &progress, Q
             if (progress.line)
                 progress.line(stageOf(l), std::min(0.99, seen / total));
         }
-        if (!running) {
-            svc.awaitFinish();
+        if (!running)
             break;
-        }
         if (progress.cancelled && progress.cancelled()) {
             svc.detach();   // the service stops and removes what it wrote
             throw Cancelled();
@@ -509,11 +465,7 @@ void checkBackupTarget(const ConnectParams &database, const QString &file)
             throw Error(utf8(refusal.arg(file)));
         return;
     }
-    // The same file under any name: itself, a hard link, a symbolic link.
-    struct stat db {}, to {};
-    if (::stat(QFile::encodeName(QString::fromStdString(t.database)).constData(), &db) == 0
-        && ::stat(QFile::encodeName(QFileInfo(file).absoluteFilePath()).constData(), &to) == 0
-        && db.st_dev == to.st_dev && db.st_ino == to.st_ino)
+    if (engine::sameFile(QString::fromStdString(t.database), file))
         throw Error(utf8(refusal.arg(file)));
 }
 
@@ -535,14 +487,7 @@ void backupDatabase(const ConnectParams &database, const QString &file, const Se
     const QString part = t.remote ? target : partName(target);
     try {
         Service svc(t);
-        Builder spb(IXpbBuilder::SPB_START);
-        auto *st = fb::status();
-        spb->insertTag(st, isc_action_svc_backup);
-        spb->insertString(st, isc_spb_dbname, t.database.c_str());
-        spb->insertString(st, isc_spb_bkp_file, utf8(part).c_str());
-        if (progress.line)
-            spb->insertTag(st, isc_spb_verbose);
-        svc.start(spb);
+        svc.start(isc_action_svc_backup, t.database, utf8(part), bool(progress.line));
         follow(svc, "writing data for table", progress);
     } catch (const Cancelled &) {
         if (!t.remote)
@@ -594,17 +539,10 @@ void restoreDatabase(const QString &file, const ConnectParams &database, const S
     bool atEnd = false;      // the service wanted more than the file held
     try {
         Service svc(t);
-        Builder spb(IXpbBuilder::SPB_START);
-        auto *st = fb::status();
-        spb->insertTag(st, isc_action_svc_restore);
-        spb->insertString(st, isc_spb_bkp_file, t.remote ? utf8(source).c_str() : "stdin");
-        spb->insertString(st, isc_spb_dbname, utf8(part).c_str());
-        // Create only: the engine refuses a database that exists.
-        spb->insertInt(st, isc_spb_options, isc_spb_res_create);
-        // On a server only its lines tell a whole restore from one cut short.
-        if (progress.line || t.remote)
-            spb->insertTag(st, isc_spb_verbose);
-        svc.start(spb);
+        // Create only: the engine refuses a database that exists. On a
+        // server only its lines tell a whole restore from one cut short.
+        svc.start(isc_action_svc_restore, utf8(part), t.remote ? utf8(source) : std::string("stdin"),
+                  progress.line || t.remote, isc_spb_res_create);
         const auto heard = [&](const QString &line) {
             if (line.contains(QLatin1String("created database")))
                 created = true;

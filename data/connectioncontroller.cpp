@@ -1,6 +1,7 @@
 #include "data/connectioncontroller.h"
 
 #include "data/access.h"
+#include "data/engine.h"
 #include "data/fb.h"
 #include "data/schema.h"
 #include "data/tdb.h"
@@ -10,22 +11,17 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include <atomic>
-#include <cstdio>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <unistd.h>
 
 namespace kesti {
 
 namespace {
 
 const QString kBadDatabase = QStringLiteral("Файл базы данных поврежден или отсутствует!");
-
-std::atomic<int> g_pendingAttaches{0};
 
 struct AttachResult {
     fb::Attachment att;
@@ -53,15 +49,14 @@ namespace {
 std::shared_ptr<AttachWork> launch(std::function<void()> work)
 {
     auto pending = std::make_shared<AttachWork>();
-    ++g_pendingAttaches;
-    std::thread([pending, work = std::move(work)]() mutable {
+    std::thread([pending, call = engine::PendingCall(), work = std::move(work)]() mutable {
         work();
         // What the work holds goes before it counts as done: an attach
         // given up is detached here, never by a process already ending.
         work = nullptr;
         std::lock_guard<std::mutex> lock(pending->m);
         pending->done = true;
-        --g_pendingAttaches;
+        call.end();
         // Queued to the waiting thread: it runs there while the loop waits,
         // and is dropped with the object when the wait has ended.
         if (pending->waker)
@@ -132,16 +127,7 @@ ConnectionController::~ConnectionController() = default;
 
 bool ConnectionController::connected() const { return db_.connected(); }
 
-bool ConnectionController::attachPending() { return g_pendingAttaches.load() > 0; }
-
-int ConnectionController::finishProcess(int rc)
-{
-    if (attachPending()) {
-        std::fflush(nullptr);
-        ::_exit(rc);
-    }
-    return rc;
-}
+bool ConnectionController::attachPending() { return engine::callsPending(); }
 
 void ConnectionController::announce()
 {

@@ -95,13 +95,9 @@ public:
     // Ends the wait of a running connect, and of every later one (the
     // program is ending); the connect returns as abandoned.
     void stopWaiting() { stop_ = true; }
-    // True while an attach given up still runs.
+    // True while an attach given up still runs (an engine::PendingCall:
+    // the process then ends by engine::finish without waiting for it).
     static bool attachPending();
-    // What a program's main returns: `rc`, or, while an attach given up
-    // still waits in the database client, the process ends here at once
-    // with `rc` (nothing of that attach is kept, and a normal exit would
-    // wait for it).
-    static int finishProcess(int rc);
 
     // The message of a failed connect: the fixed first line, the reason.
     static QString connectFailureText(const ConnectionOutcome &outcome);

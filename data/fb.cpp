@@ -2,95 +2,25 @@
 
 #include "data/codec.h"
 #include "data/connection.h"
-#include "shared/childprocess.h"
+#include "data/engine.h"
 #include "shared/systemerror.h"
 
 #include <ibase.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <clocale>
-#include <langinfo.h>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <sys/file.h>
-#include <signal.h>
-#include <mutex>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace kesti::fb {
 
 using Firebird::FbException;
 using Firebird::IStatus;
 using Firebird::IXpbBuilder;
+using engine::master;
 
 namespace {
-
-// The embedded engine keeps its lock files in a folder named by
-// FIREBIRD_LOCK, by default the machine-wide /tmp/firebird that a running
-// server shares. A process killed while it holds one of the engine's
-// shared locks (the user mapping's, seen) leaves it held for good, and
-// every later attach through that folder hangs. So every process gets a
-// lock folder of its own, inside a per-user folder, whatever it inherited;
-// the folders of processes that are gone are removed at the next start,
-// the process's own one at its normal end.
-// With a lock table of its own no process may share a database file with
-// another: under Super the engine opens the file exclusively; under the
-// other server modes holdAlone() below makes it so.
-bool ownFolder(const std::string &folder)
-{
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    if (st.st_uid == ::getuid())
-        return (st.st_mode & S_IWOTH) == 0;
-    // Run as root, the engine hands its lock folder to the server's user.
-    const struct passwd *fb = ::getpwnam("firebird");
-    return ::getuid() == 0 && fb && st.st_uid == fb->pw_uid && (st.st_mode & S_IWOTH) == 0;
-}
-
-// Never destroyed: read by the handler at exit.
-std::string &ownLockFolder()
-{
-    static auto *folder = new std::string;
-    return *folder;
-}
-
-void prepareLockFolder()
-{
-    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat st {};
-    const bool runtimeOk = runtime && *runtime && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)
-                           && st.st_uid == ::getuid();
-    std::string folder = runtimeOk ? std::string(runtime) + "/kesti-firebird"
-                                   : "/tmp/kesti-firebird-" + std::to_string(::getuid());
-    ::mkdir(folder.c_str(), 0700);
-    if (!ownFolder(folder)) {
-        // Someone else's folder under that name: a fresh one of our own.
-        std::string pattern = "/tmp/kesti-firebird-" + std::to_string(::getuid()) + "-XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            folder = pattern;
-    }
-    kesti::shared::removeLeftoversOfEndedProcesses(folder, "");
-    std::string mine = folder + "/" + std::to_string(::getpid()) + "-XXXXXX";
-    if (::mkdtemp(mine.data())) {
-        folder = mine;
-        // Gone again when the process ends normally; a killed one's is
-        // removed by the next start above.
-        ownLockFolder() = mine;
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(ownLockFolder(), ec);
-        });
-    }
-    ::setenv("FIREBIRD_LOCK", folder.c_str(), 1);
-}
 
 class Builder {
 public:
@@ -183,152 +113,7 @@ void quietly(T *&obj, F end, const std::shared_ptr<Link> &link)
     obj = nullptr;
 }
 
-// Under Classic and SuperClassic the engine opens a database file shared
-// (a shared flock on its descriptor) and leaves the rest to its lock table.
-// Ours is private, so a process with another table beside us would read
-// stale pages and write over our commits. The lock on the engine's own
-// descriptor of the file is turned exclusive, as the engine makes it under
-// Super: any later opener, in any mode, is refused, and one that holds the
-// file already makes the change fail. The lock goes with the descriptor
-// when the engine closes the file.
-bool sameFile(int fd, const struct stat &file)
-{
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == file.st_dev && st.st_ino == file.st_ino;
-}
-
-// False when another process has the file open through a database engine.
-bool nobodyElseHolds(const std::string &path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return true;   // the engine reports what is wrong with it
-    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);
-    return free || errno != EWOULDBLOCK;
-}
-
-// The file the engine opened for an attachment, as it named it.
-std::string attachedFile(Firebird::IAttachment *a)
-{
-    const unsigned char items[] = {isc_info_db_id, isc_info_end};
-    unsigned char buf[1100] = {};
-    Firebird::IStatus *s = master()->getStatus();
-    Firebird::CheckStatusWrapper w(s);
-    a->getInfo(&w, sizeof items, items, sizeof buf, buf);
-    const bool ok = !(w.getState() & IStatus::STATE_ERRORS);
-    s->dispose();
-    // db_id: length (2 bytes), count of names, then each as length + bytes.
-    if (!ok || buf[0] != isc_info_db_id || buf[3] < 1)
-        return {};
-    return std::string(reinterpret_cast<const char *>(buf + 5), buf[4]);
-}
-
-// `name`: the file as it was asked for, should the engine's name of it not
-// be found (another encoding of the same path).
-bool holdAlone(Firebird::IAttachment *a, const std::string &name)
-{
-    struct stat file {};
-    const std::string path = attachedFile(a);
-    if ((path.empty() || ::stat(path.c_str(), &file) != 0) && ::stat(name.c_str(), &file) != 0)
-        return false;
-    bool held = false;
-    std::error_code ec;
-    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
-        const std::string name = entry.path().filename().string();
-        char *end = nullptr;
-        const long fd = std::strtol(name.c_str(), &end, 10);
-        if (*end || !sameFile(int(fd), file))
-            continue;
-        if (::flock(int(fd), LOCK_EX | LOCK_NB) != 0)
-            return false;
-        held = true;
-    }
-    return held;
-}
-
 } // namespace
-
-void useUtf8FileNames()
-{
-    // The client turns every file name into the C library's character set
-    // and keeps that choice from its first call: made before the locale is
-    // set (a process starts in "C"), or under a locale that is not UTF-8,
-    // every name with other than Latin letters is refused ("Cannot
-    // transliterate"). Names here are UTF-8, as Qt takes them, and Qt
-    // itself falls back to C.UTF-8 the same way.
-    if (!std::setlocale(LC_CTYPE, "") || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-}
-
-Firebird::IMaster *master()
-{
-    static Firebird::IMaster *m = [] {
-        useUtf8FileNames();
-        prepareLockFolder();
-        return Firebird::fb_get_master_interface();
-    }();
-    return m;
-}
-
-std::string serverMode()
-{
-    Firebird::IFirebirdConf *conf = master()->getConfigManager()->getFirebirdConf();
-    const char *value = conf->asString(conf->getKey("ServerMode"));
-    std::string mode = value ? value : "";
-    conf->release();
-    return mode.empty() ? "Super" : mode;
-}
-
-bool engineOpensExclusively()
-{
-    static const bool exclusive = [] {
-        const QString mode = QString::fromStdString(serverMode());
-        return mode.compare(QLatin1String("Super"), Qt::CaseInsensitive) == 0
-               || mode.compare(QLatin1String("ThreadedDedicated"), Qt::CaseInsensitive) == 0;
-    }();
-    return exclusive;
-}
-
-void startClient()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // The dispatcher sets its handlers on SIGINT and SIGTERM before it
-        // asks any provider. Those signals wait, blocked, while it runs, and
-        // the handlers the process had go back before they are let through:
-        // a signal at any moment meets the process's own handling.
-        sigset_t ending, before;
-        sigemptyset(&ending);
-        sigaddset(&ending, SIGINT);
-        sigaddset(&ending, SIGTERM);
-        ::pthread_sigmask(SIG_BLOCK, &ending, &before);
-        struct sigaction onInt {}, onTerm {};
-        ::sigaction(SIGINT, nullptr, &onInt);
-        ::sigaction(SIGTERM, nullptr, &onTerm);
-
-        Firebird::IProvider *prov = master()->getDispatcher();
-        IStatus *s = master()->getStatus();
-        Firebird::CheckStatusWrapper w(s);
-        // Only the embedded engine is asked: with the default providers the
-        // remote one would connect to a server on this machine and wait
-        // for its answer, at every start.
-        Firebird::IXpbBuilder *dpb = master()->getUtilInterface()->getXpbBuilder(&w, IXpbBuilder::DPB, nullptr, 0);
-        if (dpb) {
-            dpb->insertString(&w, isc_dpb_config, "Providers=Engine12");
-            // No name: refused at once.
-            if (Firebird::IAttachment *a = prov->attachDatabase(&w, "", dpb->getBufferLength(&w), dpb->getBuffer(&w)))
-                a->detach(&w);
-            dpb->dispose();
-        }
-        s->dispose();
-        prov->release();
-
-        ::sigaction(SIGINT, &onInt, nullptr);
-        ::sigaction(SIGTERM, &onTerm, nullptr);
-        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    });
-}
 
 Firebird::ThrowStatusWrapper *status()
 {
@@ -605,8 +390,8 @@ Firebird::IAttachment *openDatabase(const ConnectParams &params, bool create)
             dpb->insertInt(status(), isc_dpb_page_size, 8192);
             dpb->insertString(status(), isc_dpb_set_db_charset, "WIN1251");
         }
-        const bool alone = !remote && !engineOpensExclusively();
-        if (alone && !create && !nobodyElseHolds(name))
+        const bool alone = !remote && !engine::opensExclusively();
+        if (alone && !create && !engine::nobodyElseHolds(name))
             throw Error(failureReason(Failure::InUse), Failure::InUse);
         Firebird::IProvider *prov = master()->getDispatcher();
         Firebird::IAttachment *a = nullptr;
@@ -618,7 +403,7 @@ Firebird::IAttachment *openDatabase(const ConnectParams &params, bool create)
             throw;
         }
         prov->release();
-        if (alone && !holdAlone(a, name)) {
+        if (alone && !engine::holdAlone(a, name)) {
             quietly(a, [](Firebird::IAttachment *att, Firebird::CheckStatusWrapper *w) { att->detach(w); }, nullptr);
             throw Error(failureReason(Failure::InUse), Failure::InUse);
         }

@@ -1,4 +1,6 @@
 #pragma once
+// The embedded engine is started and ended by data/engine.h; this is the
+// client over it.
 // A small RAII layer over Firebird's own C++ interface: attachments,
 // transactions, prepared statements and their message buffers. Every
 // failure leaves as kesti::Error with the database's own message.
@@ -33,25 +35,6 @@ public:
     explicit ConnectionLost(const std::string &what) : Error(what, Failure::Lost) {}
 };
 
-Firebird::IMaster *master();
-// The character type the client needs for file names of any letters; done
-// by the first master(), again by whoever resets the locale after it.
-void useUtf8FileNames();
-// The client library puts its own handlers on SIGINT and SIGTERM the first
-// time anything attaches, even an attach that fails; they would shut every
-// connection of the process down and leave it running. This makes that
-// first attach now (the embedded engine alone, no network, no wait) and
-// puts back the handlers the process had, so that SIGINT and SIGTERM do
-// what the process set, from before this call on. Call it before any
-// attach of the process.
-void startClient();
-// The engine's server mode as its firebird.conf sets it ("Super" when unset;
-// "SuperClassic", "Classic" or a synonym otherwise).
-std::string serverMode();
-// True under Super: the engine opens a database file for one process alone.
-// Under the other modes a local attach takes the file for this process
-// alone itself, and is refused (Failure::InUse) while another has it open.
-bool engineOpensExclusively();
 // The status every call of this layer reports into (one per thread).
 Firebird::ThrowStatusWrapper *status();
 // The database's message of a failed call, as UTF-8.

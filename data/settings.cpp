@@ -4,6 +4,7 @@
 
 #include "data/codec.h"
 #include "data/error.h"
+#include "shared/readfile.h"
 #include "shared/replacefile.h"
 
 #include <QCoreApplication>
@@ -83,21 +84,12 @@ std::optional<ConnectionSettings> readSettingsFile(const QString &path)
     }
     // Never more than one record, whatever the file's size.
     QByteArray bytes(kSettingsRecordSize, '\0');
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        got += n;
-    }
+    size_t got = 0;
+    const int err = shared::readAtMost(fd, bytes.data(), size_t(bytes.size()), got);
     ::close(fd);
-    bytes.truncate(got);
+    if (err)
+        return std::nullopt;
+    bytes.truncate(qsizetype(got));
     return parseSettings(bytes);
 }
 

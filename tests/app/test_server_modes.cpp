@@ -6,6 +6,7 @@
 // of its own (FIREBIRD) whose firebird.conf sets it.
 #include "support.h"
 
+#include "data/engine.h"
 #include "data/fb.h"
 #include "../data/cli.h"
 #include "../data/dbtest.h"
@@ -36,7 +37,7 @@ protected:
     // takes no linked module for them).
     QString engineRoot(const QString &mode)
     {
-        const QString from = QString::fromLocal8Bit(fb::master()->getConfigManager()->getRootDirectory());
+        const QString from = QString::fromLocal8Bit(engine::master()->getConfigManager()->getRootDirectory());
         const QString root = path("root-" + mode);
         EXPECT_TRUE(QDir().mkpath(root + "/intl"));
         for (const QFileInfo &entry : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))

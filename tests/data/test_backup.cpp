@@ -2,6 +2,7 @@
 // round trip of the demo period, a cancel, a backup beside posted but
 // uncommitted rows, and a database on the test server.
 #include "data/backup.h"
+#include "data/engine.h"
 #include "data/fb.h"
 #include "tests/data/cli.h"
 #include "tests/data/dbtest.h"
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
@@ -110,6 +112,63 @@ TEST_F(Backup, CliRefusals)
     EXPECT_EQ(k.readAll(), backup);
     EXPECT_EQ(Raw(params()).count("BASIS"), 0);
     EXPECT_EQ(filesIn(dir_.path()), (QStringList{"hard.fdb", "k.fbk", "kesti.fdb", "sym.fdb"}));
+}
+
+// kesti-cli's backup and restore end with the engine in order, as every
+// command does: the process's own lock folder goes with it, whether the
+// work succeeded or failed.
+TEST_F(Backup, CliEndsWithTheEngineAndTakesItsLockFolder)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    const QString locks = QDir(runtime.path()).filePath("kesti-firebird");
+    const struct {
+        QStringList args;
+        int status;
+    } runs[] = {
+        {{"backup", params().database, path("l.fbk")}, 0},
+        {{"restore", path("l.fbk"), path("l.fdb")}, 0},
+        {{"backup", path("none.fdb"), path("none.fbk")}, 1},
+        {{"restore", path("l.fbk"), path("l.fdb")}, 1},
+    };
+    for (const auto &r : runs) {
+        SCOPED_TRACE(r.args.join(' ').toStdString());
+        const ProcessRun run = runProcess(QStringLiteral(KESTI_CLI), r.args, QString(), env);
+        EXPECT_EQ(run.status, r.status) << run.err.toStdString();
+        EXPECT_TRUE(QFileInfo(locks).isDir());
+        EXPECT_EQ(QDir(locks).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString(), "");
+    }
+}
+
+// One file under any of its names, and nothing else: what keeps a backup
+// off its own database.
+TEST_F(Backup, SameFileUnderAnyName)
+{
+    const QString db = params().database, other = path("other.fdb"), missing = path("missing.fdb");
+    QFile f(other);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ASSERT_TRUE(QFile::link(db, path("sym.fdb")));
+    ASSERT_EQ(::link(QFile::encodeName(db).constData(), QFile::encodeName(path("hard.fdb")).constData()), 0);
+    const QString relative = QDir::current().relativeFilePath(db);
+    const struct {
+        QString a, b;
+        bool same;
+    } cases[] = {
+        {db, db, true},
+        {db, relative, true},
+        {db, path("sym.fdb"), true},
+        {path("hard.fdb"), db, true},
+        {db, other, false},
+        {db, missing, false},
+        {missing, path("also-missing.fdb"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.a + " " + c.b).toStdString());
+        EXPECT_EQ(engine::sameFile(c.a, c.b), c.same);
+    }
 }
 
 // A backup cut short anywhere is refused in Russian and leaves nothing;

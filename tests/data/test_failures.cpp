@@ -1,6 +1,7 @@
 // Each way a connection can fail has its own kind and a Russian reason.
 #include "cli.h"
 #include "heldfile.h"
+#include "data/engine.h"
 #include "data/fb.h"
 #include "dbtest.h"
 #include "server.h"
@@ -165,7 +166,7 @@ namespace {
 // The engine's message of a status vector, as a failed call reports it.
 std::string engineMessage(const std::vector<intptr_t> &vector)
 {
-    Firebird::IStatus *s = fb::master()->getStatus();
+    Firebird::IStatus *s = engine::master()->getStatus();
     s->setErrors(vector.data());
     const std::string text = fb::message(Firebird::FbException(s));
     s->dispose();

@@ -4,6 +4,7 @@
 // folder goes when the program ends, and after a killed run at the next
 // start; the end of the program never crashes on the office.
 #include "support.h"
+#include "data/engine.h"
 #include "data/connection.h"
 #include "data/fb.h"
 #include "shared/childprocess.h"
@@ -305,7 +306,7 @@ TEST(OfficeAtTheEnd, ChildCopiesAndEnds)
 TEST(OfficeAtTheEnd, NothingIsLeftAndNothingCrashes)
 {
     ASSERT_TRUE(officeAvailable()) << "LibreOffice (soffice) is needed";
-    kesti::fb::master();   // the lock folders' place is known from here on
+    kesti::engine::master();   // the lock folders' place is known from here on
     const QString lockBase = QFileInfo(qEnvironmentVariable("FIREBIRD_LOCK")).path();
     for (const char *how : {"quit", "exit"}) {
         SCOPED_TRACE(how);
