@@ -203,9 +203,11 @@ int run(const Kind &what, const Args &args)
     const auto files = std::count_if(entries.begin(), entries.end(), [](const Entry &e) { return e.skipped.isEmpty(); });
 
     std::unique_ptr<OpenPeriod> db;
+    std::unique_ptr<PeriodWriter> writer;   // the inserts prepared once for every file
     if (!dryRun && files > 0) {
         db = std::make_unique<OpenPeriod>(database);
         db->requireWrite(database, "добавить периоды");
+        writer = std::make_unique<PeriodWriter>(db->attachment());
     }
     int lastId = 0, imported = 0;
     for (const Entry &entry : entries) {
@@ -231,9 +233,9 @@ int run(const Kind &what, const Args &args)
             }
             for (const QString &w : plan.warnings)
                 err(name + QStringLiteral(": предупреждение: ") + w);
-            if (import::periodExists(db->attachment(), plan))
+            if (import::periodExists(*writer, plan))
                 err(name + QStringLiteral(": предупреждение: такой период этой организации уже есть; добавлен еще один"));
-            lastId = import::writePlan(db->attachment(), plan);
+            lastId = import::writePlan(*writer, plan);
             ++imported;
             out(name + QLatin1Char('\t') + QString::number(lastId));
         } catch (const std::exception &e) {
@@ -245,6 +247,7 @@ int run(const Kind &what, const Args &args)
             refused = true;
         }
     }
+    writer.reset();
     if (db)
         db->close();
     if (!dryRun && files == 1 && imported == 1)

@@ -272,37 +272,101 @@ QByteArray periodFileText(const PeriodData &data)
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-namespace {
+// An insert of the posted columns of one table, prepared once, and where
+// each column's value goes in its parameters.
+struct PeriodWriter::Insert {
+    const Table *table = nullptr;
+    fb::Statement statement;
+    std::vector<int> field;   // by catalogue index: the parameter, -1 for none
+    int key = -1;             // the parameter of MAS_ID, -1 for none
 
-// Binds the given values to an insert of the posted columns of t.
-void bindRow(fb::Message &m, const Table &t, int masId, bool withMasId,
-             const std::vector<std::pair<int, QVariant>> &values)
-{
-    const std::vector<int> posted = schema::postedColumns(t);
-    for (size_t f = 0; f < posted.size(); ++f) {
-        const int col = posted[f];
-        const int field = int(f);
-        m.setNull(field);
-        if (t.columns[size_t(col)].kind == ColumnKind::Key) {
-            if (withMasId)
-                m.setInt(field, masId);
-            continue;
-        }
-        for (const auto &[c, v] : values) {
-            if (c != col)
+    // Every column null but the given values and, with masId, the key: a
+    // line the period does not have is stored as NULL.
+    void bind(int masId, bool withMasId, const std::vector<std::pair<int, QVariant>> &values)
+    {
+        fb::Message &m = statement.in();
+        m.clearAll();
+        if (withMasId && key >= 0)
+            m.setInt(key, masId);
+        for (const auto &[col, v] : values) {
+            const int f = col >= 0 && size_t(col) < field.size() ? field[size_t(col)] : -1;
+            if (f < 0)
                 continue;
-            switch (t.columns[size_t(col)].type) {
-            case ColumnType::Double: m.setDouble(field, v.toDouble()); break;
-            case ColumnType::Integer: m.setInt(field, v.toInt()); break;
-            case ColumnType::Date: m.setJulianDay(field, int(v.toDate().toJulianDay())); break;
-            case ColumnType::Text: m.setBytes(field, cp1251::encode(v.toString())); break;
+            switch (table->columns[size_t(col)].type) {
+            case ColumnType::Double: m.setDouble(f, v.toDouble()); break;
+            case ColumnType::Integer: m.setInt(f, v.toInt()); break;
+            case ColumnType::Date: m.setJulianDay(f, int(v.toDate().toJulianDay())); break;
+            case ColumnType::Text: m.setBytes(f, cp1251::encode(v.toString())); break;
             case ColumnType::Timestamp: break;   // the database's own
             }
         }
     }
+};
+
+PeriodWriter::PeriodWriter(fb::Attachment &att) : att_(att) {}
+
+PeriodWriter::~PeriodWriter() = default;
+
+PeriodWriter::Insert &PeriodWriter::insertOf(const Table &t, fb::Transaction &tra)
+{
+    for (const std::unique_ptr<Insert> &i : inserts_)
+        if (i->table == &t)
+            return *i;
+    auto i = std::make_unique<Insert>();
+    i->table = &t;
+    i->statement.prepare(att_, tra, schema::insertRow(t));
+    i->field.assign(t.columns.size(), -1);
+    const std::vector<int> posted = schema::postedColumns(t);
+    for (size_t f = 0; f < posted.size(); ++f) {
+        if (t.columns[size_t(posted[f])].kind == ColumnKind::Key)
+            i->key = int(f);
+        else
+            i->field[size_t(posted[f])] = int(f);
+    }
+    inserts_.push_back(std::move(i));
+    return *inserts_.back();
 }
 
-} // namespace
+fb::Statement &PeriodWriter::prepared(const std::string &sql, fb::Transaction &tra)
+{
+    for (const std::unique_ptr<fb::Statement> &st : others_)
+        if (st->sql() == sql)
+            return *st;
+    auto st = std::make_unique<fb::Statement>();
+    st->prepare(att_, tra, sql);
+    others_.push_back(std::move(st));
+    return *others_.back();
+}
+
+int PeriodWriter::insert(const PeriodData &data)
+{
+    // A database its user may not bring up to date has no place for the
+    // identity; asked once, in a transaction of its own.
+    if (!data.identity.empty() && identity_ < 0)
+        identity_ = schema::hasTable(att_, identityTable()) ? 1 : 0;
+    fb::Transaction tra;
+    tra.start(att_, fb::TransactionKind::Snapshot);
+    Insert &basis = insertOf(table("BASIS"), tra);
+    basis.bind(0, false, data.period);
+    basis.statement.execute(tra);
+    const int masId = int(basis.statement.out().asInt(0));
+    std::vector<std::pair<int, QVariant>> values;
+    for (const PeriodData::Row &r : data.rows) {
+        values.clear();
+        for (const auto &[c, v] : r.lines)
+            values.emplace_back(c, v);
+        Insert &ins = insertOf(*r.table, tra);
+        ins.bind(masId, true, values);
+        ins.statement.execute(tra);
+    }
+    if (!data.identity.empty() && identity_ == 1) {
+        Insert &ins = insertOf(identityTable(), tra);
+        ins.bind(masId, true, data.identity);
+        ins.statement.execute(tra);
+    }
+    tra.commit();   // a failure before this rolls everything back
+    return masId;
+}
 
 int insertPeriod(const ConnectParams &params, const PeriodData &data)
 {
@@ -326,35 +390,8 @@ PeriodData readPeriod(const ConnectParams &params, int masId)
 
 int insertPeriod(fb::Attachment &att, const PeriodData &data)
 {
-    fb::Transaction tra;
-    tra.start(att, fb::TransactionKind::Snapshot);
-    const Table &basis = table("BASIS");
-    fb::Statement st;
-    st.prepare(att, tra, schema::insertRow(basis));
-    bindRow(st.in(), basis, 0, false, data.period);
-    st.execute(tra);
-    const int masId = int(st.out().asInt(0));
-    st.free();
-    for (const PeriodData::Row &r : data.rows) {
-        std::vector<std::pair<int, QVariant>> values;
-        for (const auto &[c, v] : r.lines)
-            values.emplace_back(c, v);
-        fb::Statement ins;
-        ins.prepare(att, tra, schema::insertRow(*r.table));
-        bindRow(ins.in(), *r.table, masId, true, values);
-        ins.execute(tra);
-        ins.free();
-    }
-    // A database its user may not bring up to date has no place for them.
-    if (!data.identity.empty() && schema::hasTable(att, identityTable())) {
-        fb::Statement ins;
-        ins.prepare(att, tra, schema::insertRow(identityTable()));
-        bindRow(ins.in(), identityTable(), masId, true, data.identity);
-        ins.execute(tra);
-        ins.free();
-    }
-    tra.commit();   // a failure before this rolls everything back
-    return masId;
+    PeriodWriter writer(att);
+    return writer.insert(data);
 }
 
 std::vector<std::pair<int, QVariant>> readAudit(fb::Attachment &att, fb::Transaction &tra, int masId)

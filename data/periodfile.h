@@ -19,6 +19,8 @@
 #include <QByteArray>
 #include <QVariant>
 
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,7 @@ struct ConnectParams;
 namespace fb {
 class Attachment;
 class Transaction;
+class Statement;
 }
 
 struct PeriodData {
@@ -74,6 +77,32 @@ QByteArray periodFileText(const PeriodData &data);
 // the attachment; returns the new MAS_ID. Nothing is written when any
 // insert fails.
 int insertPeriod(fb::Attachment &att, const PeriodData &data);
+
+// Adds periods one after another on one attachment, each as insertPeriod
+// does, with each table's insert prepared once for all of them: preparing an
+// insert of a hundred columns costs more than running it. A period that
+// fails leaves nothing and the next one goes on. Lives no longer than the
+// attachment.
+class PeriodWriter {
+public:
+    explicit PeriodWriter(fb::Attachment &att);
+    ~PeriodWriter();
+    PeriodWriter(const PeriodWriter &) = delete;
+    PeriodWriter &operator=(const PeriodWriter &) = delete;
+    fb::Attachment &attachment() { return att_; }
+    int insert(const PeriodData &data);   // the new MAS_ID
+    // Another statement of the run (a look before each period), prepared
+    // the first time it is asked for.
+    fb::Statement &prepared(const std::string &sql, fb::Transaction &tra);
+
+private:
+    struct Insert;
+    Insert &insertOf(const Table &t, fb::Transaction &tra);
+    fb::Attachment &att_;
+    std::vector<std::unique_ptr<Insert>> inserts_;
+    std::vector<std::unique_ptr<fb::Statement>> others_;
+    int identity_ = -1;   // whether the database has the identity table; -1 not yet asked
+};
 // The stored lines of one period, read in a transaction of its own;
 // throws Error when there is no such period.
 PeriodData readPeriod(fb::Attachment &att, int masId);

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <set>
 
 namespace kesti::import {
 
@@ -81,6 +82,42 @@ QJsonObject chooseFiling(const QJsonArray &filings, int &version)
     if (version < 0)
         throw Refusal(7, QStringLiteral("В записи нет годовой отчетности (periodType = 12)."));
     return chosen;
+}
+
+// The record names neither its form nor its format: the simplified
+// statements (КНД 0710096) are told by what they lack, the totals of the
+// balance's sections and the results' subtotals, with the balance's own
+// total there.
+bool simplifiedRecord(const QJsonObject &filing)
+{
+    const QJsonObject balance = filing.value(QLatin1String("balance")).toObject();
+    const QJsonObject results = filing.value(QLatin1String("financialResult")).toObject();
+    for (const char *key : {"current1100", "current1200", "current1400", "current1500"})
+        if (!isNull(balance.value(QLatin1String(key))))
+            return false;
+    for (const char *key : {"current2100", "current2200", "current2300"})
+        if (!isNull(results.value(QLatin1String(key))))
+            return false;
+    return !isNull(balance.value(QLatin1String("current1600")));
+}
+
+// The lines of the simplified statements: those the maps of its files read
+// (either generation; a record does not say which it is).
+bool simplifiedLine(int code)
+{
+    static const std::set<int> codes = [] {
+        std::set<int> out;
+        for (const auto &[version, map] : efilingMaps()) {
+            if (!map.simplified)
+                continue;
+            for (const auto &[path, row] : map.rows)
+                out.insert(row.code);
+            for (const auto &[name, row] : map.anywhere)
+                out.insert(row.code);
+        }
+        return out;
+    }();
+    return codes.count(code) > 0;
 }
 
 QString unitOf(const QString &okei)
@@ -238,6 +275,13 @@ EfilingFile readGirbo(const QByteArray &bytes, const QString &fileName, const Gi
                                          "Допустимы: 384, 385.")
                               .arg(h.okei));
 
+    h.simplified = simplifiedRecord(filing);
+    out.statements.setSimplified(h.simplified);
+    if (h.simplified)
+        out.warnings << QStringLiteral("Запись ГИР БО прочитана как упрощенная бухгалтерская отчетность (КНД 0710096): "
+                                       "в ней нет итогов разделов баланса и промежуточных итогов отчета о финансовых "
+                                       "результатах");
+
     static const QRegularExpression keyShape(QStringLiteral("^(current|previous|beforePrevious)(\\d{4})$"));
     for (const Statement &st : kStatements) {
         const QString name = QString::fromLatin1(st.key);
@@ -277,12 +321,15 @@ EfilingFile readGirbo(const QByteArray &bytes, const QString &fileName, const Gi
                 throw Refusal(9, QStringLiteral("Значение поля «%1» не является числом.").arg(keyText(name, key)));
             const double d = value.toDouble();
             const ModernLine *line = modernLine(code);
-            if (!line || line->form != st.form) {
+            const bool described = line && line->form == st.form && (!h.simplified || simplifiedLine(code));
+            if (!described) {
                 if (d != 0)
-                    throw Refusal(13, QStringLiteral("Показатель %1 (поле «%2») не описан для отчета «%3»; импорт "
+                    throw Refusal(13, QStringLiteral("Показатель %1 (поле «%2») не описан для отчета «%3»%4; импорт "
                                                      "остановлен, чтобы не потерять сумму.")
                                           .arg(code)
-                                          .arg(keyText(name, key), QString::fromUtf8(st.title)));
+                                          .arg(keyText(name, key), QString::fromUtf8(st.title),
+                                               line && line->form == st.form ? QStringLiteral(" упрощенной отчетности")
+                                                                             : QString()));
                 out.notes << QStringLiteral("Поле «%1» без суммы пропущено.").arg(keyText(name, key));
                 continue;
             }

@@ -359,13 +359,19 @@ QString planPreview(const ImportPlan &plan)
 
 bool periodExists(fb::Attachment &att, const ImportPlan &plan)
 {
+    PeriodWriter writer(att);
+    return periodExists(writer, plan);
+}
+
+bool periodExists(PeriodWriter &writer, const ImportPlan &plan)
+{
     fb::Transaction tra;
-    tra.start(att, fb::TransactionKind::Default);
-    fb::Statement st;
+    tra.start(writer.attachment(), fb::TransactionKind::Default);
     // The first such period is enough; the dates, cheap to compare, first.
-    st.prepare(att, tra,
-               "select 1 from RDB$DATABASE where exists (select 1 from BASIS where \"START\" = ? and \"END\" = ? "
-               "and upper(trim(FIRM_NAME)) = upper(trim(cast(? as varchar(100)))))");
+    fb::Statement &st =
+        writer.prepared("select 1 from RDB$DATABASE where exists (select 1 from BASIS where \"START\" = ? and \"END\" = ? "
+                        "and upper(trim(FIRM_NAME)) = upper(trim(cast(? as varchar(100)))))",
+                        tra);
     QString firm;
     QDate start, end;
     const Table &basis = table("BASIS");
@@ -383,15 +389,21 @@ bool periodExists(fb::Attachment &att, const ImportPlan &plan)
     st.in().setBytes(2, cp1251::encode(firm.trimmed()));
     st.open(tra);
     const bool found = st.fetch();
-    st.free();
+    st.close();
     tra.commit();
     return found;
 }
 
 int writePlan(fb::Attachment &att, const ImportPlan &plan)
 {
+    PeriodWriter writer(att);
+    return writePlan(writer, plan);
+}
+
+int writePlan(PeriodWriter &writer, const ImportPlan &plan)
+{
     try {
-        return insertPeriod(att, plan.data);
+        return writer.insert(plan.data);
     } catch (const Error &e) {
         throw Error(describeFailure(e) + "\nИмпорт отменен; в базе ничего не изменено.", e.kind());
     }

@@ -54,11 +54,14 @@ QStringList planValues(const ImportPlan &plan);
 
 // A period of the same firm (trimmed, case-insensitive) and dates exists.
 bool periodExists(fb::Attachment &att, const ImportPlan &plan);
+bool periodExists(PeriodWriter &writer, const ImportPlan &plan);
 // Inserts the period in one transaction of its own on the attachment (not
 // the main one: the user's posted edits are neither committed nor rolled
 // back). Returns the new MAS_ID. Throws Error with the database's text and
 // «Импорт отменен; в базе ничего не изменено.»; nothing is then stored.
 int writePlan(fb::Attachment &att, const ImportPlan &plan);
+// The same with the writer of a run of imports on one attachment.
+int writePlan(PeriodWriter &writer, const ImportPlan &plan);
 
 // The e-filing files among the demo files of a new working folder.
 std::vector<DemoReader> demoReaders();

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <set>
 
 namespace kesti::import {
@@ -106,12 +107,15 @@ int column(const Table &t, const std::string &line, const std::string &where)
     return c;
 }
 
+// what names the sum in a refusal; built only then (asked for every rule of
+// every file).
+using What = std::function<QString()>;
 std::optional<Amount> evaluate(const ModernStatements &s, const std::vector<Term> &terms,
-                               std::optional<ModernColumn> groupColumn, const QString &what);
+                               std::optional<ModernColumn> groupColumn, const What &what);
 
 // The value of a term, and whether it counts as given.
 std::optional<Amount> termValue(const ModernStatements &s, const Term &t, std::optional<ModernColumn> groupColumn,
-                                const QString &what)
+                                const What &what)
 {
     std::optional<Amount> v;
     if (!t.inner.empty()) {
@@ -142,7 +146,7 @@ std::optional<Amount> termValue(const ModernStatements &s, const Term &t, std::o
 }
 
 std::optional<Amount> evaluate(const ModernStatements &s, const std::vector<Term> &terms,
-                               std::optional<ModernColumn> groupColumn, const QString &what)
+                               std::optional<ModernColumn> groupColumn, const What &what)
 {
     std::optional<Amount> sum;
     for (const Term &t : terms) {
@@ -151,7 +155,7 @@ std::optional<Amount> evaluate(const ModernStatements &s, const std::vector<Term
             continue;
         Amount r = sum.value_or(Amount());
         if (!(t.negative ? Amount::trySub(r, *v, r) : Amount::tryAdd(r, *v, r)))
-            throw Refusal(15, QStringLiteral("Сумма %1 слишком велика.").arg(what));
+            throw Refusal(15, QStringLiteral("Сумма %1 слишком велика.").arg(what()));
         sum = r;
     }
     return sum;
@@ -313,7 +317,7 @@ MappedTables mapStatements(const ModernStatements &s, const OldMapping &m)
         const auto known = splitHolds.find({group, t.table});
         if (known != splitHolds.end())
             return known->second;
-        const QString what = QString::fromStdString(group);
+        const What what = [&group] { return QString::fromStdString(group); };
         const std::optional<Amount> left = evaluate(s, sp->second.left, t.column, what);
         const std::optional<Amount> right = evaluate(s, sp->second.right, t.column, what);
         const bool ok = left && left == right;
@@ -331,20 +335,23 @@ MappedTables mapStatements(const ModernStatements &s, const OldMapping &m)
         if (const auto f = m.forms.find(rule.group); f != m.forms.end() && f->second != s.simplified())
             continue;
         QStringList written;
-        Merge merge{{}, rule};
+        std::vector<const Table *> tables;
         for (const OldMapping::Target &t : m.groups.at(rule.group)) {
             if (!holds(rule.group, t))
                 continue;
             const QString name = QString::fromLatin1(t.table->name.data(), qsizetype(t.table->name.size()));
-            const std::optional<Amount> v = evaluate(s, rule.terms, t.column, name + QLatin1Char(' ') + QString::fromStdString(rule.line));
+            const std::optional<Amount> v = evaluate(s, rule.terms, t.column, [&] {
+                return name + QLatin1Char(' ') + QString::fromStdString(rule.line);
+            });
             if (!v)
                 continue;
             out.rows[t.table][t.table->indexOf(rule.line)] = *v;
             written << name;
-            merge.tables.push_back(t.table);
+            tables.push_back(t.table);
         }
         if (written.isEmpty())
             continue;
+        Merge merge{std::move(tables), rule};
         QString text = written.join(QStringLiteral(", ")) + QLatin1Char(' ') + QString::fromStdString(rule.line) +
                        QStringLiteral(" ← ") + QString::fromStdString(rule.expression);
         if (!rule.note.isEmpty())
@@ -390,7 +397,7 @@ MappedTables mapStatements(const ModernStatements &s, const OldMapping &m)
         if (c.simplified && *c.simplified != s.simplified())
             continue;
         const auto row = computed.find(c.table);
-        const std::optional<Amount> total = termValue(s, c.total, std::nullopt, QString());
+        const std::optional<Amount> total = termValue(s, c.total, std::nullopt, [] { return QString(); });
         if (row == computed.end() || !total)
             continue;
         const double old = row->second[size_t(c.table->indexOf(c.line))];
@@ -403,7 +410,7 @@ MappedTables mapStatements(const ModernStatements &s, const OldMapping &m)
                                   .arg(amountText(*total)));
     }
     for (const OldMapping::Closing &c : m.closings) {
-        const std::optional<Amount> closing = evaluate(s, c.terms, std::nullopt, c.name);
+        const std::optional<Amount> closing = evaluate(s, c.terms, std::nullopt, [&c] { return c.name; });
         auto line = [&](const Table *t) {
             const auto r = out.rows.find(t);
             if (r == out.rows.end())

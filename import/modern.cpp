@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <unordered_map>
 #include <stdexcept>
 
@@ -237,10 +238,14 @@ QString columnText(const ModernLine &line, ModernColumn column, int year)
 
 void checkStatements(const ModernStatements &s, int year)
 {
-    std::pair<int, int> balanced{0, 0};
-    for (const auto &row : tableRows(embeddedTable("modern-lines.tsv")))
-        if (row[0] == "@balanced" && row.size() == 3)
-            balanced = {std::atoi(row[1].c_str()), std::atoi(row[2].c_str())};
+    // Checked for every file: read from the table once.
+    static const std::pair<int, int> balanced = [] {
+        std::pair<int, int> b{0, 0};
+        for (const auto &row : tableRows(embeddedTable("modern-lines.tsv")))
+            if (row[0] == "@balanced" && row.size() == 3)
+                b = {std::atoi(row[1].c_str()), std::atoi(row[2].c_str())};
+        return b;
+    }();
     for (ModernColumn c : {ModernColumn::Y0, ModernColumn::Y1, ModernColumn::Y2, ModernColumn::Q1, ModernColumn::Q2,
                            ModernColumn::Q3}) {
         const std::optional<Amount> a = s.value(balanced.first, c), p = s.value(balanced.second, c);
@@ -252,11 +257,17 @@ void checkStatements(const ModernStatements &s, int year)
                                   .arg(dateText(c, year), amountText(av), amountText(pv)));
     }
     const bool simplified = s.simplified();
+    // Only the columns the set has a value in can fail a total.
+    std::set<ModernColumn> given;
+    for (const auto &[key, v] : s.values())
+        given.insert(key.second);
     for (const ModernLine &total : modernLines()) {
         const std::vector<ModernLine::Term> &parts = total.sumIn(simplified);
         if (parts.empty())
             continue;
         for (const auto &[col, name] : kColumns) {
+            if (!given.count(col))
+                continue;
             bool present = s.value(total.code, col).has_value();
             Amount sum;
             for (const ModernLine::Term &t : parts) {

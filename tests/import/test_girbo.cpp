@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 
 using namespace kesti;
@@ -164,6 +165,114 @@ TEST(Girbo, ASectionsShortfallGoesToItsOtherLines)
         EXPECT_TRUE(QString::fromUtf8(r.what()).contains(QStringLiteral("равна 500, а сумма составляющих её строк — 507")))
             << r.what();
     }
+}
+
+// A simplified filing (КНД 0710096) as a record gives it: no section totals,
+// the simplified lines; receivables inside 1230 up to 2024, 1240 from 2025.
+QJsonObject simplifiedFiling(const char *receivables = "current1230")
+{
+    QJsonObject balance{{QLatin1String("okud"), QStringLiteral("0710001")}};
+    const std::vector<std::pair<const char *, double>> lines = {
+        {"current1150", 500}, {"current1170", 100}, {"current1210", 200}, {receivables, 150}, {"current1250", 50},
+        {"current1600", 1000}, {"current1300", 550}, {"current1350", 20}, {"current1360", 30}, {"current1410", 100},
+        {"current1450", 10}, {"current1510", 40}, {"current1520", 200}, {"current1550", 50}, {"current1700", 1000},
+        {"previous1150", 400}, {"previous1250", 400}, {"previous1600", 800}, {"previous1300", 800}, {"previous1700", 800},
+    };
+    for (const auto &[key, v] : lines)
+        balance.insert(QLatin1String(key), v);
+    QJsonObject results{{QLatin1String("okud"), QStringLiteral("0710002")}};
+    for (const auto &[key, v] : std::vector<std::pair<const char *, double>>{{"current2110", 3000}, {"current2120", 2600},
+                                                                            {"current2330", 20}, {"current2340", 50},
+                                                                            {"current2350", 30}, {"current2410", 80},
+                                                                            {"current2400", 320}})
+        results.insert(QLatin1String(key), v);
+    return {{QLatin1String("periodType"), 12}, {QLatin1String("correctionVersion"), 0},
+            {QLatin1String("balance"), balance}, {QLatin1String("financialResult"), results}};
+}
+
+QByteArray recordOf(const QJsonObject &filing) { return QJsonDocument(QJsonArray{filing}).toJson(); }
+
+// The record says neither its form nor its version: it is the simplified
+// one when none of the section totals and results' subtotals of the
+// reporting year is given and the balance's total is.
+TEST(Girbo, TheSimplifiedFormIsToldByTheTotalsItLacks)
+{
+    auto with = [](const char *statement, const char *key, const QJsonValue &v) {
+        QJsonObject f = simplifiedFiling();
+        setLine(f, statement, key, v);
+        return f;
+    };
+    struct Case {
+        const char *what;
+        QJsonObject filing;
+        int year;
+        bool simplified;
+    };
+    const std::vector<Case> cases = {
+        {"simplified up to 2024", simplifiedFiling(), 2024, true},
+        {"simplified from 2025", simplifiedFiling("current1240"), 2025, true},
+        {"a section total written as null", with("balance", "current1100", QJsonValue()), 2024, true},
+        {"a section total of 0", with("balance", "current1100", 0.0), 2024, false},
+        {"a liabilities section total", with("balance", "current1500", 290.0), 2024, false},
+        {"a results subtotal", with("financialResult", "current2300", 400.0), 2024, false},
+        {"the full record of the note", record()[0].toObject(), 2024, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const import::EfilingFile f = import::readGirbo(recordOf(c.filing), QStringLiteral("r.json"), {c.year, {}});
+        EXPECT_EQ(f.header.simplified, c.simplified);
+        EXPECT_EQ(f.statements.simplified(), c.simplified);
+        EXPECT_EQ(f.warnings.filter(QStringLiteral("упрощенная бухгалтерская отчетность")).size(), c.simplified ? 1 : 0)
+            << f.warnings.join(" | ").toStdString();
+    }
+}
+
+// A simplified record goes to the old lines by the simplified statements'
+// meanings (1170 not the financial investments, 1350 the targeted funds, not
+// the additional capital), whichever year's receivables line it uses.
+TEST(Girbo, ASimplifiedRecordIsStoredByItsOwnLines)
+{
+    for (const auto &[receivables, year] : std::vector<std::pair<const char *, int>>{{"current1230", 2024}, {"current1240", 2025}}) {
+        SCOPED_TRACE(receivables);
+        const import::EfilingFile read =
+            import::readGirbo(recordOf(simplifiedFiling(receivables)), QStringLiteral("r.json"), {year, {}});
+        const import::ImportPlan plan = import::planStatements(read.header, read.statements);
+        std::map<std::string, double> got;
+        for (const PeriodData::Row &r : plan.data.rows)
+            for (const auto &[col, v] : r.lines)
+                got[std::string(r.table->name) + " " + std::string(r.table->columns[size_t(col)].name)] = v;
+        const std::map<std::string, double> want = {
+            {"BALANS A122", 500}, {"BALANS A150", 100}, {"BALANS A217", 200}, {"BALANS A246", 150},
+            {"BALANS A264", 50}, {"BALANS P460", 550}, {"BALANS P450", 50}, {"BALANS P512", 100},
+            {"BALANS P520", 10}, {"BALANS P612", 40}, {"BALANS P628", 200}, {"BALANS P660", 50},
+            {"BALANS_OLD A122", 400}, {"BALANS_OLD A264", 400}, {"BALANS_OLD P460", 800},
+            {"FORMA2 S011", 3000}, {"FORMA2 S021", 2600}, {"FORMA2 S070", 20}, {"FORMA2 S090", 50},
+            {"FORMA2 S100", 30}, {"FORMA2 S150", 80},
+        };
+        EXPECT_EQ(got, want);
+    }
+}
+
+// A line of the full statements only, with a figure, in a simplified record
+// is not put anywhere silently: refused; without a figure it is passed over.
+TEST(Girbo, AFullFormsLineInASimplifiedRecordIsRefused)
+{
+    QJsonObject f = simplifiedFiling();
+    setLine(f, "balance", "current1110", 5.0);
+    try {
+        import::readGirbo(recordOf(f), QStringLiteral("r.json"), {2024, {}});
+        ADD_FAILURE() << "read";
+    } catch (const import::Refusal &r) {
+        EXPECT_EQ(r.rule(), 13);
+        EXPECT_TRUE(QString::fromUtf8(r.what()).contains(
+            QStringLiteral("Показатель 1110 (поле «balance.current1110») не описан для отчета «Бухгалтерский баланс» "
+                           "упрощенной отчетности")))
+            << r.what();
+    }
+    setLine(f, "balance", "current1110", 0.0);
+    const import::EfilingFile read = import::readGirbo(recordOf(f), QStringLiteral("r.json"), {2024, {}});
+    EXPECT_TRUE(read.notes.contains(QStringLiteral("Поле «balance.current1110» без суммы пропущено.")));
+    EXPECT_FALSE(read.statements.value(1110, import::ModernColumn::Y0));
 }
 
 // Each malformed record refused by its rule, with a Russian reason.

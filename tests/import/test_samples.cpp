@@ -173,6 +173,60 @@ TEST_F(ImportWrite, AFailedWriteStoresNothing)
     db.close();
 }
 
+// One writer for a run of files, its inserts prepared once: each period is
+// stored as its own write stores it, a line one period has and the next
+// does not is NULL in the next (no figure of the period before), the
+// identity goes with each period, and a period that fails leaves nothing
+// while the next goes on.
+TEST_F(ImportWrite, OneWriterForARunStoresEachPeriodAsItsOwnWriteDoes)
+{
+    const import::ImportPlan full = import::planFile(test::samplePath(1));
+    import::ImportPlan fewer = import::planFile(test::samplePath(2));
+    // Fewer lines than the first period in its first table, and a table of
+    // the first period left out.
+    ASSERT_GT(fewer.data.rows.size(), 1u);
+    fewer.data.rows.front().lines.resize(1);
+    fewer.data.rows.pop_back();
+    import::ImportPlan broken = full;
+    broken.data.rows.push_back(full.data.rows.front());   // a second row of one table: refused
+
+    fb::Attachment att = fb::Attachment::attach(params());
+    test::Raw raw(params());
+    std::vector<int> ids;
+    {
+        PeriodWriter writer(att);
+        EXPECT_FALSE(import::periodExists(writer, full));
+        ids.push_back(import::writePlan(writer, full));
+        EXPECT_TRUE(import::periodExists(writer, full));
+        EXPECT_THROW(import::writePlan(writer, broken), Error);
+        EXPECT_EQ(raw.count("BASIS"), 1) << "the failed period left its record";
+        ids.push_back(import::writePlan(writer, fewer));
+        ids.push_back(import::writePlan(writer, full));
+    }
+    ids.push_back(import::writePlan(att, fewer));   // a write of its own
+    EXPECT_EQ(raw.count("BASIS"), 4);
+    const std::vector<const import::ImportPlan *> plans = {&full, &fewer, &full, &fewer};
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(i);
+        const PeriodData back = readPeriod(att, ids[i]);
+        EXPECT_EQ(stored(back), stored(plans[i]->data));
+        using Fields = std::map<int, QVariant>;
+        const auto fields = [](const std::vector<std::pair<int, QVariant>> &v) { return Fields(v.begin(), v.end()); };
+        EXPECT_EQ(fields(back.period), fields(plans[i]->data.period));
+        EXPECT_EQ(fields(back.identity), fields(plans[i]->data.identity));
+        EXPECT_FALSE(back.identity.empty());
+        for (const Table *t : statementTables())
+            EXPECT_LE(raw.count(std::string(t->name), "MAS_ID = " + std::to_string(ids[i])), 1) << t->name;
+    }
+    for (const Table *t : statementTables())
+        EXPECT_EQ(raw.count(std::string(t->name), "MAS_ID not in (" + std::to_string(ids[0]) + ", " +
+                                                      std::to_string(ids[1]) + ", " + std::to_string(ids[2]) + ", " +
+                                                      std::to_string(ids[3]) + ")"),
+                  0)
+            << t->name << ": a row of the failed period";
+    att.detach();
+}
+
 } // namespace
 
 namespace {
