@@ -15,6 +15,7 @@
 #include "data/error.h"
 #include "data/settings.h"
 #include "data/tdb.h"
+#include "entry/calculated_lines.h"
 #include "entry/ui/fieldbinding.h"
 #include "entry/ui/figurefit.h"
 #include "app/datefield.h"
@@ -303,6 +304,8 @@ void TMAIN::setDatabase(TDB *db)
         db_->BASIS().disconnect(this);
         delete conn_;
         conn_ = nullptr;
+        delete rowWatch_;
+        rowWatch_ = nullptr;
     }
     db_ = db;
     model_->setTable(nullptr);
@@ -311,7 +314,8 @@ void TMAIN::setDatabase(TDB *db)
         return;
     setUpConnection();
     connect(db_, &TDB::afterConnect, this, &TMAIN::AddStatus);
-    connect(db_, &TDB::calculationFailed, this, [this](const QString &message) {
+    rowWatch_ = new QObject(this);
+    reportUncomputedRows(*db_, rowWatch_, [this](const QString &message) {
         showMessage(this, MessageKind::Error, message);
     });
     TTable &basis = db_->BASIS();

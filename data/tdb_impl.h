@@ -104,7 +104,6 @@ public:
     // The edit state machine (data/tdbedit.cpp).
     void setState(State s);
     void startBuffer(bool copyCurrent);
-    void recalc(RecalcReason why);
     void doMove(int row);
     bool doLocate(int masId);   // BASIS before its index is read
     void doPost();
@@ -127,7 +126,7 @@ struct TDB::Impl {
     // The statement tables an opening opens, in the opening order: all of
     // them unless TDB::setOpenStatementTables names some.
     std::vector<TTable *> reading;
-    RecalcHook hook;
+    RowCheck rowCheck;
     int serial = 0;          // counts the connections made
     bool written = false;    // TRANS holds posted rows or deletions not yet committed
     bool openTables = true;
@@ -176,7 +175,6 @@ struct TDB::Impl {
     // Ends the connection after a failure: statements freed, the
     // transaction rolled back if it still can be, the attachment dropped.
     void abandon();
-    void callHook(TableObj &t, RecalcReason why);
 };
 
 inline TableObj &impl(TTable *t) { return *static_cast<TableObj *>(t); }

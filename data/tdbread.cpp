@@ -145,7 +145,8 @@ void TableObj::readRow(Row &r, fb::Message &m, int first)
         case ColumnType::Timestamp: break;   // not in the tables of TDB
         }
     }
-    // Calculated lines start empty; the hook fills them.
+    // A calculated line without a column holds nothing: its value is
+    // computed from the stored ones by whoever shows it.
     for (size_t c = 0; c < n; ++c)
         if (!isStoredColumn(def_.columns[c].kind))
             r.num[c] = 0;

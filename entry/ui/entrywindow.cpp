@@ -117,8 +117,8 @@ void EntryCellEdit::focusInEvent(QFocusEvent *e)
 // ---- the binding of the cells -----------------------------------------------------
 
 // The cells of one table: entered cells through the field binding, the
-// calculated ones shown here, refreshed whenever a line of their row
-// changes (the table recomputes them without telling each column).
+// calculated ones computed and shown here whenever a line of their row
+// changes.
 class EntryCells : public QObject {
 public:
     struct Group {
@@ -127,6 +127,10 @@ public:
         std::vector<EntryCellEdit *> calculated;
         TTable *table = nullptr;
         std::vector<QMetaObject::Connection> links;
+        // A closing table: its lines as last computed from its companions,
+        // when its row was read, put into editing or posted.
+        std::array<double, kMaxLineColumns> closing{};
+        bool closingComputed = false;
     };
 
     // A row of a table as its cells show it: every calculated line that
@@ -165,12 +169,13 @@ public:
             g->fields->setTable(g->table);
             Group *gp = g.get();
             if (g->table && (!g->calculated.empty() || shown_)) {
-                auto reload = [this, gp] { loadCalculated(*gp); };
-                g->links.push_back(connect(g->table, &TTable::fieldChanged, this, reload));
-                g->links.push_back(connect(g->table, &TTable::afterScroll, this, reload));
-                g->links.push_back(connect(g->table, &TTable::stateChanged, this, reload));
+                auto typed = [this, gp] { loadCalculated(*gp); };
+                auto read = [this, gp] { loadCalculated(*gp, true); };
+                g->links.push_back(connect(g->table, &TTable::fieldChanged, this, typed));
+                g->links.push_back(connect(g->table, &TTable::afterScroll, this, read));
+                g->links.push_back(connect(g->table, &TTable::stateChanged, this, read));
             }
-            loadCalculated(*gp);
+            loadCalculated(*gp, true);
         }
     }
 
@@ -251,11 +256,21 @@ private:
             say_(m, w);
         });
         g->fields->setDescriber([this](const std::exception &e) { return window_->describe(e); });
+        // A figure that makes a total overflow is refused as it is typed;
+        // a closing table's lines wait for its companions' Calc.
+        const CompiledLines *lines = calculatedLines(def.name);
+        if (lines && !lines->isClosing())
+            g->fields->setAfterWrite([this, gp = g.get()] {
+                if (db_ && gp->table)
+                    checkLines(*db_, *gp->table);
+            });
         groups_.push_back(std::move(g));
         return *groups_.back();
     }
 
-    void loadCalculated(const Group &g)
+    // `read`: the row was read, put into editing or posted (a closing
+    // table computes its lines again only then).
+    void loadCalculated(Group &g, bool read = false)
     {
         TTable *t = g.table;
         const bool has = t && t->isOpen() && (t->isEditing() || !t->isEmpty());
@@ -264,6 +279,7 @@ private:
         // companions only on Calc); any other computes as the user types,
         // and a line that cannot be computed says so.
         const bool live = has && db_ && lines && !lines->isClosing();
+        const bool closing = has && db_ && lines && lines->isClosing();
         std::array<double, kMaxLineColumns> row{};
         uncomputed_.assign(g.def->columns.size(), 0);
         if (live) {
@@ -272,17 +288,35 @@ private:
             } catch (const std::exception &) {
                 uncomputed_.assign(g.def->columns.size(), 1);
             }
-        } else if (has) {
+        } else if (closing) {
+            if (read) {
+                g.closing.fill(0.0);
+                try {
+                    g.closingComputed = evaluateCurrent(*db_, *t, g.closing.data());
+                } catch (const std::exception &) {
+                    g.closingComputed = false;   // told when the row was read
+                    g.closing.fill(0.0);
+                }
+            }
+        }
+        if (closing && g.closingComputed) {
+            row = g.closing;
+        } else if (has && !live) {
             for (size_t c = 0; c < g.def->columns.size(); ++c)
                 row[c] = g.def->columns[c].type == ColumnType::Double ? t->asDouble(int(c)) : 0.0;
         }
+        // A closing table's line that it does not compute shows what is stored.
+        auto computed = [&](int col) {
+            return live || (closing && g.closingComputed
+                            && std::find(lines->targets.begin(), lines->targets.end(), col) != lines->targets.end());
+        };
         for (EntryCellEdit *e : g.calculated) {
             const int col = e->cell().column;
             QString text;
             if (has && uncomputed_[size_t(col)])
                 text = QStringLiteral("не рассчитано");
             else if (has)
-                text = fieldText(g.def->columns[size_t(col)], live ? QVariant(row[size_t(col)]) : t->value(col),
+                text = fieldText(g.def->columns[size_t(col)], computed(col) ? QVariant(row[size_t(col)]) : t->value(col),
                                  NumberStyle::Money, false);
             if (e->text() != text)
                 e->setText(text);
