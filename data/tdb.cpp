@@ -19,7 +19,7 @@ TableObj::TableObj(TDB::Impl *db, const Table &def, QObject *parent)
 
 void TDB::Impl::abandon()
 {
-    periodRows.free();
+    rows.free();
     for (auto &t : owned)
         t->unprepare();
     try {
@@ -251,7 +251,7 @@ void TDB::Impl::closeAll()
 {
     for (auto &t : owned)
         t->deactivate();
-    lastPeriod.reset();
+    rows.drop();
 }
 
 TDB::TDB(QObject *parent) : QObject(parent), d(std::make_unique<Impl>(this))
@@ -351,7 +351,7 @@ void TDB::close()
     d->written = false;
     d->closeAll();   // edits never posted are dropped
     dropKeptEdits();
-    d->periodRows.free();
+    d->rows.free();
     for (auto &t : d->owned)
         t->unprepare();
     try {
@@ -369,7 +369,7 @@ void TDB::abandonLost()
     d->keepEdits();
     d->keptDatabase = d->params.database;
     d->closeAll();
-    d->periodRows.free();
+    d->rows.free();
     for (auto &t : d->owned)
         t->unprepare();
     d->trans.forget();
@@ -463,7 +463,7 @@ void TDB::setOpenStatementTables(const std::vector<std::string_view> &names)
     for (TTable *s : d->statements)
         if (names.empty() || std::find(names.begin(), names.end(), s->def().name) != names.end())
             d->reading.push_back(s);
-    d->periodRows.free();
+    d->rows.free();
 }
 
 fb::Attachment *TDB::attachment() const { return connected() ? &d->att : nullptr; }

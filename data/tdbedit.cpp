@@ -150,7 +150,7 @@ void TableObj::doPost()
         // when the row went to no period.
         int masId = 0;
         const bool has = db_->currentPeriod(masId);
-        fetchFor(tra, has, masId);
+        db_->rows.readOne(db_->att, tra, *this, has, masId);
         setState(State::Browse);
         emit afterScroll();
     }
@@ -214,7 +214,7 @@ void TDB::Impl::follow()
     }
     // Every row read before any table tells: what follows a table may
     // read its companions, which come after it in the opening order.
-    readDetails(has, masId);
+    rows.read(att, trans, reading, has, masId);
     for (TTable *s : reading)
         emit impl(s).afterScroll();
 }
