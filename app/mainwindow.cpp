@@ -16,6 +16,7 @@
 #include "data/error.h"
 #include "data/settings.h"
 #include "data/tdb.h"
+#include "entry/calculated_lines.h"
 #include "entry/ui/fieldbinding.h"
 #include "entry/ui/figurefit.h"
 #include "app/datefield.h"
@@ -368,6 +369,8 @@ void TMAIN::setDatabase(TDB *db)
         db_->BASIS().disconnect(this);
         delete conn_;
         conn_ = nullptr;
+        delete rowWatch_;
+        rowWatch_ = nullptr;
     }
     db_ = db;
     model_->setDatabase(nullptr);
@@ -380,7 +383,8 @@ void TMAIN::setDatabase(TDB *db)
     identity_ = new FirmIdentityStore(*db_, this);
     setUpConnection();
     connect(db_, &TDB::afterConnect, this, &TMAIN::AddStatus);
-    connect(db_, &TDB::calculationFailed, this, [this](const QString &message) {
+    rowWatch_ = new QObject(this);
+    reportUncomputedRows(*db_, rowWatch_, [this](const QString &message) {
         showMessage(this, MessageKind::Error, message);
     });
     TTable &basis = db_->BASIS();

@@ -162,6 +162,7 @@ private:
 
     TDB *db_ = nullptr;
     ConnectionController *conn_ = nullptr;
+    QObject *rowWatch_ = nullptr;   // tells of rows whose totals cannot be computed
     std::shared_ptr<AttachAhead> ahead_;   // until a controller takes it
     int slowAttachMs_ = 10000;
     TFSetup *setup_ = nullptr;

@@ -96,7 +96,7 @@ std::unique_ptr<Program> createProgram(const std::function<void(TMAIN *)> &onMai
     p->FSetup = new TFSetup(p->MAIN.get());
     p->MAIN->setSetupDialog(p->FSetup);
     p->DB = std::make_unique<TDB>();
-    installCalculatedLines(*p->DB);   // the totals follow every row read or typed
+    refuseLinesOutOfRange(*p->DB);   // no row is written whose totals cannot be computed
     p->MAIN->setAttachAhead(std::move(ahead));
     p->MAIN->setDatabase(p->DB.get());
     p->MAIN->DBConnectExecute();   // what creating the data module runs

@@ -60,7 +60,7 @@ struct Fixture {
     {
         if (!db) {
             db = std::make_unique<TDB>();
-            installCalculatedLines(*db);
+            refuseLinesOutOfRange(*db);
             db->open(params);
             db->BASIS().locate(masId);
         }

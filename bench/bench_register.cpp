@@ -56,7 +56,7 @@ struct Register {
     {
         if (!db) {
             db = std::make_unique<TDB>();
-            installCalculatedLines(*db);
+            refuseLinesOutOfRange(*db);
             db->open(params);
         }
         return *db;
@@ -274,7 +274,7 @@ void BM_OpenAndClose(benchmark::State &state)
     double before = 0, after = 0;
     for (auto _ : state) {
         TDB db;
-        installCalculatedLines(db);
+        refuseLinesOutOfRange(db);
         before = rssMB();
         db.open(r.params);
         showFirstPage(db);

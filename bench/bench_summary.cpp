@@ -74,7 +74,7 @@ struct Fixture {
         QDir(dir.path()).mkpath("Temp/Images");
         QDir::setCurrent(dir.path());
         db = std::make_unique<TDB>();
-        installCalculatedLines(*db);
+        refuseLinesOutOfRange(*db);
         db->open(params);
         db->BASIS().locate(masId);
     }

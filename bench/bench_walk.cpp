@@ -114,7 +114,7 @@ void BM_FirstVisitBesideFloor(benchmark::State &state)
     ConnectParams params;
     params.database = bench::registerDatabase(n);
     TDB db;
-    installCalculatedLines(db);
+    refuseLinesOutOfRange(db);
     db.open(params);
     Floor floor(params);
     TTable &basis = db.BASIS();

@@ -28,7 +28,7 @@ struct PeriodDatabase {
     {
         params.database = dir.filePath(QStringLiteral("kesti.fdb"));
         createDatabase(params);
-        installCalculatedLines(db);
+        refuseLinesOutOfRange(db);
         db.open(params);
         masId = test::appendPeriod(db, fields);
     }

@@ -107,7 +107,7 @@ OpenPeriod::OpenPeriod(const std::string &database, bool tables, std::optional<i
                        const std::vector<std::string_view> &only)
     : db_(std::make_unique<TDB>())
 {
-    installCalculatedLines(*db_);
+    refuseLinesOutOfRange(*db_);
     db_->setOpenTables(tables);
     db_->setOpenStatementTables(only);
     if (period)

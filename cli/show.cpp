@@ -7,6 +7,7 @@
 #include "entry/calculated_lines.h"
 
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <memory>
@@ -70,13 +71,18 @@ int show(const Args &args)
     TTable &t = db.table(def->name);
     if (!t.isEmpty()) {
         // The companions of a closing table now stand on this period too.
-        recomputeLines(db, t);
+        std::array<double, kMaxLineColumns> row{};
+        evaluateCurrent(db, t, row.data());
+        const CompiledLines *lines = calculatedLines(def->name);
         for (size_t c = 0; c < def->columns.size(); ++c) {
             const int col = int(c);
-            printLine(def->columns[c].name, t.isNull(col) ? std::string()
-                      : def->columns[c].type == ColumnType::Integer
-                          ? std::to_string(t.value(col).toLongLong())
-                          : plain(t.asDouble(col)));
+            if (lines && std::find(lines->targets.begin(), lines->targets.end(), col) != lines->targets.end())
+                printLine(def->columns[c].name, plain(row[c]));
+            else
+                printLine(def->columns[c].name, t.isNull(col) ? std::string()
+                          : def->columns[c].type == ColumnType::Integer
+                              ? std::to_string(t.value(col).toLongLong())
+                              : plain(t.asDouble(col)));
         }
     } else {
         // No row for the period: stored lines are empty, calculated lines

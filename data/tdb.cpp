@@ -19,7 +19,7 @@ TableObj::TableObj(TDB::Impl *db, const Table &def, QObject *parent)
 
 void TDB::Impl::abandon()
 {
-    periodRows.free();
+    rows.free();
     for (auto &t : owned)
         t->unprepare();
     try {
@@ -27,24 +27,6 @@ void TDB::Impl::abandon()
     } catch (const Error &) {
     }
     att = fb::Attachment();
-}
-
-void TDB::Impl::callHook(TableObj &t, RecalcReason why)
-{
-    if (!hook)
-        return;
-    if (why != RecalcReason::Read) {
-        hook(t, why);   // editing: the caller sees the error, the row stays as typed
-        return;
-    }
-    // A stored row whose totals cannot be computed (figures written by
-    // another tool) must not keep the database or the period from
-    // opening: its entered lines stay readable, its totals read 0.
-    try {
-        hook(t, why);
-    } catch (const Error &e) {
-        emit q->calculationFailed(QString::fromUtf8(e.what()));
-    }
 }
 
 // --- TTable -----------------------------------------------------------------
@@ -211,23 +193,10 @@ void TTable::setValue(int column, const QVariant &value)
                         value.toString().toStdString());
         r.null[c] = 0;
     }
-    if (!isCalculated(col.kind))
-        t.recalc(RecalcReason::Changed);
     emit fieldChanged(column);
 }
 
 void TTable::setValue(std::string_view column, const QVariant &value) { setValue(impl(this).column(column), value); }
-
-void TTable::setCalculated(int column, double value)
-{
-    TableObj &t = impl(this);
-    Row *r = t.row();
-    if (!r)
-        return;   // no row: every line reads 0 anyway
-    const size_t c = size_t(column);
-    r->num[c] = value;
-    r->null[c] = 0;
-}
 
 void TTable::edit() { impl(this).doEdit(); }
 void TTable::append() { impl(this).doAppend(); }
@@ -254,7 +223,6 @@ void TDB::Impl::openAll(const std::optional<int> &keep)
     }
     for (TTable *s : reading)
         impl(s).setState(TTable::State::Browse);
-    callHook(*basis, RecalcReason::Read);
     emit basis->afterScroll();
     follow();
 }
@@ -283,7 +251,7 @@ void TDB::Impl::closeAll()
 {
     for (auto &t : owned)
         t->deactivate();
-    lastPeriod.reset();
+    rows.drop();
 }
 
 TDB::TDB(QObject *parent) : QObject(parent), d(std::make_unique<Impl>(this))
@@ -383,7 +351,7 @@ void TDB::close()
     d->written = false;
     d->closeAll();   // edits never posted are dropped
     dropKeptEdits();
-    d->periodRows.free();
+    d->rows.free();
     for (auto &t : d->owned)
         t->unprepare();
     try {
@@ -401,7 +369,7 @@ void TDB::abandonLost()
     d->keepEdits();
     d->keptDatabase = d->params.database;
     d->closeAll();
-    d->periodRows.free();
+    d->rows.free();
     for (auto &t : d->owned)
         t->unprepare();
     d->trans.forget();
@@ -483,7 +451,7 @@ TTable &TDB::table(std::string_view name)
 
 const std::vector<TTable *> &TDB::statementTables() const { return d->statements; }
 
-void TDB::setRecalcHook(RecalcHook hook) { d->hook = std::move(hook); }
+void TDB::setRowCheck(RowCheck check) { d->rowCheck = std::move(check); }
 void TDB::setOpenTables(bool open) { d->openTables = open; }
 void TDB::setOpeningPeriod(int masId) { d->openingPeriod = masId; }
 
@@ -495,7 +463,7 @@ void TDB::setOpenStatementTables(const std::vector<std::string_view> &names)
     for (TTable *s : d->statements)
         if (names.empty() || std::find(names.begin(), names.end(), s->def().name) != names.end())
             d->reading.push_back(s);
-    d->periodRows.free();
+    d->rows.free();
 }
 
 fb::Attachment *TDB::attachment() const { return connected() ? &d->att : nullptr; }

@@ -58,13 +58,9 @@ public:
     int asInt(std::string_view column) const;
     QString asText(std::string_view column) const;
 
-    // Edit or Insert state only (throws otherwise). Recomputes the
-    // calculated lines through the hook after an entered line changes.
+    // Edit or Insert state only (throws otherwise).
     void setValue(int column, const QVariant &value);
     void setValue(std::string_view column, const QVariant &value);
-    // Used by the recompute hook: sets a calculated line of the buffer
-    // (or of the current row while browsing) without any further event.
-    void setCalculated(int column, double value);
 
     // The current row into editing (fires beforeEdit); for a statement
     // table the period's row, or a new row that carries the current
@@ -88,9 +84,9 @@ protected:
     explicit TTable(QObject *parent) : QObject(parent) {}
 };
 
-// Why the calculated lines of a row are recomputed.
-enum class RecalcReason { Read, Changed, Edit, Post };
-using RecalcHook = std::function<void(TTable &, RecalcReason)>;
+// A check of a row about to be written: it throws Error to refuse the row,
+// which then stays in editing with nothing written.
+using RowCheck = std::function<void(TTable &)>;
 
 // The register's keys in its natural order, read in a transaction of
 // their own: an opening takes them as its grid order when the engine shows
@@ -162,9 +158,9 @@ public:
     TTable &table(std::string_view name);     // throws std::out_of_range
     const std::vector<TTable *> &statementTables() const;  // opening order
 
-    // Installed by the calculated lines; called whenever a row is read,
-    // an entered line changes, a row goes into editing or is posted.
-    void setRecalcHook(RecalcHook hook);
+    // Called before every post, those of a move to another period
+    // included; the rows hold only what is stored.
+    void setRowCheck(RowCheck check);
     // Before an opening: false makes a connection and its transaction but
     // opens no table (a reader of its own, such as kesti-cli list).
     void setOpenTables(bool open);
@@ -192,9 +188,6 @@ signals:
     // After every end of a connection, orderly or lost: what was made on it
     // is void (statements, transactions).
     void disconnected();
-    // The calculated lines of a row that was read could not be computed
-    // (an amount out of range); the message says which line and table.
-    void calculationFailed(const QString &message);
 
 private:
     friend class TableObj;

@@ -1,11 +1,13 @@
 #pragma once
-// Inside the table objects of TDB, shared by its three pieces: the period
-// index (data/periodindex.h), the rows kept and read (data/slicecache.h,
-// data/tdbread.cpp) and the edit state machine (data/tdbedit.cpp).
+// Inside the table objects of TDB, shared by its pieces: the period index
+// (data/periodindex.h), the register's rows kept and read
+// (data/slicecache.h, data/tdbread.cpp), a period's statement rows
+// (data/tdbrows.h) and the edit state machine (data/tdbedit.cpp).
 #include "data/fb.h"
 #include "data/periodindex.h"
 #include "data/slicecache.h"
 #include "data/tdb.h"
+#include "data/tdbrows.h"
 
 #include <optional>
 #include <stdexcept>
@@ -31,10 +33,10 @@ public:
     bool bufActive_ = false;
 
     std::vector<int> stored_, posted_;
-    fb::Statement select_;   // BASIS: a row by key; a statement table: by MAS_ID
+    fb::Statement select_;   // BASIS: a row by key
     fb::Statement insert_, update_, delete_;
     // The reading statements, each prepared at its first use.
-    enum class Query { ByKey, ByMasId, Keys, KeyOfMasId, Slice };
+    enum class Query { ByKey, ByMasId, Keys, KeyOfMasId };
     fb::Statement &ready(fb::Statement &s, Query q);
 
     // BASIS: the grid order, and the rows the grid showed lately. A row of
@@ -72,13 +74,6 @@ public:
     const Row *gridRow(int row);            // BASIS: a stored row, read or kept
     int findPeriod(int masId);              // grid row of the period with this MAS_ID, -1 for none
 
-    // A statement table: the rows of a range of periods, read in one
-    // statement while the register is walked through.
-    DetailSlice slice_;
-    fb::Statement sliceSelect_;
-    void readSlice(int from, int to);
-    void fetchFor(fb::Transaction &tra, bool hasPeriod, int masId);
-
     const Row *row() const { return bufActive_ ? &buf_ : (cur_ >= 0 ? &row_ : nullptr); }
     Row *row() { return bufActive_ ? &buf_ : (cur_ >= 0 ? &row_ : nullptr); }
     int column(std::string_view name) const
@@ -104,7 +99,6 @@ public:
     // The edit state machine (data/tdbedit.cpp).
     void setState(State s);
     void startBuffer(bool copyCurrent);
-    void recalc(RecalcReason why);
     void doMove(int row);
     bool doLocate(int masId);   // BASIS before its index is read
     void doPost();
@@ -127,16 +121,11 @@ struct TDB::Impl {
     // The statement tables an opening opens, in the opening order: all of
     // them unless TDB::setOpenStatementTables names some.
     std::vector<TTable *> reading;
-    RecalcHook hook;
+    RowCheck rowCheck;
     int serial = 0;          // counts the connections made
     bool written = false;    // TRANS holds posted rows or deletions not yet committed
     bool openTables = true;
-    // The period whose detail rows were read last: walking on from it reads
-    // the next ones in slices.
-    std::optional<int> lastPeriod;
-    // A period's row of every statement table in one statement.
-    fb::Statement periodRows;
-    void readPeriodRows(int masId);
+    PeriodRows rows;         // the current period's statement rows
 
     explicit Impl(TDB *owner) : q(owner) {}
 
@@ -151,7 +140,6 @@ struct TDB::Impl {
         return true;
     }
     void follow();          // every statement table shows the current period
-    void readDetails(bool hasPeriod, int masId);
     void dropKept();        // after any write: no kept row may be stale
     void openAll(const std::optional<int> &keep);   // BASIS on that period, else its first
     void closeAll();
@@ -176,7 +164,6 @@ struct TDB::Impl {
     // Ends the connection after a failure: statements freed, the
     // transaction rolled back if it still can be, the attachment dropped.
     void abandon();
-    void callHook(TableObj &t, RecalcReason why);
 };
 
 inline TableObj &impl(TTable *t) { return *static_cast<TableObj *>(t); }

@@ -25,11 +25,6 @@ void TableObj::startBuffer(bool copyCurrent)
     bufActive_ = true;
 }
 
-void TableObj::recalc(RecalcReason why)
-{
-    db_->callHook(*this, why);
-}
-
 void TableObj::checkBrowse()
 {
     if (state_ == State::Edit || state_ == State::Insert)
@@ -49,7 +44,6 @@ void TableObj::doMove(int row)
     if (master_)
         makeCurrent(row);
     cur_ = row;
-    recalc(RecalcReason::Read);
     emit afterScroll();
     if (master_)
         db_->follow();
@@ -65,7 +59,6 @@ bool TableObj::doLocate(int masId)
     db_->postPending();
     row_ = std::move(r);
     unplaced_ = true;   // cur_ keeps a place holder until a position is asked
-    recalc(RecalcReason::Read);
     emit afterScroll();
     db_->follow();
     return true;
@@ -84,7 +77,6 @@ void TableObj::doEdit()
     emit beforeEdit();
     startBuffer(true);
     setState(State::Edit);
-    recalc(RecalcReason::Edit);
 }
 
 void TableObj::doAppend()
@@ -109,14 +101,14 @@ void TableObj::doAppend()
         emit afterScroll();
         db_->follow();   // a new period has no statements yet
     }
-    recalc(RecalcReason::Edit);
 }
 
 void TableObj::doPost()
 {
     if (state_ != State::Edit && state_ != State::Insert)
         throw Error(kNotEditing);
-    recalc(RecalcReason::Post);
+    if (db_->rowCheck)
+        db_->rowCheck(*this);   // throws: the row stays in editing, nothing written
     prepareWrites();
     fb::Transaction &tra = db_->trans;
     const bool inserting = state_ == State::Insert;
@@ -158,9 +150,8 @@ void TableObj::doPost()
         // when the row went to no period.
         int masId = 0;
         const bool has = db_->currentPeriod(masId);
-        fetchFor(tra, has, masId);
+        db_->rows.readOne(db_->att, tra, *this, has, masId);
         setState(State::Browse);
-        recalc(RecalcReason::Read);
         emit afterScroll();
     }
 }
@@ -205,8 +196,6 @@ void TableObj::doRemove()
         cur_ = -1;   // the period has no row now
     }
     setState(State::Browse);
-    if (!master_)
-        recalc(RecalcReason::Read);
     emit afterScroll();
     if (master_)
         db_->follow();
@@ -223,14 +212,11 @@ void TDB::Impl::follow()
             t.setState(TTable::State::Browse);
         }
     }
-    // Read every row first: a closing table's lines use its companions,
-    // which come after it in the opening order.
-    readDetails(has, masId);
-    for (TTable *s : reading) {
-        TableObj &t = impl(s);
-        callHook(t, RecalcReason::Read);
-        emit t.afterScroll();
-    }
+    // Every row read before any table tells: what follows a table may
+    // read its companions, which come after it in the opening order.
+    rows.read(att, trans, reading, has, masId);
+    for (TTable *s : reading)
+        emit impl(s).afterScroll();
 }
 
 bool TTable::isModified() const
@@ -306,7 +292,6 @@ void TDB::Impl::restoreEdits()
             emit t.afterScroll();
             follow();
         }
-        callHook(t, RecalcReason::Edit);
         emit t.afterScroll();
     }
 }

@@ -1,22 +1,16 @@
-// What the table objects read: the period index at an opening, a BASIS row
-// by its key, a period's detail rows, and while the register is walked
-// through, the detail rows of the periods around the current one in slices.
+// What the table objects of the register read: the period index at an
+// opening and a BASIS row by its key (a period's statement rows:
+// data/tdbrows.cpp).
 #include "data/tdb_impl.h"
 
 #include "data/codec.h"
 #include "data/schema.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 
 namespace kesti {
 
 namespace {
-// Periods per slice: one statement per table for 64 neighbouring periods
-// costs about a third of a period's separate selects per period.
-constexpr int kSlice = 64;
-
 // Every key of the register in one value, in the order of the scan:
 // fetching them a row at a time costs four times the scan itself.
 std::string registerKeysSql() { return "select list(RDB$DB_KEY, '') from " + fb::quoteName(table("BASIS").name); }
@@ -88,9 +82,6 @@ fb::Statement &TableObj::ready(fb::Statement &s, Query q)
     case Query::ByMasId: sql = schema::selectByMasId(def_, true); break;
     case Query::Keys: sql = registerKeysSql(); break;
     case Query::KeyOfMasId: sql = "select RDB$DB_KEY from " + name + " where " + fb::quoteName("MAS_ID") + " = ?"; break;
-    case Query::Slice:
-        sql = schema::selectAll(def_, true) + " where " + fb::quoteName("MAS_ID") + " between ? and ?";
-        break;
     }
     s.prepare(db_->att, db_->trans, sql);
     return s;
@@ -112,7 +103,6 @@ void TableObj::unprepare()
     keyOfMasId_.free();
     firstRow_.free();
     rowOfMasId_.free();
-    sliceSelect_.free();
     insert_.free();
     update_.free();
     delete_.free();
@@ -145,7 +135,8 @@ void TableObj::readRow(Row &r, fb::Message &m, int first)
         case ColumnType::Timestamp: break;   // not in the tables of TDB
         }
     }
-    // Calculated lines start empty; the hook fills them.
+    // A calculated line without a column holds nothing: its value is
+    // computed from the stored ones by whoever shows it.
     for (size_t c = 0; c < n; ++c)
         if (!isStoredColumn(def_.columns[c].kind))
             r.num[c] = 0;
@@ -312,46 +303,6 @@ int TableObj::findPeriod(int masId)
     return found;
 }
 
-void TableObj::readSlice(int from, int to)
-{
-    ready(sliceSelect_, Query::Slice);
-    slice_.reset(from, to);
-    sliceSelect_.in().setInt(0, from);
-    sliceSelect_.in().setInt(1, to);
-    sliceSelect_.open(db_->trans);
-    Row r;
-    while (sliceSelect_.fetch()) {
-        readRow(r, sliceSelect_.out());
-        if (!r.null[0]) {
-            const int masId = int(r.num[0]);
-            slice_.put(masId, std::move(r));
-        }
-        r = Row();
-    }
-    sliceSelect_.close();
-}
-
-void TableObj::fetchFor(fb::Transaction &tra, bool hasPeriod, int masId)
-{
-    cur_ = -1;
-    if (!hasPeriod)
-        return;
-    if (slice_.covers(masId)) {
-        if (const Row *kept = slice_.find(masId)) {
-            row_ = *kept;
-            cur_ = 0;
-        }
-        return;
-    }
-    ready(select_, Query::ByMasId).in().setInt(0, masId);
-    select_.open(tra);
-    if (select_.fetch()) {
-        readRow(row_, select_.out());
-        cur_ = 0;
-    }
-    select_.close();
-}
-
 void TableObj::deactivate()
 {
     select_.close();
@@ -362,81 +313,16 @@ void TableObj::deactivate()
     carried_.reset();
     indexCarries_ = false;
     shown_.clear();
-    slice_.clear();
     cur_ = -1;
     bufActive_ = false;
     setState(State::Inactive);
 }
 
-void TDB::Impl::readDetails(bool hasPeriod, int masId)
-{
-    if (!hasPeriod) {
-        for (TTable *s : reading)
-            impl(s).fetchFor(trans, false, 0);
-        return;
-    }
-    // A first visit costs what the separate selects cost; a step to a
-    // neighbour (an arrow key, the next period of an analysis) reads the
-    // periods ahead in that direction for every table at once.
-    const bool walking = lastPeriod && masId != *lastPeriod && std::abs(long(masId) - long(*lastPeriod)) <= 2;
-    if (walking && !reading.empty() && !impl(reading.front()).slice_.covers(masId)) {
-        const long from = masId > *lastPeriod ? masId : std::max(long(INT_MIN), long(masId) - (kSlice - 1));
-        const long to = masId > *lastPeriod ? std::min(long(INT_MAX), long(masId) + (kSlice - 1)) : masId;
-        for (TTable *s : reading)
-            impl(s).readSlice(int(from), int(to));
-    }
-    if (reading.empty() || impl(reading.front()).slice_.covers(masId)) {
-        for (TTable *s : reading)
-            impl(s).fetchFor(trans, true, masId);
-    } else {
-        readPeriodRows(masId);
-    }
-    lastPeriod = masId;
-}
-
-void TDB::Impl::readPeriodRows(int masId)
-{
-    // Left joins from the one-row system table: each table's row by its
-    // MAS_ID, no row where it has none. The engine's work is that of the
-    // separate selects, without their round trips.
-    if (!periodRows.prepared()) {
-        std::string list, from = " from RDB$DATABASE";
-        int n = 0;
-        for (TTable *s : reading) {
-            const TableObj &t = impl(s);
-            const std::string a = "T" + std::to_string(++n);
-            list += (list.empty() ? "" : ", ") + a + ".RDB$DB_KEY";
-            for (int c : t.stored_)
-                list += ", " + a + "." + fb::quoteName(t.def_.columns[size_t(c)].name);
-            from += " left join " + fb::quoteName(t.def_.name) + " " + a + " on " + a + "." + fb::quoteName("MAS_ID") +
-                    " = ?";
-        }
-        periodRows.prepare(att, trans, "select " + list + from);
-    }
-    for (int i = 0; i < int(reading.size()); ++i)
-        periodRows.in().setInt(i, masId);
-    periodRows.open(trans);
-    const bool got = periodRows.fetch();
-    int first = 0;
-    for (TTable *s : reading) {
-        TableObj &t = impl(s);
-        t.cur_ = -1;
-        if (got && !periodRows.out().isNull(first)) {
-            t.readRow(t.row_, periodRows.out(), first);
-            t.cur_ = 0;
-        }
-        first += 1 + int(t.stored_.size());
-    }
-    periodRows.close();
-}
-
 void TDB::Impl::dropKept()
 {
-    for (auto &t : owned) {
+    for (auto &t : owned)
         t->shown_.clear();
-        t->slice_.clear();
-    }
-    lastPeriod.reset();
+    rows.drop();
 }
 
 } // namespace kesti

@@ -7,9 +7,14 @@
 #include "data/error.h"
 #include "entry/amount.h"
 
+#include <QString>
+
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class QObject;
 
 namespace kesti {
 
@@ -98,13 +103,6 @@ void computeLineAmounts(const CompiledLines &lines, const double *row, Amount *a
                         const double *opening = nullptr, const double *increase = nullptr,
                         const double *decrease = nullptr);
 
-// Sets the recompute hook of db: tables with own-row lines recompute when a
-// row is read, an entered line changes or the row is posted (so a row out
-// of range is refused before it is written); closing tables when their row
-// is read, put into editing or posted, from the current rows of their
-// companions.
-void installCalculatedLines(TDB &db);
-
 // Computes table's calculated lines from the current rows now (0 for a
 // missing row or companion) into row, indexed by catalogue column; the
 // stored columns of row hold the table's current values. Returns false when
@@ -152,13 +150,23 @@ Amount lineAmount(const StoredRows &rows, std::string_view table, std::string_vi
 // without a row. Throws as computeLines does.
 void evaluateStored(const StoredRows &rows, const Table &table, double *row);
 
-// Recomputes the calculated lines of table's current row (or edit buffer)
-// from the current rows; does nothing when the table has no row.
-void recomputeLines(TDB &db, TTable &table);
+// Throws AmountRangeError when a calculated line of table's current row
+// (edit buffer included; a closing table: from its companions' current
+// rows) or an amount it is made of is out of range; nothing else.
+void checkLines(TDB &db, TTable &table);
+// Every post of db (those of a move to another period too) checks the row
+// so: a row whose lines cannot be computed is refused before it is
+// written, rather than becoming a row that cannot be read back.
+void refuseLinesOutOfRange(TDB &db);
+// Tells `say` of every statement row that is read (a period visited, a row
+// read back) whose calculated lines cannot be computed, as figures written
+// by another tool may be: the row itself still opens and reads.
+void reportUncomputedRows(TDB &db, QObject *context, std::function<void(const QString &)> say);
 
 // "Recalculate a closing table": start editing its row (creating it when
-// the period has none), post it, and bring its lines up to date with the
-// companions. Throws Error for a table that is not a closing table, or when
+// the period has none) and post it, so that the period has the form. Throws
+// Error for a table that is not a closing table, when its lines cannot be
+// computed from the companions (nothing then goes into editing), or when
 // the post fails (the row then stays in editing).
 void recalculateClosing(TDB &db, std::string_view table);
 

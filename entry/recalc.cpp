@@ -1,4 +1,5 @@
-// The calculated lines hooked into the table objects of TDB.
+// The calculated lines of the current rows of TDB's tables: computed from
+// what is stored whenever they are asked for, never kept in a row.
 #include "data/tdb.h"
 #include "entry/calculated_lines.h"
 
@@ -28,23 +29,6 @@ const double *readCompanion(TDB &db, const Table *def, double *buf,
     for (const CompiledLines::Carry &k : carries)
         buf[k.*column] = t.asDouble(k.*column);
     return buf;
-}
-
-void onRecalc(TDB &db, TTable &t, RecalcReason reason)
-{
-    const CompiledLines *c = calculatedLines(t.def().name);
-    if (!c)
-        return;
-    // A closing table follows its companions only when its own row is read,
-    // put into editing or posted; typing in a companion leaves it alone.
-    // Other tables follow their own row as it is read and typed; posting
-    // recomputes it once more so that a row whose amounts are out of range
-    // fails before it is written instead of becoming a row that cannot be
-    // read back.
-    const bool wanted = c->isClosing() ? reason != RecalcReason::Changed
-                                       : reason != RecalcReason::Edit;
-    if (wanted)
-        recomputeLines(db, t);
 }
 
 } // namespace
@@ -241,20 +225,34 @@ void evaluateStored(const StoredRows &rows, const Table &def, double *row)
     }
 }
 
-void recomputeLines(TDB &db, TTable &t)
+void checkLines(TDB &db, TTable &t)
 {
-    const CompiledLines *c = calculatedLines(t.def().name);
-    if (!c || !hasRow(t))
+    if (!calculatedLines(t.def().name))
         return;
     std::array<double, kMaxLineColumns> row{};
     evaluateCurrent(db, t, row.data());
-    for (int col : c->targets)
-        t.setCalculated(col, row[col]);
 }
 
-void installCalculatedLines(TDB &db)
+void refuseLinesOutOfRange(TDB &db)
 {
-    db.setRecalcHook([&db](TTable &t, RecalcReason reason) { onRecalc(db, t, reason); });
+    db.setRowCheck([&db](TTable &t) { checkLines(db, t); });
+}
+
+void reportUncomputedRows(TDB &db, QObject *context, std::function<void(const QString &)> say)
+{
+    for (TTable *s : db.statementTables()) {
+        if (!calculatedLines(s->def().name))
+            continue;
+        QObject::connect(s, &TTable::afterScroll, context, [&db, s, say] {
+            if (s->isEditing() || !hasRow(*s))
+                return;
+            try {
+                checkLines(db, *s);
+            } catch (const Error &e) {
+                say(QString::fromUtf8(e.what()));
+            }
+        });
+    }
 }
 
 void recalculateClosing(TDB &db, std::string_view name)
@@ -263,12 +261,10 @@ void recalculateClosing(TDB &db, std::string_view name)
     if (!c || !c->isClosing())
         throw Error("Таблица " + std::string(name) + " не является таблицей остатков на конец периода");
     TTable &t = db.table(name);
+    checkLines(db, t);   // whether or not every post checks its row
     if (!t.isEditing())
         t.edit();
     t.post();
-    // The hook has done this already when it is installed; the result must
-    // not depend on that.
-    recomputeLines(db, t);
 }
 
 } // namespace kesti

@@ -179,8 +179,11 @@ bool FieldBinding::write(const QVariant &value, QString *error)
     TTable *t = owner_.table();
     writing_ = true;
     try {
-        if (t->value(index_) != value || t->isNull(index_) != value.isNull())
+        if (t->value(index_) != value || t->isNull(index_) != value.isNull()) {
             t->setValue(index_, value);
+            if (owner_.afterWrite_)
+                owner_.afterWrite_();
+        }
     } catch (const std::exception &e) {
         writing_ = false;
         if (error)
@@ -409,9 +412,8 @@ void FieldBindings::reportError(const QString &message, QWidget *editor) const
 
 void FieldBindings::columnChanged(int column)
 {
-    // Calculated lines change with every entered line, silently.
     for (const auto &b : list_)
-        if (b->columnIndex() == column || isCalculated(b->column().kind))
+        if (b->columnIndex() == column)
             b->load();
 }
 

@@ -17,12 +17,13 @@
 // - load: the editor shows the column's value of the table's current row,
 //   or of its edit buffer while editing; blank while the table is closed or
 //   has no row (and then it is read-only). Loads follow the table by
-//   themselves: a changed column reloads its editors and every calculated
-//   line, another current row or a new state reloads all of them.
+//   themselves: a changed column reloads its editors, another current row
+//   or a new state reloads all of them.
 // - edit: every change the user makes first puts the table into editing
 //   through the begin-edit callback (nothing happens when that returns
 //   false), then writes the value into the edit buffer as soon as the text
-//   is one, so calculated lines follow the typing. A text that is not a
+//   is one, so whatever computes from the buffer follows the typing (the
+//   after-write check may refuse it). A text that is not a
 //   value yet ("-", "1.234" under a locale grouping with ".") leaves the
 //   buffer as it was and stays in the editor, not overwritten by loads.
 // - flush: checks the text of every editor the user changed since it was
@@ -49,7 +50,8 @@
 // Shown, never written: a calculated line (Computed, ComputedEmpty), a
 // column nothing fills (LeftEmpty), MAS_ID, and an editor that was
 // read-only when it was bound. Such an editor follows the table's values
-// and stays read-only.
+// and stays read-only; a calculated line shows what the row holds (its
+// stored column, if any): the entry window's cells compute the lines.
 //
 // Every binding is its own heap object owned by FieldBindings; signal
 // connections capture only that object, never an element of a container.
@@ -168,6 +170,10 @@ public:
     // Says a refusal of the table in the words of the window (a line named
     // as its form names it); without one, the failure's own text.
     void setDescriber(std::function<QString(const std::exception &)> describe) { describe_ = std::move(describe); }
+    // Runs after every value written into the table: a throw refuses the
+    // value as the table's own refusal would, the value staying as typed
+    // (the totals that a figure makes overflow).
+    void setAfterWrite(std::function<void()> check) { afterWrite_ = std::move(check); }
 
     // Binds an editor to a column of the table's definition (throws
     // std::out_of_range for an unknown column). A combo box without an
@@ -197,6 +203,7 @@ private:
     std::function<bool()> beginEdit_;
     std::function<void(const QString &, QWidget *)> error_;
     std::function<QString(const std::exception &)> describe_;
+    std::function<void()> afterWrite_;
     std::vector<std::unique_ptr<FieldBinding>> list_;
     std::vector<QMetaObject::Connection> tableLinks_;
 };

@@ -41,7 +41,7 @@ struct AnalysisDb {
 
     explicit AnalysisDb(const PeriodFields &p = {})
     {
-        installCalculatedLines(*db);
+        refuseLinesOutOfRange(*db);
         db->open(file.params());
         masId = appendPeriod(*db, {{"FIRM_NAME", p.firm}, {"START", p.start}, {"END", p.end}, {"ED_IZM", p.unit},
                                    {"DECIMAL", p.decimals}, {"R_K", p.rK}, {"R_P", p.rP}});

@@ -94,7 +94,7 @@ TEST(Checks, EveryCheckHoldsOnAPeriodBuiltForItAndFailsAloneOnOneBuiltAgainstIt)
     std::vector<std::pair<int, int>> periods;   // holds, fails
     {
         TDB db;
-        installCalculatedLines(db);
+        refuseLinesOutOfRange(db);
         db.open(file.params());
         for (const Case &c : cases())
             periods.emplace_back(addPeriod(db, c.holds), addPeriod(db, c.fails));
@@ -134,7 +134,7 @@ TEST(Checks, AnEmptyPeriodHasNothingToCheckAndCallsAreRefusedAsUsual)
     int masId = 0;
     {
         TDB db;
-        installCalculatedLines(db);
+        refuseLinesOutOfRange(db);
         db.open(file.params());
         masId = addPeriod(db, {});
         db.close();
@@ -211,7 +211,7 @@ TEST(Checks, TheCommandPrintsEmptySidesAndExactFigures)
     int masId = 0;
     {
         TDB db;
-        installCalculatedLines(db);
+        refuseLinesOutOfRange(db);
         db.open(file.params());
         masId = addPeriod(db, {{"BALANS", {{"A111", 400123456789017.0}, {"P410", 400123456789012.0}, {"P511", 5}}},
                                {"FORMA3_OLD", {{"S010", 400123456789012.0}, {"S020", 0}}},

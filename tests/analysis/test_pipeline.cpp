@@ -96,7 +96,7 @@ TEST(Run, NoCurrentPeriodIsRefusedBeforeAnythingIsWritten)
 {
     test::TempDatabase file;
     TDB db;
-    installCalculatedLines(db);
+    refuseLinesOutOfRange(db);
     db.open(file.params());
     test::WorkFolder work;
     EXPECT_THROW(run(*findAnalysis("T6_07"), db), Error);

@@ -2,6 +2,7 @@
 // against real database files through the embedded engine (and the local
 // Firebird server where the test environment names one).
 #include "support.h"
+#include "entry/calculated_lines.h"
 #include "../data/server.h"
 #include "../data/fulldisk.h"
 
@@ -507,7 +508,7 @@ TEST_F(ProgramLines, TotalsFollowTheStoredLinesAndAnOverflowIsTold)
     {
         auto p = createProgram();
         ASSERT_TRUE(p->DB->connected());
-        EXPECT_EQ(p->DB->table("BALANS").asDouble("A300"), 3.75);
+        EXPECT_EQ(lineAmount(*p->DB, "BALANS", "A300").toDouble(), 3.75);
         EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join("; ").toStdString();
     }
     {

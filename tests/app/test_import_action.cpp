@@ -1,6 +1,7 @@
 // The ImportEfiling action of the main window: the file dialog, the
 // preview, the new period current in the register, several files at once.
 #include "support.h"
+#include "entry/calculated_lines.h"
 
 #include "app/importaction.h"
 #include "import/efiling.h"
@@ -103,7 +104,7 @@ TEST_F(ImportAction, PreviewThenTheNewPeriodIsCurrent)
     EXPECT_EQ(b.asText("FIRM_NAME"), "ООО «Ромашка»");
     EXPECT_EQ(main_->DBGrid1->currentIndex().row(), b.recNo());
     EXPECT_EQ(p_->DB->table("BALANS").asDouble("A111"), 120);
-    EXPECT_EQ(p_->DB->table("BALANS").asDouble("A300"), 12300);
+    EXPECT_EQ(lineAmount(*p_->DB, "BALANS", "A300").toDouble(), 12300);
 
     // The same file again: the question, "Нет" changes nothing.
     messages_.answer = QMessageBox::No;

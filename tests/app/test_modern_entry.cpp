@@ -2,6 +2,7 @@
 // period as its file; totals follow the typing; a text that is no number
 // is refused and the window comes back with what was typed.
 #include "support.h"
+#include "entry/calculated_lines.h"
 
 #include "app/importaction.h"
 #include "app/modernentry.h"
@@ -95,19 +96,18 @@ TEST_F(ModernEntry, TypedLinesImportAsTheFileDoes)
     EXPECT_EQ(db.BASIS().asText("FIRM_NAME"), "ООО «Ромашка»");
     EXPECT_EQ(db.BASIS().asInt("DECIMAL"), 1);   // the most decimals typed
     for (auto t = want.begin(); t != want.end(); ++t) {
-        TTable &table = db.table(t.key().toStdString());
         const QJsonObject lines = t.value().toObject();
         for (auto l = lines.begin(); l != lines.end(); ++l)
-            EXPECT_EQ(table.asDouble(l.key().toStdString()), l.value().toDouble()) << t.key().toStdString() << "." << l.key().toStdString();
+            EXPECT_EQ(lineAmount(db, t.key().toStdString(), l.key().toStdString()).toDouble(), l.value().toDouble()) << t.key().toStdString() << "." << l.key().toStdString();
     }
-    EXPECT_EQ(db.table("BALANS").asDouble("A300"), 12300);
+    EXPECT_EQ(lineAmount(db, "BALANS", "A300").toDouble(), 12300);
     EXPECT_EQ(db.table("BALANS_04").asDouble("A122"), 4700);
     EXPECT_EQ(db.table("BALANS_04").asDouble("P410"), 4700.5);
     EXPECT_EQ(db.table("BALANS_04").asDouble("P460"), -0.5);
-    EXPECT_EQ(db.table("BALANS_04").asDouble("P700"), 4700);
+    EXPECT_EQ(lineAmount(db, "BALANS_04", "P700").toDouble(), 4700);
     EXPECT_TRUE(db.table("BALANS_07").isEmpty());
     EXPECT_EQ(db.table("FORMA5_6").asDouble("S610"), 7000);
-    EXPECT_EQ(db.table("FORMA5_6").asDouble("S660"), 7500);
+    EXPECT_EQ(lineAmount(db, "FORMA5_6", "S660").toDouble(), 7500);
     EXPECT_EQ(db.table("FORMA5_6_OLD").asDouble("S620"), 3000);
 }
 

@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         TDB db;
-        installCalculatedLines(db);
+        refuseLinesOutOfRange(db);
         db.open(file.params());
         source = test::addPeriod(db, QStringLiteral("Фирма"));
         test::enter(db, "BALANS", {{"A111", 1000000}});

@@ -1,5 +1,6 @@
 // The conversion of a stored period on real database files.
 #include "conversion/valut.h"
+#include "entry/calculated_lines.h"
 #include "data/fb.h"
 #include "data/tdbquery.h"
 #include "tests/entry/db_support.h"
@@ -46,7 +47,7 @@ class Conversion : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        installCalculatedLines(db);
+        refuseLinesOutOfRange(db);
         db.open(file.params());
     }
 
@@ -163,7 +164,7 @@ TEST_F(Conversion, EveryTableIsDividedByItsOwnRateIntoANewCurrentPeriod)
     // The balance's totals follow from the converted lines.
     ASSERT_TRUE(db.BASIS().locate(id));
     const Table &bal = table("BALANS");
-    EXPECT_EQ(db.table("BALANS").asDouble("A110"),
+    EXPECT_EQ(lineAmount(db, "BALANS", "A110").toDouble(),
               (sourceValue(bal.indexOf("A111")) + sourceValue(bal.indexOf("A112")) + sourceValue(bal.indexOf("A113")) +
                sourceValue(bal.indexOf("A114"))) / 4);
 
@@ -260,7 +261,7 @@ TEST_F(Conversion, AFailureAnywhereStoresNothingAndSaysSo)
             admin.detach();
         }
         TDB d;
-        installCalculatedLines(d);
+        refuseLinesOutOfRange(d);
         d.open(fresh.params());
         const int source = test::appendPeriod(d, {{"FIRM_NAME", QStringLiteral("ООО «Ромашка»")}});
         ASSERT_TRUE(test::refreshOnPeriod(d, source));

@@ -303,55 +303,58 @@ TEST_F(Tdb, SetValueOutsideEditingOrWithABadValueThrows)
     EXPECT_EQ(db.BASIS().asText("ED_IZM").size(), 15);
 }
 
-// The recompute hook: when it is called, and that a post writes only the
-// posted columns (never a calculated line, never one left empty).
-TEST_F(Tdb, RecalcHookAndPostedColumns)
+// The row check runs before every post, that of a move to another period
+// too, and a refusal writes nothing; a post writes only the posted columns
+// (never a calculated line, never one left empty), and a row read holds
+// only what is stored.
+TEST_F(Tdb, RowCheckAndPostedColumns)
 {
-    std::map<std::string, std::vector<RecalcReason>> calls;
-    db.setRecalcHook([&](TTable &t, RecalcReason why) {
-        calls[std::string(t.def().name)].push_back(why);
-        if (t.def().name == "BALANS") {
-            const int a111 = t.def().indexOf("A111"), a112 = t.def().indexOf("A112");
-            t.setCalculated(t.def().indexOf("A110"), t.asDouble(a111) + t.asDouble(a112));
-        }
-        if (t.def().name == "FORMA3")
-            t.setCalculated(t.def().indexOf("S010"), 77.0);
+    std::vector<std::string> checked;
+    bool refuse = false;
+    db.setRowCheck([&](TTable &t) {
+        checked.emplace_back(t.def().name);
+        if (refuse)
+            throw Error("refused");
     });
-    addPeriod(db, "p");
+    const int first = addPeriod(db, "p");
     Raw raw(params());
     db.commit();
     raw.exec("insert into BALANS (MAS_ID, A114) select MAS_ID, 5 from BASIS");
-    calls.clear();
     db.refresh();
-    ASSERT_EQ(calls["BALANS"].size(), 1u);
-    EXPECT_EQ(calls["BALANS"][0], RecalcReason::Read);
-    EXPECT_EQ(calls.size(), 37u);   // every table was read
 
     TTable &bal = db.table("BALANS");
     const int a110 = bal.def().indexOf("A110");
-    EXPECT_EQ(bal.asDouble(a110), 0.0);
-    calls.clear();
+    EXPECT_TRUE(bal.isNull(a110));   // calculated, no column: nothing stored
+    checked.clear();
     bal.edit();
     bal.setValue("A111", 1.5);
-    bal.setValue("A112", 2.0);
-    EXPECT_EQ(bal.asDouble(a110), 3.5);   // follows before the post
+    EXPECT_TRUE(checked.empty());    // typing is not posting
+    refuse = true;
+    EXPECT_THROW(bal.post(), Error);
+    EXPECT_TRUE(bal.isEditing());
+    EXPECT_FALSE(raw.number("select A111 from BALANS").has_value());
+    // A move to another period posts the pending edit, checked the same way.
+    EXPECT_THROW(addPeriod(db, "q"), Error);   // the new period would post it: refused, no period added
+    EXPECT_EQ(db.BASIS().recordCount(), 1);
+    refuse = false;
+    checked.clear();
     bal.post();
-    const std::vector<RecalcReason> expected = {RecalcReason::Edit, RecalcReason::Changed, RecalcReason::Changed,
-                                                RecalcReason::Post, RecalcReason::Read};
-    EXPECT_EQ(calls["BALANS"], expected);
-    EXPECT_EQ(bal.asDouble(a110), 3.5);
+    EXPECT_EQ(checked, std::vector<std::string>{"BALANS"});
+    ASSERT_TRUE(db.BASIS().locate(first));
+    EXPECT_EQ(bal.asDouble("A111"), 1.5);
     EXPECT_EQ(bal.asDouble("A114"), 5.0);   // not offered, kept
 
     TTable &f3 = db.table("FORMA3");
     f3.edit();
-    EXPECT_EQ(f3.asDouble("S010"), 77.0);
+    f3.setValue("S010", 77.0);   // a calculated line with a column of its own
     f3.post();
     db.refresh();
     EXPECT_EQ(*raw.number("select A114 from BALANS"), 5.0);
     EXPECT_EQ(*raw.number("select A111 from BALANS"), 1.5);
     EXPECT_EQ(raw.count("FORMA3"), 1);
     EXPECT_FALSE(raw.number("select S010 from FORMA3").has_value());
-    EXPECT_EQ(db.table("FORMA3").asDouble("S010"), 77.0);
+    ASSERT_TRUE(db.BASIS().locate(first));
+    EXPECT_TRUE(db.table("FORMA3").isNull(db.table("FORMA3").def().indexOf("S010")));
 }
 
 // MAS_ID is mandatory in most statement tables: a row started while no

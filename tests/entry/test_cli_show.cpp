@@ -58,7 +58,7 @@ protected:
     {
         file = new test::TempDatabase;
         TDB db;
-        installCalculatedLines(db);
+        refuseLinesOutOfRange(db);
         db.open(file->params());
         period = test::addPeriod(db, "ООО Ромашка");
         test::enter(db, "BALANS", {{"A111", 1.23456}, {"A112", 2.00004}, {"P410", 1000},
@@ -211,7 +211,7 @@ TEST(ShowCommandRemote, ReadsThroughTheServerWithFirebirdCredentials)
     int period = 0;
     {
         TDB db;
-        installCalculatedLines(db);
+        refuseLinesOutOfRange(db);
         db.open(params);
         period = test::addPeriod(db, "ООО Сервер");
         test::enter(db, "FORMA5_1_OLD", {{"S110", 1000}});

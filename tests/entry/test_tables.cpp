@@ -14,9 +14,10 @@ using kesti::test::TempDatabase;
 
 namespace {
 
+// A line of the current period as the windows and the analyses see it.
 double line(TDB &db, const char *table, const char *column)
 {
-    return db.table(table).asDouble(column);
+    return lineAmount(db, table, column).toDouble();
 }
 
 TEST(TableLines, OwnRowLinesFollowTypingAndReading)
@@ -25,41 +26,45 @@ TEST(TableLines, OwnRowLinesFollowTypingAndReading)
     int period = 0;
     {
         TDB db;
-        installCalculatedLines(db);
+        refuseLinesOutOfRange(db);
         db.open(file.params());
         period = addPeriod(db, "ООО Ромашка");
 
         TTable &bal = db.table("BALANS");
         bal.edit();
         bal.setValue("A111", 1.23456);
-        EXPECT_EQ(bal.asDouble("A110"), 1.2346);   // before any post
+        EXPECT_EQ(line(db, "BALANS", "A110"), 1.2346);   // before any post
         bal.setValue("A112", 2.00004);
-        EXPECT_EQ(bal.asDouble("A110"), 3.2346);
-        EXPECT_EQ(bal.asDouble("A300"), 3.2346);
+        EXPECT_EQ(line(db, "BALANS", "A110"), 3.2346);
+        EXPECT_EQ(line(db, "BALANS", "A300"), 3.2346);
         bal.setValue("A261", 10);
-        EXPECT_EQ(bal.asDouble("A260"), 10);
-        EXPECT_EQ(bal.asDouble("A290"), 10);
-        EXPECT_EQ(bal.asDouble("A300"), 13.2346);
-        EXPECT_EQ(bal.asDouble("A1"), 10);
+        EXPECT_EQ(line(db, "BALANS", "A260"), 10);
+        EXPECT_EQ(line(db, "BALANS", "A290"), 10);
+        EXPECT_EQ(line(db, "BALANS", "A300"), 13.2346);
+        EXPECT_EQ(line(db, "BALANS", "A1"), 10);
         bal.setValue("P410", 1000);
         bal.setValue("P465", -500);
         bal.post();
-        EXPECT_EQ(bal.asDouble("P490"), 500);
+        EXPECT_EQ(line(db, "BALANS", "P490"), 500);
+        EXPECT_TRUE(bal.isNull(bal.def().indexOf("A110")));   // the row holds what is stored only
 
-        // An amount beyond the range: the typed value stays, the totals keep
-        // their last good values, and the error names the line.
+        // An amount beyond the range: the typed value stays, the check
+        // names the line, and the totals cannot be computed.
         bal.edit();
+        bal.setValue("A262", 9.3e14);
         try {
-            bal.setValue("A262", 9.3e14);
+            checkLines(db, bal);
             ADD_FAILURE() << "no overflow error";
         } catch (const Error &e) {
             EXPECT_NE(std::string(e.what()).find("A262"), std::string::npos) << e.what();
         }
         EXPECT_EQ(bal.asDouble("A262"), 9.3e14);
-        EXPECT_EQ(bal.asDouble("A260"), 10);
-        EXPECT_EQ(bal.asDouble("A300"), 13.2346);
-        // Such a row is refused before it is written and stays in editing.
+        EXPECT_THROW(line(db, "BALANS", "A260"), Error);
+        // Such a row is refused before it is written and stays in editing,
+        // also when a move to another period would post it.
         EXPECT_THROW(bal.post(), Error);
+        EXPECT_TRUE(bal.isEditing());
+        EXPECT_THROW(addPeriod(db, "ООО Другое"), Error);
         EXPECT_TRUE(bal.isEditing());
         EXPECT_EQ(bal.asDouble("A262"), 9.3e14);
         bal.cancel();
@@ -73,7 +78,7 @@ TEST(TableLines, OwnRowLinesFollowTypingAndReading)
 
     // Reading the rows back recomputes every line from the stored ones.
     TDB db;
-    installCalculatedLines(db);
+    refuseLinesOutOfRange(db);
     db.open(file.params());
     ASSERT_TRUE(db.BASIS().locate(period));
     EXPECT_EQ(line(db, "BALANS", "A110"), 3.2346);
@@ -104,7 +109,7 @@ TEST(TableLines, ClosingTablesFollowCompanionsOnlyWhenRecalculated)
     int period = 0;
     {
         TDB db;
-        installCalculatedLines(db);
+        refuseLinesOutOfRange(db);
         db.open(file.params());
         period = addPeriod(db, "АО Вектор");
 
@@ -121,19 +126,18 @@ TEST(TableLines, ClosingTablesFollowCompanionsOnlyWhenRecalculated)
         EXPECT_EQ(line(db, "FORMA3", "S079"), 115);
         EXPECT_EQ(line(db, "FORMA3", "S080"), 7);
 
-        // A companion change alone leaves the closing balance as it was.
+        // The closing lines are computed from the companions as they are
+        // now, typed and not yet posted too (the window shows them on Calc).
         enter(db, "FORMA3_POST", {{"S020", 30}});
-        EXPECT_EQ(line(db, "FORMA3", "S020"), 0);
-        EXPECT_EQ(line(db, "FORMA3", "S079"), 115);
-        recalculateClosing(db, "FORMA3");
         EXPECT_EQ(line(db, "FORMA3", "S020"), 30);
         EXPECT_EQ(line(db, "FORMA3", "S079"), 145);
-
-        // Putting the closing row into editing recomputes it too.
-        enter(db, "FORMA3_ISPOL", {{"S020", 1}});
-        db.table("FORMA3").edit();
+        TTable &ispol = db.table("FORMA3_ISPOL");
+        ispol.edit();
+        ispol.setValue("S020", 1);
         EXPECT_EQ(line(db, "FORMA3", "S020"), 29);
-        db.table("FORMA3").cancel();
+        ispol.post();
+        recalculateClosing(db, "FORMA3");
+        EXPECT_EQ(line(db, "FORMA3", "S079"), 144);
 
         // Form 5: section 1 with a missing decrease table, section 3 with
         // the memo lines of the closing row itself.
@@ -149,12 +153,12 @@ TEST(TableLines, ClosingTablesFollowCompanionsOnlyWhenRecalculated)
         old3.edit();
         old3.setValue("S311", 10);
         old3.setValue("S371", 5);
-        EXPECT_EQ(old3.asDouble("S310"), 10);   // own subtotal while typing
-        EXPECT_EQ(old3.asDouble("S370"), 0);
+        EXPECT_EQ(line(db, "FORMA5_3_OLD", "S310"), 10);   // own subtotal while typing
+        EXPECT_EQ(line(db, "FORMA5_3_OLD", "S370"), 0);
         old3.post();
         enter(db, "FORMA5_3_POST", {{"S312", 20}, {"S313", 30}});
         enter(db, "FORMA5_3", {{"S395", 2}, {"S396", 3}});
-        EXPECT_EQ(line(db, "FORMA5_3", "S310"), 60);   // posting recalculates
+        EXPECT_EQ(line(db, "FORMA5_3", "S310"), 60);
         EXPECT_EQ(line(db, "FORMA5_3", "S350"), 60);
         EXPECT_EQ(line(db, "FORMA5_3", "S394"), 5);
         EXPECT_EQ(line(db, "FORMA5_3", "S371"), 5);
@@ -182,7 +186,7 @@ TEST(TableLines, ClosingTablesFollowCompanionsOnlyWhenRecalculated)
     // Reading the period computes the closing rows from the companions of
     // the same period, whatever the order in which the tables are read.
     TDB db;
-    installCalculatedLines(db);
+    refuseLinesOutOfRange(db);
     db.open(file.params());
     ASSERT_TRUE(db.BASIS().locate(period));
     EXPECT_EQ(line(db, "FORMA3", "S010"), 115);
@@ -193,10 +197,19 @@ TEST(TableLines, ClosingTablesFollowCompanionsOnlyWhenRecalculated)
 
     // A period whose companions have no rows gives a closing row of zeros.
     addPeriod(db, "АО Ноль");
+    EXPECT_FALSE(formHasRow(db, "FORMA5_4"));
     recalculateClosing(db, "FORMA5_4");
     EXPECT_EQ(db.table("FORMA5_4").recordCount(), 1);
+    EXPECT_TRUE(formHasRow(db, "FORMA5_4"));
     EXPECT_EQ(line(db, "FORMA5_4", "S430"), 0);
-    EXPECT_FALSE(db.table("FORMA5_4").isNull(db.table("FORMA5_4").def().indexOf("S430")));
+
+    // A closing row whose companions overflow is refused before it goes
+    // into editing.
+    enter(db, "FORMA3_OLD", {{"S010", 9e14}});
+    enter(db, "FORMA3_POST", {{"S010", 9e14}});
+    EXPECT_THROW(recalculateClosing(db, "FORMA3"), AmountRangeError);
+    EXPECT_FALSE(db.table("FORMA3").isEditing());
+    EXPECT_TRUE(db.table("FORMA3").isEmpty());
 }
 
 
@@ -208,7 +221,7 @@ TEST(TableLines, AStoredRowBeyondTheRangeDoesNotKeepTheDatabaseFromOpening)
     int period = 0;
     {
         TDB db;
-        installCalculatedLines(db);
+        refuseLinesOutOfRange(db);
         db.open(file.params());
         period = addPeriod(db, "ООО Ромашка");
         enter(db, "BALANS", {{"A261", 10}});
@@ -220,14 +233,16 @@ TEST(TableLines, AStoredRowBeyondTheRangeDoesNotKeepTheDatabaseFromOpening)
         att.detach();
     }
     TDB db;
-    installCalculatedLines(db);
-    QSignalSpy failed(&db, &TDB::calculationFailed);
+    refuseLinesOutOfRange(db);
+    QObject context;
+    QStringList failed;
+    reportUncomputedRows(db, &context, [&](const QString &m) { failed << m; });
     ASSERT_NO_THROW(db.open(file.params()));
     ASSERT_TRUE(db.BASIS().locate(period));
-    EXPECT_GE(failed.count(), 1);
-    EXPECT_NE(failed.front().front().toString().indexOf("BALANS"), -1);
-    EXPECT_EQ(line(db, "BALANS", "A261"), 10);
-    EXPECT_EQ(line(db, "BALANS", "A262"), 9.3e14);
+    ASSERT_GE(failed.size(), 1);
+    EXPECT_NE(failed.front().indexOf("BALANS"), -1);
+    EXPECT_EQ(db.table("BALANS").asDouble("A261"), 10);
+    EXPECT_EQ(db.table("BALANS").asDouble("A262"), 9.3e14);
     EXPECT_TRUE(db.table("FORMA2").isEmpty());   // the other tables followed the period
 }
 

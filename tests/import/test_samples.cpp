@@ -69,7 +69,7 @@ TEST_P(Samples, StoreEveryExpectedValueAndNothingElse)
 
     // The period record, read through the table objects as the register reads it.
     TDB db;
-    installCalculatedLines(db);
+    refuseLinesOutOfRange(db);
     db.open(params());
     ASSERT_TRUE(db.BASIS().locate(masId));
     const QJsonObject basis = want.value(QStringLiteral("basis")).toObject();
@@ -87,7 +87,7 @@ TEST_P(Samples, StoreEveryExpectedValueAndNothingElse)
     const Stored computed = expectedTables(want.value(QStringLiteral("computed_after_import")).toObject());
     for (const auto &[t, lines] : computed)
         for (const auto &[line, v] : lines)
-            EXPECT_EQ(db.table(t).asDouble(line), v) << t << "." << line;
+            EXPECT_EQ(lineAmount(db, t, line).toDouble(), v) << t << "." << line;
     for (const QJsonValue &t : want.value(QStringLiteral("rows_not_created")).toArray())
         EXPECT_TRUE(db.table(t.toString().toStdString()).isEmpty()) << t.toString().toStdString();
     db.close();
@@ -126,7 +126,7 @@ TEST(ImportRead, EncodingAndSignsDoNotChangeTheValues)
 TEST_F(ImportWrite, LeavesTheUsersPendingEditsAlone)
 {
     TDB db;
-    installCalculatedLines(db);
+    refuseLinesOutOfRange(db);
     db.open(params());
     const int own = test::appendPeriod(db, {{"FIRM_NAME", QStringLiteral("Своя")}});
     test::Raw raw(params());
@@ -147,7 +147,7 @@ TEST_F(ImportWrite, LeavesTheUsersPendingEditsAlone)
 TEST_F(ImportWrite, AFailedWriteStoresNothing)
 {
     TDB db;
-    installCalculatedLines(db);
+    refuseLinesOutOfRange(db);
     db.open(params());
     const int own = test::appendPeriod(db, {{"FIRM_NAME", QStringLiteral("Своя")}});
     const import::ImportPlan plan = import::planFile(test::samplePath(1));
@@ -246,7 +246,7 @@ TEST_F(ImportWrite, TheDemoFileContinuesTheDemoPeriod)
     att.detach();
 
     TDB db;
-    installCalculatedLines(db);
+    refuseLinesOutOfRange(db);
     db.open(params());
     std::map<std::string, double> closing;
     ASSERT_TRUE(db.BASIS().locate(demo));
@@ -303,7 +303,7 @@ TEST_F(ImportWrite, AnEquityStatementFillsTheMovementTablesOfForm3)
     EXPECT_EQ(got.count("FORMA3"), 0u);
 
     TDB db;
-    installCalculatedLines(db);
+    refuseLinesOutOfRange(db);
     db.open(params());
     ASSERT_TRUE(db.BASIS().locate(masId));
     // The closing table has no row of its own; it is computed as the analyses compute it.

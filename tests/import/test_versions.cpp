@@ -212,7 +212,7 @@ TEST_P(SimplifiedFiles, StoreEveryExpectedValueAndNothingElse)
     att.detach();
 
     TDB db;
-    installCalculatedLines(db);
+    refuseLinesOutOfRange(db);
     db.open(params());
     ASSERT_TRUE(db.BASIS().locate(masId));
     const QJsonObject basis = want.value(QStringLiteral("basis")).toObject();
@@ -221,7 +221,7 @@ TEST_P(SimplifiedFiles, StoreEveryExpectedValueAndNothingElse)
     EXPECT_EQ(db.BASIS().asText("ED_IZM"), basis.value(QStringLiteral("ED_IZM")).toString());
     for (const auto &[t, lines] : expectedTables(want.value(QStringLiteral("computed_after_import")).toObject()))
         for (const auto &[line, v] : lines)
-            EXPECT_EQ(db.table(t).asDouble(line), v) << t << "." << line;
+            EXPECT_EQ(lineAmount(db, t, line).toDouble(), v) << t << "." << line;
     db.close();
 }
 

@@ -110,7 +110,7 @@ TEST(SummaryTable, EachRowHasTheFiguresTheAnalysesGiveItsPeriod)
     EXPECT_EQ(t.otherUnits[0].unit, "$ тыс. долл.");
 
     TDB db;
-    installCalculatedLines(db);
+    refuseLinesOutOfRange(db);
     db.open(f.file.params());
     for (const std::vector<FirmRow> *rows : {&t.rows, &t.otherUnits})
         for (const FirmRow &r : *rows) {

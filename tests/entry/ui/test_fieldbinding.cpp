@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        installCalculatedLines(db_);
+        refuseLinesOutOfRange(db_);
         db_.open(params());
         test::addPeriod(db_, QStringLiteral("Фирма"));
         window_.setLayout(new QVBoxLayout);
@@ -94,8 +94,11 @@ TEST_F(Binding, MoneyShowsGroupingUntilEditedAndTypedFiguresReachTheBuffer)
     bindTo(f);
     f.bind(first_, "A111", NumberStyle::Money);
     f.bind(second_, "A112", NumberStyle::Money);
+    // A calculated line is only ever shown (the entry window's cells
+    // compute it); the row holds nothing of it.
     auto *total = new QLineEdit(&window_);
     f.bind(total, "A110", NumberStyle::Money);
+    EXPECT_TRUE(total->isReadOnly());
     second_->setFocus();
     EXPECT_EQ(first_->text(), QStringLiteral("1\u00a0234\u00a0567,50"));
     first_->setFocus();
@@ -110,11 +113,8 @@ TEST_F(Binding, MoneyShowsGroupingUntilEditedAndTypedFiguresReachTheBuffer)
     EXPECT_EQ(first_->text(), QStringLiteral("1,50"));
     retype(second_, QStringLiteral("-2,25"));
     EXPECT_EQ(balans.asDouble("A112"), -2.25);
-    // The calculated total follows the typing, in an editor that is only
-    // ever shown.
-    EXPECT_EQ(balans.asDouble("A110"), 1.5 - 2.25);
-    EXPECT_EQ(total->text(), QStringLiteral("-0,75"));
-    EXPECT_TRUE(total->isReadOnly());
+    EXPECT_EQ(lineAmount(db_, "BALANS", "A110").toDouble(), 1.5 - 2.25);
+    EXPECT_TRUE(total->text().isEmpty());
     ASSERT_TRUE(f.flushAll());
     balans.post();
     EXPECT_TRUE(messages_.isEmpty());
