@@ -684,6 +684,16 @@ QDateTime Message::asDateTime(int i) const
     return QDateTime(day, QTime::fromMSecsSinceStartOfDay(int(tenths / 10)));
 }
 
+std::string Message::fieldName(int i) const
+{
+    try {
+        const char *name = meta_->getField(status(), unsigned(i));
+        return name ? std::string(name) : std::string();
+    } catch (const FbException &e) {
+        raise(e);
+    }
+}
+
 std::string_view Message::asBytes(int i) const
 {
     if (isNull(i))

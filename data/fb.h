@@ -139,6 +139,7 @@ public:
     int asJulianDay(int i) const;          // DATE; null reads 0
     QDateTime asDateTime(int i) const;     // TIMESTAMP, the server's local time; null reads invalid
     std::string_view asBytes(int i) const; // CHAR/VARCHAR, in the column's bytes
+    std::string fieldName(int i) const;    // the column's own name (DB_KEY for RDB$DB_KEY)
     ISC_QUAD asBlobId(int i) const;        // BLOB
 
     void setNull(int i);

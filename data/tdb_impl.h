@@ -92,7 +92,10 @@ public:
     void prepare(fb::Attachment &att, fb::Transaction &tra);
     void prepareWrites();
     void unprepare();
-    void readRow(Row &r, fb::Message &m, int first = 0);   // key at `first`, then the stored columns
+    // The key at `first`, then the stored columns in their order, or, with
+    // `columns`, field first + 1 + k into catalogue column columns[k]
+    // (-1: a column the program does not know, skipped).
+    void readRow(Row &r, fb::Message &m, int first = 0, const std::vector<int> *columns = nullptr);
     void bindPosted(const Row &r, fb::Message &m);
     void deactivate();
 

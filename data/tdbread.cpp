@@ -108,8 +108,9 @@ void TableObj::unprepare()
     delete_.free();
 }
 
-void TableObj::readRow(Row &r, fb::Message &m, int first)
+void TableObj::readRow(Row &r, fb::Message &m, int first, const std::vector<int> *columns)
 {
+    const std::vector<int> &read = columns ? *columns : stored_;
     const size_t n = def_.columns.size();
     if (r.num.size() != n)
         r.clear(n);
@@ -117,9 +118,11 @@ void TableObj::readRow(Row &r, fb::Message &m, int first)
         std::fill(r.null.begin(), r.null.end(), 1);
     const std::string_view key = m.asBytes(first);
     r.dbKey.assign(key.data(), key.size());
-    for (size_t k = 0; k < stored_.size(); ++k) {
+    for (size_t k = 0; k < read.size(); ++k) {
         const int f = first + int(k) + 1;
-        const size_t c = size_t(stored_[k]);
+        if (read[k] < 0)
+            continue;
+        const size_t c = size_t(read[k]);
         if (m.isNull(f)) {
             r.num[c] = 0;
             if (!r.text[c].isNull())

@@ -1,5 +1,6 @@
 #include "data/tdbrows.h"
 
+#include "data/error.h"
 #include "data/schema.h"
 #include "data/tdb_impl.h"
 
@@ -95,36 +96,70 @@ void PeriodRows::readTogether(fb::Attachment &att, fb::Transaction &tra, const s
 {
     // Left joins from the one-row system table: each table's row by its
     // MAS_ID, no row where it has none. The engine's work is that of the
-    // separate selects, without their round trips.
+    // separate selects, without their round trips. Each table's columns as
+    // T.*: the engine prepares that in a good deal less time than the
+    // same columns by name, which a first visit waits for.
     if (!together_.prepared()) {
         std::string list, from = " from RDB$DATABASE";
         int n = 0;
         for (TTable *s : reading) {
-            const TableObj &t = impl(s);
             const std::string a = "T" + std::to_string(++n);
-            list += (list.empty() ? "" : ", ") + a + ".RDB$DB_KEY";
-            for (int c : t.stored_)
-                list += ", " + a + "." + fb::quoteName(t.def_.columns[size_t(c)].name);
-            from += " left join " + fb::quoteName(t.def_.name) + " " + a + " on " + a + "." + fb::quoteName("MAS_ID") +
-                    " = ?";
+            list += (list.empty() ? "" : ", ") + a + ".RDB$DB_KEY, " + a + ".*";
+            from += " left join " + fb::quoteName(impl(s).def_.name) + " " + a + " on " + a + "." +
+                    fb::quoteName("MAS_ID") + " = ?";
         }
         together_.prepare(att, tra, "select " + list + from);
+        try {
+            placeTogether(reading);
+        } catch (...) {
+            together_.free();
+            throw;
+        }
     }
     for (int i = 0; i < int(reading.size()); ++i)
         together_.in().setInt(i, masId);
     together_.open(tra);
     const bool got = together_.fetch();
-    int first = 0;
-    for (TTable *s : reading) {
-        TableObj &t = impl(s);
+    for (size_t i = 0; i < reading.size(); ++i) {
+        TableObj &t = impl(reading[i]);
+        const Placed &p = placed_[i];
         t.cur_ = -1;
-        if (got && !together_.out().isNull(first)) {
-            t.readRow(t.row_, together_.out(), first);
+        if (got && !together_.out().isNull(p.first)) {
+            t.readRow(t.row_, together_.out(), p.first, &p.columns);
             t.cur_ = 0;
         }
-        first += 1 + int(t.stored_.size());
     }
     together_.close();
+}
+
+void PeriodRows::placeTogether(const std::vector<TTable *> &reading)
+{
+    // The fields come table by table, each after its key, in the order
+    // the database keeps the table's columns; a column the program does
+    // not know is passed over.
+    const fb::Message &out = together_.out();
+    placed_.assign(reading.size(), Placed());
+    int f = 0;
+    for (size_t i = 0; i < reading.size(); ++i) {
+        const TableObj &t = impl(reading[i]);
+        Placed &p = placed_[i];
+        p.first = f++;
+        std::vector<char> seen(t.def_.columns.size(), 0);
+        for (; f < out.count(); ++f) {
+            const std::string name = out.fieldName(f);
+            if (name == "DB_KEY")
+                break;   // the next table's key
+            const int c = t.def_.indexOf(name);
+            const bool stored = c >= 0 && std::find(t.stored_.begin(), t.stored_.end(), c) != t.stored_.end();
+            p.columns.push_back(stored ? c : -1);
+            if (stored)
+                seen[size_t(c)] = 1;
+        }
+        for (int c : t.stored_)
+            if (!seen[size_t(c)])
+                throw Error("В таблице " + std::string(t.def_.name) + " базы данных нет столбца " +
+                            std::string(t.def_.columns[size_t(c)].name));
+    }
 }
 
 void PeriodRows::drop()
@@ -141,6 +176,7 @@ void PeriodRows::free()
     kept_.clear();   // their statements freed with them
     last_.reset();
     together_.free();
+    placed_.clear();
 }
 
 } // namespace kesti

@@ -36,11 +36,18 @@ private:
     Kept &of(const TableObj &t) { return kept_[&t]; }
     void readSlice(fb::Attachment &att, fb::Transaction &tra, TableObj &t, int from, int to);
     void readTogether(fb::Attachment &att, fb::Transaction &tra, const std::vector<TTable *> &reading, int masId);
+    void placeTogether(const std::vector<TTable *> &reading);
 
     std::unordered_map<const TableObj *, Kept> kept_;
     // The period read last: walking on from it reads the next ones in slices.
     std::optional<int> last_;
     fb::Statement together_;   // a period's row of every table read, in one statement
+    // Where each table's fields are in it: its key, then its columns.
+    struct Placed {
+        int first = 0;
+        std::vector<int> columns;   // catalogue column of each field after the key; -1 unknown
+    };
+    std::vector<Placed> placed_;
 };
 
 } // namespace kesti

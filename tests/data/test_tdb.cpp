@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 
+#include "data/schema.h"
 #include "data/tdbquery.h"
 #include <functional>
 
@@ -1064,6 +1065,52 @@ TEST_F(Tdb, AnOpeningOfSomeTablesOnAGivenPeriod)
     some.open(params());
     EXPECT_EQ(some.BASIS().asInt("MAS_ID"), first);
     EXPECT_EQ(some.table("FORMA4").asDouble("S010"), first * 10.0);
+}
+
+// A period's rows are read by column name, wherever the database keeps a
+// column and whatever columns a newer program added: a later column moved
+// forward, one the program does not know between BALANS and the next
+// table's fields, and a missing column named.
+TEST_F(Tdb, AFirstVisitFindsEachColumnWhereverTheDatabaseKeepsIt)
+{
+    const int id = addPeriod(db, "moved");
+    db.commit();
+    const Table &balans = db.table("BALANS").def();
+    std::vector<std::string> lines;
+    for (int c : schema::storedColumns(balans))
+        if (balans.columns[size_t(c)].kind == ColumnKind::Entered && balans.columns[size_t(c)].type == ColumnType::Double)
+            lines.push_back(std::string(balans.columns[size_t(c)].name));
+    ASSERT_GE(lines.size(), 3u);
+    const std::string first = lines.front(), middle = lines[1], last = lines.back();
+    db.close();
+    {
+        Raw raw(params());
+        raw.exec("alter table BALANS alter column " + last + " position 2");
+        raw.exec("alter table BALANS add LATER_LINE double precision");
+        raw.exec("insert into BALANS (MAS_ID, " + first + ", " + last + ", LATER_LINE) values (" + std::to_string(id) +
+                 ", 1.5, 2.5, 9)");
+        raw.exec("insert into FORMA4 (MAS_ID, S010) values (" + std::to_string(id) + ", 7)");
+    }
+    TDB some;
+    some.setOpeningPeriod(id);
+    some.open(params());
+    EXPECT_EQ(some.table("BALANS").asDouble(first), 1.5);
+    EXPECT_EQ(some.table("BALANS").asDouble(last), 2.5);
+    EXPECT_FALSE(some.table("BALANS").value(middle).isValid());
+    EXPECT_EQ(some.table("FORMA4").asDouble("S010"), 7.0);
+    some.close();
+    {
+        Raw raw(params());
+        raw.exec("alter table FORMA4 drop S010");
+    }
+    TDB missing;
+    missing.setOpeningPeriod(id);
+    try {
+        missing.open(params());
+        ADD_FAILURE() << "opened without FORMA4.S010";
+    } catch (const Error &e) {
+        EXPECT_NE(std::string(e.what()).find("S010"), std::string::npos) << e.what();
+    }
 }
 
 // The embedded engine keeps the page cache it is given, not its default.
