@@ -85,8 +85,8 @@ public:
 
 private:
     // Pictures drawn, dropped all at once when there are many (a long walk
-    // over the register).
-    static constexpr int kKept = 4096;
+    // over the register): a few screens of cells, a few megabytes at most.
+    static constexpr int kKept = 256;
     QAbstractItemDelegate *drawer_ = nullptr;
     mutable QHash<Look, QPixmap> cells_;
 };

@@ -389,7 +389,13 @@ void TMAIN::setDatabase(TDB *db)
     });
     TTable &basis = db_->BASIS();
     connect(&basis, &TTable::beforeEdit, this, &TMAIN::EditMode);
-    connect(&basis, &TTable::afterScroll, this, &TMAIN::basisScrolled);
+    // The bound fields load themselves at another period; the rest of the
+    // window follows here.
+    connect(&basis, &TTable::afterScroll, this, [this] {
+        loadIdentity();
+        Change_Date();
+        syncGrid();
+    });
     connect(&basis, &TTable::stateChanged, this, [this] {
         model_->stateChanged();
         loadFields();
