@@ -4,6 +4,7 @@
 #include "app/basismodel.h"
 #include "app/dialogs.h"
 #include "app/elidedlabel.h"
+#include "app/gridparts.h"
 #include "app/keyboard.h"
 #include "app/messages.h"
 #include "entry/moneydisplay.h"
@@ -277,10 +278,13 @@ void TMAIN::buildRegister()
     DBGrid1 = named(new QTableView(central), QStringLiteral("DBGrid1"));
     model_ = new BasisModel(this);
     DBGrid1->setModel(model_);
+    DBGrid1->setHorizontalHeader(new ColumnHeader(DBGrid1));
+    DBGrid1->setVerticalScrollBar(new StepScrollBar(Qt::Vertical, DBGrid1));
+    DBGrid1->setItemDelegate(new CellDelegate(DBGrid1));
     // A figure too wide for its column is drawn smaller or as "###", never cut.
     for (size_t c = 0; c < BasisModel::kColumns.size(); ++c)
         if (int(c) != BasisModel::kInnColumn && table("BASIS").column(BasisModel::kColumns[c]).type == ColumnType::Double)
-            DBGrid1->setItemDelegateForColumn(int(c), new ui::FigureDelegate(DBGrid1));
+            DBGrid1->setItemDelegateForColumn(int(c), new CellDelegate(DBGrid1, new ui::FigureDelegate));
     DBGrid1->setFixedHeight(198);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -389,7 +393,13 @@ void TMAIN::setDatabase(TDB *db)
     });
     TTable &basis = db_->BASIS();
     connect(&basis, &TTable::beforeEdit, this, &TMAIN::EditMode);
-    connect(&basis, &TTable::afterScroll, this, &TMAIN::basisScrolled);
+    // The bound fields load themselves at another period; the rest of the
+    // window follows here.
+    connect(&basis, &TTable::afterScroll, this, [this] {
+        loadIdentity();
+        Change_Date();
+        syncGrid();
+    });
     connect(&basis, &TTable::stateChanged, this, [this] {
         model_->stateChanged();
         loadFields();

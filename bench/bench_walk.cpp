@@ -179,6 +179,11 @@ void BM_DownKeyInTheWindowBesideFloor(benchmark::State &state)
     }
     TTable &basis = w.program->DB->BASIS();
     QTableView *grid = w.program->MAIN->DBGrid1;
+    // The rest of a long register arrives on its thread after the window.
+    if (!QTest::qWaitFor([&] { return grid->model()->rowCount() == n; }, 60000)) {
+        state.SkipWithError("the grid did not get the whole register");
+        return;
+    }
     grid->setFocus();
     // From the middle of the register; the floor walks a quarter away.
     grid->setCurrentIndex(grid->model()->index(n / 2, 0));
@@ -230,6 +235,10 @@ void BM_ClickOnAScatteredRowBesideFloor(benchmark::State &state)
     }
     TTable &basis = w.program->DB->BASIS();
     QTableView *grid = w.program->MAIN->DBGrid1;
+    if (!QTest::qWaitFor([&] { return grid->model()->rowCount() == n; }, 60000)) {
+        state.SkipWithError("the grid did not get the whole register");
+        return;
+    }
     QApplication::processEvents();
     Floor floor(params);
     std::vector<double> step, base;

@@ -4,6 +4,7 @@
 
 #include "app/basismodel.h"
 #include "app/dialogs.h"
+#include "app/gridparts.h"
 #include "app/mainwindow.h"
 #include "entry/moneydisplay.h"
 #include "app/program.h"
@@ -22,6 +23,9 @@
 #include <QTableView>
 #include <QKeyEvent>
 #include <QTest>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 
 using namespace kesti;
 using namespace kesti::app;
@@ -405,7 +409,8 @@ TEST_F(Register, ALongInflationIndexIsShownWholeOrAsHashesInTheGridAndItsField)
 
     // The grid's column: smaller, or "###" with the figure as its tooltip.
     QTableView *grid = main_->DBGrid1;
-    auto *d = qobject_cast<ui::FigureDelegate *>(grid->itemDelegateForColumn(4));
+    auto *cells = qobject_cast<CellDelegate *>(grid->itemDelegateForColumn(4));
+    auto *d = cells ? qobject_cast<ui::FigureDelegate *>(cells->drawer()) : nullptr;
     ASSERT_TRUE(d);
     const QModelIndex index = grid->model()->index(0, 4);
     EXPECT_EQ(index.data().toString(), whole);
@@ -578,4 +583,99 @@ TEST_F(Register, SortAndFindSeeEveryPeriodOfALongRegisterAndTheGridFollowsTheCur
     EXPECT_EQ(cell(0, 2), "Фирма 0");
     EXPECT_EQ(cell(n - 1 + 1, 2), "Я последняя");
     EXPECT_EQ(model->rowOf(model->masIdAt(n)), n);
+}
+
+namespace {
+
+// Paint events a widget receives.
+struct PaintCount : QObject {
+    explicit PaintCount(QWidget *w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+} // namespace
+
+TEST_F(Register, WalkingTheGridDrawsWhatTheStockPartsDrawAndSparesTheTitlesAndTheScrollBar)
+{
+    // Firms of several periods, a name too long for its column, an
+    // inflation index too long for its own, a period without dates.
+    test::Raw raw(db_);
+    raw.exec(cp1251::encode(QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < 400) do begin "
+        "insert into BASIS (\"START\", \"END\", FIRM_NAME, ED_IZM, INDEX_INFL) values "
+        "(dateadd(:i month to date '2001-01-01'), dateadd(:i month to date '2001-12-31'), "
+        "iif(mod(:i, 7) = 3, 'Общество с ограниченной ответственностью «Северная торговая компания ' || :i || '»', "
+        "'Фирма ' || (:i / 4)), iif(mod(:i, 2) = 0, 'тыс. руб.', 'руб.'), "
+        "iif(mod(:i, 5) = 0, 123456789012.5, iif(mod(:i, 3) = 0, null, 1.08))); "
+        "i = i + 1; end "
+        "insert into BASIS (FIRM_NAME) values ('Без дат'); end")));
+    main_->action("DBIndex")->trigger();
+    QTableView *grid = main_->DBGrid1;
+    ASSERT_TRUE(test::waitFor([&] { return grid->model()->rowCount() == 401; })) << grid->model()->rowCount();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QApplication::processEvents();
+
+    // The titles look the same for every row selected: never drawn again
+    // by a step. The slider of a long register moves by a pixel now and
+    // then, not at every step.
+    PaintCount titles(grid->horizontalHeader()->viewport());
+    PaintCount bar(grid->verticalScrollBar());
+    const int before = grid->verticalScrollBar()->value();
+    for (int step = 1; step <= 40; ++step) {
+        QTest::keyClick(grid, Qt::Key_Down);
+        QApplication::processEvents();
+        ASSERT_EQ(grid->currentIndex().row(), step);
+    }
+    EXPECT_GT(grid->verticalScrollBar()->value(), before + 20);
+    EXPECT_EQ(titles.count, 0);
+    EXPECT_LT(bar.count, 25);
+    EXPECT_GT(bar.count, 0);
+
+    // What the window holds after each step is what drawing it whole
+    // draws: nothing left behind by a part not drawn again. The last
+    // rows too, the one without dates among them.
+    QScreen *screen = main_->screen();
+    for (int step = 0; step < 400; ++step) {
+        if (step < 40)
+            QTest::keyClick(grid, Qt::Key_Down);
+        else
+            QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QApplication::processEvents();
+        if (step % 10 == 0 || step >= 40) {
+            const QImage held = screen->grabWindow(main_->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage whole = main_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(held.size(), whole.size());
+            ASSERT_TRUE(held == whole) << "step " << step;
+        }
+        if (step >= 40)
+            break;
+    }
+    ASSERT_EQ(grid->currentIndex().row(), 400);
+
+    // The cells as the stock delegates draw them, kept pictures included
+    // (drawn twice over).
+    for (int row : {40, 3, 17, 400}) {
+        grid->setCurrentIndex(grid->model()->index(row, 0));
+        QApplication::processEvents();
+        QImage ours;
+        for (int pass = 0; pass < 2; ++pass)
+            ours = grid->viewport()->grab().toImage();
+        QAbstractItemDelegate *cells = grid->itemDelegate();
+        QAbstractItemDelegate *figures = grid->itemDelegateForColumn(4);
+        QStyledItemDelegate stock;
+        ui::FigureDelegate stockFigures;
+        grid->setItemDelegate(&stock);
+        grid->setItemDelegateForColumn(4, &stockFigures);
+        const QImage theirs = grid->viewport()->grab().toImage();
+        grid->setItemDelegate(cells);
+        grid->setItemDelegateForColumn(4, figures);
+        EXPECT_TRUE(ours == theirs) << "row " << row;
+    }
 }
