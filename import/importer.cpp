@@ -192,9 +192,10 @@ QStringList planValues(const ImportPlan &plan)
     return out;
 }
 
-QString planReport(const ImportPlan &plan)
+// The firm, the period, the unit and the format: the head of the report
+// and of the preview alike.
+static QString headerText(const StatementsHeader &h)
 {
-    const StatementsHeader &h = plan.header;
     QString text;
     text += QStringLiteral("Организация: %1\n").arg(h.firm);
     text += QStringLiteral("ИНН: %1%2\n").arg(h.inn, h.kpp.isEmpty() ? QString() : QStringLiteral(", КПП ") + h.kpp);
@@ -206,6 +207,12 @@ QString planReport(const ImportPlan &plan)
                     .arg(h.version, h.simplified ? QStringLiteral(" (упрощенная отчетность, КНД 0710096)") : QString());
     if (!h.approval.isEmpty())
         text += QStringLiteral("Утверждению отчетность %1\n").arg(h.approval);
+    return text;
+}
+
+QString planReport(const ImportPlan &plan)
+{
+    QString text = headerText(plan.header);
     QStringList tables;
     for (const PeriodData::Row &r : plan.data.rows)
         tables << QStringLiteral("%1 (%2)").arg(name(r.table->name)).arg(r.lines.size());
@@ -295,17 +302,7 @@ QString lineCount(qsizetype n)
 QString planPreview(const ImportPlan &plan)
 {
     const StatementsHeader &h = plan.header;
-    QString text;
-    text += QStringLiteral("Организация: %1\n").arg(h.firm);
-    text += QStringLiteral("ИНН: %1%2\n").arg(h.inn, h.kpp.isEmpty() ? QString() : QStringLiteral(", КПП ") + h.kpp);
-    text += QStringLiteral("Период: 01.01.%1 – 31.12.%1\n").arg(h.year);
-    text += QStringLiteral("Единица измерения: %1%2\n")
-                .arg(h.unit, h.okei.isEmpty() ? QString() : QStringLiteral(" (код по ОКЕИ %1)").arg(h.okei));
-    if (!h.version.isEmpty())
-        text += QStringLiteral("Версия формата: %1%2\n")
-                    .arg(h.version, h.simplified ? QStringLiteral(" (упрощенная отчетность, КНД 0710096)") : QString());
-    if (!h.approval.isEmpty())
-        text += QStringLiteral("Утверждению отчетность %1\n").arg(h.approval);
+    QString text = headerText(h);
 
     // The totals an accountant checks a statement by, where the file has them.
     const ModernStatements &s = plan.statements;
