@@ -141,6 +141,8 @@ void TUsersDialog::reload()
             list_->setItem(int(i), 0, new QTableWidgetItem(members[i].user));
             list_->setItem(int(i), 1, new QTableWidgetItem(access::partName(members[i].part)));
         }
+        // A login is shown whole, however long.
+        list_->resizeColumnToContents(0);
     } catch (const std::exception &e) {
         showMessage(this, MessageKind::Error, QString::fromStdString(describeFailure(e)));
     }

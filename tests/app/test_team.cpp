@@ -98,6 +98,8 @@ TEST_F(Team, AReaderSeesTheProgramReadOnlyAndTheOwnerGivesParts)
         ASSERT_EQ(dialog.list()->rowCount(), 1);
         EXPECT_EQ(dialog.list()->item(0, 0)->text(), reader_);
         EXPECT_EQ(dialog.list()->item(0, 1)->text(), QStringLiteral("читатель"));
+        // The login is not cut.
+        EXPECT_GE(dialog.list()->columnWidth(0), dialog.list()->fontMetrics().horizontalAdvance(reader_));
     }
 
     // The reader.
