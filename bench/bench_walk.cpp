@@ -167,23 +167,33 @@ struct Window {
     }
 };
 
+// The window's grid once it holds the whole register (the rest of a long
+// register arrives on its thread after the window); null, the benchmark
+// skipped with the reason, when it does not.
+QTableView *registerGrid(benchmark::State &state, Window &w, int n)
+{
+    if (!w.shown || !w.program->DB->BASIS().isOpen() || w.program->DB->BASIS().recordCount() != n) {
+        state.SkipWithError("the window did not show the register");
+        return nullptr;
+    }
+    QTableView *grid = w.program->MAIN->DBGrid1;
+    if (!QTest::qWaitFor([&] { return grid->model()->rowCount() == n; }, 60000)) {
+        state.SkipWithError("the grid did not get the whole register");
+        return nullptr;
+    }
+    return grid;
+}
+
 void BM_DownKeyInTheWindowBesideFloor(benchmark::State &state)
 {
     const int n = int(state.range(0));
     ConnectParams params;
     params.database = bench::registerDatabase(n);
     Window w(params.database);
-    if (!w.shown || !w.program->DB->BASIS().isOpen() || w.program->DB->BASIS().recordCount() != n) {
-        state.SkipWithError("the window did not show the register");
+    QTableView *grid = registerGrid(state, w, n);
+    if (!grid)
         return;
-    }
     TTable &basis = w.program->DB->BASIS();
-    QTableView *grid = w.program->MAIN->DBGrid1;
-    // The rest of a long register arrives on its thread after the window.
-    if (!QTest::qWaitFor([&] { return grid->model()->rowCount() == n; }, 60000)) {
-        state.SkipWithError("the grid did not get the whole register");
-        return;
-    }
     grid->setFocus();
     // From the middle of the register; the floor walks a quarter away.
     grid->setCurrentIndex(grid->model()->index(n / 2, 0));
@@ -229,16 +239,10 @@ void BM_ClickOnAScatteredRowBesideFloor(benchmark::State &state)
     ConnectParams params;
     params.database = bench::registerDatabase(n);
     Window w(params.database);
-    if (!w.shown || !w.program->DB->BASIS().isOpen() || w.program->DB->BASIS().recordCount() != n) {
-        state.SkipWithError("the window did not show the register");
+    QTableView *grid = registerGrid(state, w, n);
+    if (!grid)
         return;
-    }
     TTable &basis = w.program->DB->BASIS();
-    QTableView *grid = w.program->MAIN->DBGrid1;
-    if (!QTest::qWaitFor([&] { return grid->model()->rowCount() == n; }, 60000)) {
-        state.SkipWithError("the grid did not get the whole register");
-        return;
-    }
     QApplication::processEvents();
     Floor floor(params);
     std::vector<double> step, base;
