@@ -49,7 +49,7 @@ int runCommand(int (*run)(const Args &args), const Args &args)
         rc = fail(e);
     }
     // The engine's end; a database that never answered may still hold a thread.
-    return engine::finish(rc);
+    return engine::finishCommand(rc);
 }
 
 } // namespace kesti::cli

@@ -101,6 +101,8 @@ public:
             spb->insertString(st, isc_spb_password, t.password.c_str());
         // The name decides the provider, as for an attach.
         spb->insertString(st, isc_spb_config, t.remote ? "Providers=Remote" : "Providers=Engine12");
+        if (!t.remote)
+            engine::noteLocalUse();
         Firebird::IProvider *prov = engine::master()->getDispatcher();
         try {
             svc_ = prov->attachServiceManager(st, t.manager.c_str(), spb.length(), spb.buffer());

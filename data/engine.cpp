@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <langinfo.h>
+#include <link.h>
 #include <mutex>
 #include <pwd.h>
 #include <signal.h>
@@ -314,6 +315,52 @@ int finish(int rc)
         leave(rc);
     shutdown();
     return rc;
+}
+
+namespace {
+// Whether a library whose file name begins with `prefix` is in the process.
+bool loaded(const char *prefix)
+{
+    struct Look {
+        const char *prefix;
+        bool found = false;
+    } look{prefix};
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            Look &l = *static_cast<Look *>(data);
+            const char *name = info->dlpi_name ? std::strrchr(info->dlpi_name, '/') : nullptr;
+            name = name ? name + 1 : info->dlpi_name;
+            if (name && std::strncmp(name, l.prefix, std::strlen(l.prefix)) == 0)
+                l.found = true;
+            return l.found ? 1 : 0;
+        },
+        &look);
+    return look.found;
+}
+} // namespace
+
+namespace {
+std::atomic<bool> g_localUse{false};
+} // namespace
+
+void noteLocalUse() { g_localUse = true; }
+
+int finishCommand(int rc)
+{
+    // Without a file of the embedded engine everything a command wrote is
+    // on the server, committed or rolled back there when the connection
+    // goes; the client's orderly end would only make every call 50 ms
+    // longer (it sleeps that long for a thread of its own). The viewer's
+    // library ends an office at the exit of the process, so with it the
+    // end is orderly.
+    if (!callsPending() && !g_localUse && !loaded("libKestiExp")) {
+        if (!ownLockFolder().empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(ownLockFolder(), ec);
+        }
+        leave(rc);
+    }
+    return finish(rc);
 }
 
 void leave(int rc)

@@ -82,6 +82,13 @@ bool callsPending();
 // folder removed (see engine.cpp). While a call is pending the process ends
 // here at once with `rc` instead (leave()).
 int finish(int rc);
+// The same for a command line program: one that spoke only to servers
+// ends at once (leave()), one that opened a file through the embedded
+// engine, or has the viewer's library in the process, as finish().
+int finishCommand(int rc);
+// An attachment or a service of the embedded engine (a database file of
+// this machine) is made in this process.
+void noteLocalUse();
 // Ends the process now with `rc`, its output flushed, without the orderly
 // end: for a thread still waiting in the client, whose stack or whose wait
 // an orderly end would have to outlast.

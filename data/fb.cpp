@@ -390,6 +390,8 @@ Firebird::IAttachment *openDatabase(const ConnectParams &params, bool create)
             dpb->insertInt(status(), isc_dpb_page_size, 8192);
             dpb->insertString(status(), isc_dpb_set_db_charset, "WIN1251");
         }
+        if (!remote)
+            engine::noteLocalUse();
         const bool alone = !remote && !engine::opensExclusively();
         if (alone && !create && !engine::nobodyElseHolds(name))
             throw Error(failureReason(Failure::InUse), Failure::InUse);

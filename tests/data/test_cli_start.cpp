@@ -2,6 +2,7 @@
 // drawing, XML and archive libraries and the report writers, which only
 // the commands of its modules bring; a module that is not there is said.
 #include "cli.h"
+#include "server.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,6 +105,50 @@ TEST(CliStart, AModuleThatIsNotThereIsSaidAndTheCommandFails)
             << err.toStdString();
     }
     EXPECT_FALSE(QDir(dir.filePath("home")).exists());
+}
+
+// A command that spoke only to a server ends without the database
+// client's orderly end; one on a file of this machine with it. Either way
+// its output is whole, its exit status the command's, what it wrote is
+// stored, and its lock folder is gone.
+TEST(CliStart, ACommandEndsWithItsOutputWholeAndNoLockFolderLeftOnAServerAndOnAFile)
+{
+    const kesti::test::TestServer server = kesti::test::testServer();
+    if (!server.present())
+        GTEST_SKIP() << "no test server (KESTI_TEST_FB_HOST, KESTI_TEST_FB_DIR, KESTI_TEST_FB_PASSWORD)";
+    QTemporaryDir runtime, local;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    const QString locks = runtime.filePath("kesti-firebird");
+    const QString remoteFile = server.newFile(QStringLiteral("cli-end"));
+    for (const QString &db : {server.host + ":" + remoteFile, local.filePath("one.fdb")}) {
+        QProcessEnvironment as = env;
+        if (db.startsWith(server.host + ":")) {
+            as.insert("ISC_USER", "SYSDBA");
+            as.insert("ISC_PASSWORD", server.password);
+        }
+        const auto run = [&](const QStringList &args) { return runProcess(kCli, args, QString(), as); };
+        ASSERT_EQ(run({"create-db", db}).status, 0) << db.toStdString();
+        QStringList ids;
+        for (int i = 0; i < 3; ++i) {
+            const ProcessRun imported = run({"import", db, QStringLiteral(KESTI_DEMO_DIR) + "/period.json"});
+            ASSERT_EQ(imported.status, 0) << imported.err.toStdString();
+            ids << QString::fromUtf8(imported.out).trimmed();
+        }
+        const ProcessRun listed = run({"list", db});
+        EXPECT_EQ(listed.status, 0) << listed.err.toStdString();
+        const QStringList lines = QString::fromUtf8(listed.out).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 3) << listed.out.toStdString();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(lines[i].startsWith(ids[i] + '\t')) << lines[i].toStdString();
+        const ProcessRun exported = run({"export", db, ids[1]});
+        EXPECT_EQ(exported.status, 0);
+        EXPECT_TRUE(exported.out.trimmed().endsWith('}')) << exported.out.right(80).toStdString();
+        EXPECT_EQ(run({"show", db, "999999", "BALANS"}).status, 1);
+        EXPECT_TRUE(QDir(locks).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+            << db.toStdString() << ": " << QDir(locks).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+    }
+    QFile::remove(remoteFile);
 }
 
 } // namespace
