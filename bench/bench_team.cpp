@@ -186,9 +186,12 @@ void TeamOnOneServer(benchmark::State &state)
                 if (k == QLatin1String(kind))
                     lone.push_back(t);
             std::sort(mine.begin(), mine.end());
-            std::fprintf(stderr, "  %-7s alone %.3f s; team median %.3f s, 99%% %.3f s, slowest %.3f s\n", kind,
-                         median(lone), median(mine), mine.empty() ? 0.0 : mine[mine.size() * 99 / 100],
-                         mine.empty() ? 0.0 : mine.back());
+            const double lonely = median(lone), worst = mine.empty() ? 0.0 : mine.back();
+            std::fprintf(stderr,
+                         "  %-7s alone %.3f s; team median %.3f s, 99%% %.3f s, slowest %.3f s (%.1f x the same "
+                         "command alone)\n",
+                         kind, lonely, median(mine), mine.empty() ? 0.0 : mine[mine.size() * 99 / 100], worst,
+                         lonely > 0 ? worst / lonely : 0.0);
         }
         all = median(times);
         distinct = ids.size();
