@@ -16,7 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <langinfo.h>
-#include <link.h>
+#include <dlfcn.h>
 #include <mutex>
 #include <pwd.h>
 #include <signal.h>
@@ -295,16 +295,21 @@ bool callsPending() { return g_pending.load() > 0; }
 // then leaves without it (leave()), and the next start removes its lock
 // folder.
 namespace {
+void removeOwnLockFolder()
+{
+    if (!ownLockFolder().empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(ownLockFolder(), ec);
+    }
+}
+
 void shutdown()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         if (!callsPending())
             fb_shutdown(kShutdownWaitMs, fb_shutrsn_app_stopped);
-        if (!ownLockFolder().empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(ownLockFolder(), ec);
-        }
+        removeOwnLockFolder();
     });
 }
 } // namespace
@@ -318,24 +323,13 @@ int finish(int rc)
 }
 
 namespace {
-// Whether a library whose file name begins with `prefix` is in the process.
-bool loaded(const char *prefix)
+// Whether the shared library of that name is in the process already.
+bool loaded(const char *soname)
 {
-    struct Look {
-        const char *prefix;
-        bool found = false;
-    } look{prefix};
-    dl_iterate_phdr(
-        [](dl_phdr_info *info, size_t, void *data) {
-            Look &l = *static_cast<Look *>(data);
-            const char *name = info->dlpi_name ? std::strrchr(info->dlpi_name, '/') : nullptr;
-            name = name ? name + 1 : info->dlpi_name;
-            if (name && std::strncmp(name, l.prefix, std::strlen(l.prefix)) == 0)
-                l.found = true;
-            return l.found ? 1 : 0;
-        },
-        &look);
-    return look.found;
+    void *handle = ::dlopen(soname, RTLD_NOW | RTLD_NOLOAD);
+    if (handle)
+        ::dlclose(handle);
+    return handle != nullptr;
 }
 } // namespace
 
@@ -353,11 +347,8 @@ int finishCommand(int rc)
     // longer (it sleeps that long for a thread of its own). The viewer's
     // library ends an office at the exit of the process, so with it the
     // end is orderly.
-    if (!callsPending() && !g_localUse && !loaded("libKestiExp")) {
-        if (!ownLockFolder().empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(ownLockFolder(), ec);
-        }
+    if (!callsPending() && !g_localUse && !loaded("libKestiExp.so")) {
+        removeOwnLockFolder();
         leave(rc);
     }
     return finish(rc);
